@@ -1,13 +1,18 @@
 #include "app/CommandLineParser.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace ostrel {
 namespace {
 
+bool IsKnownOption(const std::string& name) {
+    return std::find(kOptionNames.begin(), kOptionNames.end(), name) != kOptionNames.end();
+}
+
 bool IsOption(const std::string& arg) {
     if (arg.size() < 2) return false;
-    if (arg[0] == '/') return true;
+    if (arg[0] == '/') return IsKnownOption("-" + arg.substr(1));
     return arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 

@@ -1,17 +1,27 @@
 // Splits the program's arguments into options and their values.
 //
 // An argument is an option when it is longer than one character and starts
-// with "/" or with "-" not followed by a digit ("/x" is stored as "-x"). An
-// option takes the next argument as its value unless that is an option too;
+// with "-" not followed by a digit, or with "/" followed by the name of one
+// of the program's options ("/NoBanner" is "-NoBanner"). Any other word that
+// starts with "/" is an absolute path, hence a value. An option takes the next argument as its value unless that is an option too;
 // later non-option arguments join the value list of the latest option. Only
 // the first occurrence of an option counts. Names are case-sensitive.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel {
+
+// Every option the program knows, in the order it applies them.
+inline constexpr std::array<std::string_view, 25> kOptionNames{
+    "-r", "-BIN", "-PATH", "-e", "-RAM", "-INTRAM", "-L", "-NoWarnings", "-Reset",
+    "-EraseAll", "-EraseObj", "-C", "-COM", "-FullPathFile", "-AutoStart", "-AutoQuit",
+    "-Beep", "-NoBanner", "-Normal", "-Minimize", "-Hide", "-Embedding", "-regserver",
+    "-unregserver", "-Console"};
 
 class CommandLineParser {
 public:

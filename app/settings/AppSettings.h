@@ -67,6 +67,8 @@ struct AppSettings {
 
     void ResetToDefaults();
 
+    bool operator==(const AppSettings&) const = default;
+
     // Reads the file. A file that cannot be read leaves every field as it
     // is; in a file that can, a missing key reads as "" or 0, not as its
     // default. Returns whether the file was read.
