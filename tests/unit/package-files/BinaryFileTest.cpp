@@ -14,21 +14,12 @@ namespace {
 
 using test::TempDir;
 
-struct HeaderFields {
-    std::uint16_t version = 0x0104;
-    std::uint32_t size = 0;
-    std::uint32_t checkValue = 0;
-    std::uint32_t medium = 0;
-    std::uint32_t startAddress = 0;
-    std::uint32_t options = 0;
-    std::uint8_t downloadKind = 0;
-};
-
 void PutLe(std::string& bytes, std::size_t at, std::uint32_t value, int width = 4) {
     for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 
-std::string Header(const HeaderFields& f) {
+// The header bytes of a file whose header holds these fields.
+std::string Header(const FileHeader& f) {
     std::string bytes(128, '\0');
     bytes[0] = 'Q';
     bytes[1] = 'X';
@@ -39,6 +30,7 @@ std::string Header(const HeaderFields& f) {
     PutLe(bytes, 32, f.startAddress);
     PutLe(bytes, 36, f.options);
     bytes[40] = static_cast<char>(f.downloadKind);
+    PutLe(bytes, 44, f.extraValue);
     return bytes;
 }
 
@@ -82,11 +74,12 @@ TEST(BinaryFile, TellsPackagesFromRawFiles) {
 
 TEST(BinaryFile, ReadsTheHeaderFields) {
     TempDir dir("binary");
-    BinaryFile file(dir.write("a.qpb", Header({0x0104, 1000, 0xCAFEF00D, kMediumNandFlash, 0x123400, 2, 1})));
+    BinaryFile file(dir.write("a.qpb", Header({0x0104, 1000, 0xCAFEF00D, kMediumNandFlash, 0x123400, 2, 1, 77})));
     EXPECT_EQ(file.size(), 1000u);
     EXPECT_EQ(file.startAddress(), 0x123400u);
     EXPECT_EQ(file.options(), 2u);
     EXPECT_EQ(file.downloadKind(), 1);
+    EXPECT_EQ(file.extraValue(), 77u);
     EXPECT_EQ(file.MediumName(), "NAND flash");
     EXPECT_EQ(file.name(), dir.file("a.qpb"));
 }
