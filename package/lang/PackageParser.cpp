@@ -22,7 +22,12 @@ std::vector<int> Union(std::vector<int> a, const std::vector<int>& b) {
 }
 
 const std::vector<int> kArgumentFirst = Union(kExprFirst, {STRING});
-const std::vector<int> kStatementFollow = Union(kStatementFirst, {EndOfInput, RBRACE, ELSEENTRY});
+// After an error inside a statement the parser skips to the end of that
+// statement: past its semicolon, or up to a token that closes the block or
+// starts a statement with a keyword. Identifiers are skipped, since the
+// offending token is often one.
+const std::vector<int> kStatementRecovery = {EndOfInput, FILEENTRY, EXECENTRY, EEPROMENTRY, IFENTRY, ELSEENTRY,
+                                             WHILE,      LBRACE,    RBRACE,    INTDECL,     STRDECL, FUNC_CALL};
 const std::vector<int> kDeclarationFollow = {EndOfInput, RBRACE, INTDECL, STRDECL};
 const std::vector<int> kSectionFollow = Union(kStatementFirst, {EndOfInput, PROLOGUE, SHARED});
 
@@ -95,6 +100,7 @@ bool cvPackageParser::atAny(const TokenSet& set) const {
 Token cvPackageParser::consume() {
     Token token = std::move(la_);
     la_ = lexer_.next();
+    ++consumed_;
     return token;
 }
 
@@ -239,7 +245,8 @@ PackageNodePtr cvPackageParser::statement() {
         checkHeight(*node);
         return node;
     } catch (const SyntaxError& error) {
-        recover(error, kStatementFollow);
+        recover(error, Union(kStatementRecovery, {SEMICOLON}));
+        if (at(SEMICOLON)) consume();
         return nullptr;
     }
 }
@@ -247,7 +254,12 @@ PackageNodePtr cvPackageParser::statement() {
 // statement_list: LBRACE {statement} RBRACE
 PackageNodePtr cvPackageParser::statementList() {
     PackageNodePtr node = leaf(LBRACE);
-    while (atAny(kStatementFirst)) node->addChild(statement());
+    while (!at(RBRACE) && !at(EndOfInput)) {
+        const std::size_t before = consumed_;
+        node->addChild(statement());
+        // A statement that failed on its first token may not have moved.
+        if (consumed_ == before && !at(RBRACE)) consume();
+    }
     match(RBRACE);
     return node;
 }

@@ -71,6 +71,7 @@ private:
     PackageErrorLog log_;
     Token la_;
     int depth_ = 0;
+    std::size_t consumed_ = 0;  // tokens consumed so far
     std::string name_, version_, author_;
 };
 
