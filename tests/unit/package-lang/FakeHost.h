@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <deque>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,42 +33,45 @@ inline std::string Describe(const RemoteCommand& command) {
 }
 
 // Writes one line per call into `log`. Commands answer from the queues
-// (HWDETECT answers the empty name unless queued); names in `failing`
-// make the file or EEPROM step fail with a media error.
+// (HWDETECT answers the empty name unless queued). Names that start with
+// "fail" make the file or EEPROM step fail with a media error, commands
+// that start with "FAIL" fail on the target.
 class RecordingHost : public PackageHost {
 public:
+    static bool Fails(const std::string& name) { return name.rfind("fail", 0) == 0 || name.rfind("FAIL", 0) == 0; }
+
     std::vector<std::string> log;
     std::deque<std::int32_t> integerAnswers;
     std::deque<std::string> stringAnswers;
-    std::set<std::string> failing;
     std::map<std::string, BinaryHeaderInfo> headers;
     std::vector<std::uint8_t> imageData;
     bool downloadingOtherFiles = false;
 
     void downloadFile(const std::string& name) override {
         log.push_back(std::string(downloadingOtherFiles ? "other " : "") + "file " + name);
-        if (failing.count(name)) throw cvMediaWriteException();
+        if (Fails(name)) throw cvMediaWriteException();
     }
     void downloadEeprom(const std::vector<std::string>& names) override {
         std::string line = "eeprom";
         for (const std::string& name : names) line += " " + name;
         log.push_back(line);
         for (const std::string& name : names)
-            if (failing.count(name)) throw cvMediaWriteException();
+            if (Fails(name)) throw cvMediaWriteException();
     }
     void runCommand(const RemoteCommand& command) override {
         log.push_back("exec " + Describe(command));
-        if (failing.count(command.command)) throw cvCommandFailureException();
+        if (Fails(command.command)) throw cvCommandFailureException();
     }
     std::int32_t runIntegerCommand(const RemoteCommand& command) override {
         log.push_back("exec-int " + Describe(command));
+        if (Fails(command.command)) throw cvCommandFailureException();
         if (integerAnswers.empty()) return 0;
         const std::int32_t value = integerAnswers.front();
         integerAnswers.pop_front();
         return value;
     }
     std::string runStringCommand(const RemoteCommand& command) override {
-        if (command.command != "HWDETECT") log.push_back("exec-str " + Describe(command));
+        log.push_back("exec-str " + Describe(command));
         if (stringAnswers.empty()) return "";
         std::string value = stringAnswers.front();
         stringAnswers.pop_front();
