@@ -1,5 +1,6 @@
 #include "package/interp/DefaultPackage.h"
 
+#include "package/binary/TargetMedia.h"
 #include "package/interp/BinaryHeaderInfo.h"
 
 namespace ostrel {

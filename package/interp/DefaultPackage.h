@@ -3,7 +3,6 @@
 // media need, customization files, commit and optional reset.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "package/interp/JobPackageOptions.h"
@@ -11,10 +10,6 @@
 namespace ostrel {
 
 class BinaryHeaderReader;
-
-// Target media whose binaries need a plugin on the target first.
-inline constexpr std::uint32_t kMediumGps = 0x1000001;
-inline constexpr std::uint32_t kMediumNandFlash = 0x1000002;
 
 // The package text, one statement a line, each line ending with "\n".
 // The binaries' headers are read (working directory + name) to find

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "PackageRun.h"
+#include "package/binary/TargetMedia.h"
 #include "package/interp/DefaultPackage.h"
 
 namespace ostrel {
