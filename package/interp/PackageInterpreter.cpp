@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/base/Exceptions.h"
+#include "package/interp/Builtins.h"
 #include "package/interp/ParameterSet.h"
 #include "package/interp/PackageHost.h"
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "package/interp/Builtins.h"
 #include "package/lang/PackageNode.h"
 
 namespace ostrel {

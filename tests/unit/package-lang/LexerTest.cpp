@@ -113,6 +113,15 @@ TEST(PackageLexer, CutsTextIntoTokens) {
     }
 }
 
+TEST(PackageLexer, NamesTokensByTheirNumbers) {
+    EXPECT_EQ(TokenName(1), "<eof>");
+    EXPECT_EQ(TokenName(17), "SEMICOLON");
+    EXPECT_EQ(TokenName(46), "STRING");
+    EXPECT_EQ(TokenName(67), "named");
+    EXPECT_EQ(TokenName(70), "IDENT");
+    EXPECT_EQ(TokenName(77), "EXEC_ARGS");
+}
+
 TEST(PackageLexer, CountsLines) {
     struct LineCase {
         const char* input;
