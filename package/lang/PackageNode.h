@@ -13,7 +13,7 @@ class cvPackageNode {
 public:
     cvPackageNode(int type, std::string text, int line)
         : type_(type), text_(std::move(text)), line_(line) {}
-    explicit cvPackageNode(const Token& token) : cvPackageNode(token.type, token.text, token.line) {}
+    explicit cvPackageNode(Token token) : cvPackageNode(token.type, std::move(token.text), token.line) {}
     ~cvPackageNode();
     cvPackageNode(const cvPackageNode&) = delete;
     cvPackageNode& operator=(const cvPackageNode&) = delete;
