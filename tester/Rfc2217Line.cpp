@@ -23,7 +23,7 @@ constexpr std::uint8_t SET_BAUDRATE = 1, SET_DATASIZE = 2, SET_PARITY = 3, SET_S
                        SET_CONTROL = 5, PURGE_DATA = 12;
 constexpr std::uint8_t CONTROL_NO_FLOW = 1, CONTROL_HARDWARE_FLOW = 3, CONTROL_DTR_ON = 8,
                        CONTROL_DTR_OFF = 9, CONTROL_RTS_ON = 11, CONTROL_RTS_OFF = 12;
-constexpr std::uint8_t PURGE_BOTH = 3;
+constexpr std::uint8_t PURGE_BOTH = 3, PARITY_NONE = 1, STOP_ONE = 1;
 
 constexpr int kConnectTimeoutMs = 5000;
 // Servers that answer the option late are not waited for beyond this.
@@ -40,6 +40,17 @@ std::string Escaped(const char* data, std::size_t size) {
 }
 
 std::string Bytes(std::initializer_list<std::uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A baud rate as the four bytes of SET-BAUDRATE, in network order.
+std::string BaudBytes(int baud) {
+    std::string value(4, '\0');
+    for (int i = 0; i < 4; ++i) value[i] = static_cast<char>((baud >> (24 - 8 * i)) & 0xFF);
+    return value;
+}
+
+std::string Subnegotiation(std::uint8_t command, const std::string& value) {
+    return Bytes({IAC, SB, COM_PORT, command}) + Escaped(value.data(), value.size()) + Bytes({IAC, SE});
+}
 
 int ConnectTo(const addrinfo& address) {
     const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
@@ -121,26 +132,13 @@ int Rfc2217Line::negotiate() {
 }
 
 int Rfc2217Line::configure(int baud, bool hardwareHandshake) {
-    std::string value(4, '\0');
-    for (int i = 0; i < 4; ++i) value[i] = static_cast<char>((baud >> (24 - 8 * i)) & 0xFF);
     // Sent as one piece so that no data byte slips in between.
-    std::string all;
-    auto add = [&all](std::uint8_t command, const std::string& bytes) {
-        all += Bytes({IAC, SB, COM_PORT, command}) + Escaped(bytes.data(), bytes.size()) + Bytes({IAC, SE});
-    };
-    add(SET_BAUDRATE, value);
-    add(SET_DATASIZE, Bytes({8}));
-    add(SET_PARITY, Bytes({1}));
-    add(SET_STOPSIZE, Bytes({1}));
-    add(SET_CONTROL, Bytes({hardwareHandshake ? CONTROL_HARDWARE_FLOW : CONTROL_NO_FLOW}));
-    return sendRaw(all);
+    return sendRaw(Subnegotiation(SET_BAUDRATE, BaudBytes(baud)) + Subnegotiation(SET_DATASIZE, Bytes({8})) +
+                   Subnegotiation(SET_PARITY, Bytes({PARITY_NONE})) + Subnegotiation(SET_STOPSIZE, Bytes({STOP_ONE})) +
+                   Subnegotiation(SET_CONTROL, Bytes({hardwareHandshake ? CONTROL_HARDWARE_FLOW : CONTROL_NO_FLOW})));
 }
 
-int Rfc2217Line::setBaudRate(int baud) {
-    std::string value(4, '\0');
-    for (int i = 0; i < 4; ++i) value[i] = static_cast<char>((baud >> (24 - 8 * i)) & 0xFF);
-    return sendCommand(SET_BAUDRATE, value);
-}
+int Rfc2217Line::setBaudRate(int baud) { return sendCommand(SET_BAUDRATE, BaudBytes(baud)); }
 
 int Rfc2217Line::setDtr(bool on) { return sendCommand(SET_CONTROL, Bytes({on ? CONTROL_DTR_ON : CONTROL_DTR_OFF})); }
 
@@ -211,19 +209,22 @@ void Rfc2217Line::onOption(std::uint8_t verb, std::uint8_t option) {
     const bool weSupport = option == BINARY || option == COM_PORT;
     const bool theySupport = option == BINARY || option == SGA || option == COM_PORT;
     if (option == COM_PORT && (verb == DO || verb == DONT)) comPortAnswer_ = verb;
+    // A request is accepted when we support the option, refused otherwise.
+    auto answerRequest = [this, option](std::array<bool, 256>& enabled, bool supported, std::uint8_t yes,
+                                        std::uint8_t no) {
+        if (enabled[option]) return;
+        enabled[option] = supported;
+        sendRaw(Bytes({IAC, supported ? yes : no, option}));
+    };
     switch (verb) {
     case DO:
-        if (weWill_[option]) break;
-        weWill_[option] = weSupport;
-        sendRaw(Bytes({IAC, weSupport ? WILL : WONT, option}));
+        answerRequest(weWill_, weSupport, WILL, WONT);
+        break;
+    case WILL:
+        answerRequest(theyWill_, theySupport, DO, DONT);
         break;
     case DONT:
         weWill_[option] = false;
-        break;
-    case WILL:
-        if (theyWill_[option]) break;
-        theyWill_[option] = theySupport;
-        sendRaw(Bytes({IAC, theySupport ? DO : DONT, option}));
         break;
     case WONT:
         theyWill_[option] = false;
@@ -232,7 +233,7 @@ void Rfc2217Line::onOption(std::uint8_t verb, std::uint8_t option) {
 }
 
 int Rfc2217Line::sendCommand(std::uint8_t command, const std::string& value) {
-    return sendRaw(Bytes({IAC, SB, COM_PORT, command}) + Escaped(value.data(), value.size()) + Bytes({IAC, SE}));
+    return sendRaw(Subnegotiation(command, value));
 }
 
 int Rfc2217Line::sendRaw(const std::string& bytes, int stopFd) {

@@ -50,8 +50,9 @@ std::unique_ptr<TtyLine> TtyLine::Open(const std::string& path, int& error) {
 }
 
 TtyLine::~TtyLine() {
-    // Leave the device as we found it.
+    // Leave the device as we found it, open to others again.
     if (haveOriginal_) ::tcsetattr(fd_, TCSANOW, &original_);
+    ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
 }
 
