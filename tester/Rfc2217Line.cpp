@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 namespace ostrel::tamsic {
 
@@ -28,6 +29,8 @@ constexpr std::uint8_t PURGE_BOTH = 3, PARITY_NONE = 1, STOP_ONE = 1;
 constexpr int kConnectTimeoutMs = 5000;
 // Servers that answer the option late are not waited for beyond this.
 constexpr int kNegotiationTimeoutMs = 1000;
+constexpr int kBusyAttempts = 10;
+constexpr int kBusyPauseMs = 50;
 
 std::string Escaped(const char* data, std::size_t size) {
     std::string out;
@@ -96,15 +99,23 @@ std::unique_ptr<Rfc2217Line> Rfc2217Line::Connect(const std::string& hostPort, i
         error = EHOSTUNREACH;
         return nullptr;
     }
-    int fd = -ECONNREFUSED;
-    for (addrinfo* address = found; address && fd < 0; address = address->ai_next) fd = ConnectTo(*address);
-    ::freeaddrinfo(found);
-    if (fd < 0) {
-        error = -fd;
-        return nullptr;
+    std::unique_ptr<Rfc2217Line> line;
+    // A terminal server serves one client per port: one that closes the
+    // connection at once may still be letting the previous client go.
+    for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPauseMs));
+        int fd = -ECONNREFUSED;
+        for (addrinfo* address = found; address && fd < 0; address = address->ai_next) fd = ConnectTo(*address);
+        if (fd < 0) {
+            error = -fd;
+            break;
+        }
+        line.reset(new Rfc2217Line(fd));
+        if ((error = line->negotiate()) == 0) break;
+        line.reset();
+        if (error != ECONNRESET) break;
     }
-    auto line = std::unique_ptr<Rfc2217Line>(new Rfc2217Line(fd));
-    if ((error = line->negotiate()) != 0) return nullptr;
+    ::freeaddrinfo(found);
     return line;
 }
 
