@@ -113,7 +113,7 @@ private slots:
         QTRY_COMPARE(lines(), expected);
     }
 
-    void echoWithoutOff() {
+    void echoTurnedOff() {
         click("1009");
         QTRY_COMPARE(lines(), QStringList({"ATE0", "OK"}));
         click("1005");
