@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kRates[] = {115200, 9600, 57600, 19200};
 constexpr int kAutoClearLines = 24;
-// Open waits this long for the previous watcher to close its line.
+// Open and the window's end wait this long for the watcher to close its line.
 constexpr int kCloseWaitMs = 2000;
 
 const char* const kPortInUse = "串口被占用或者不存在";
@@ -80,7 +80,7 @@ CTamsicDlg::~CTamsicDlg() {
     // The watcher hands data over with a blocking call to this thread, so
     // events are served until it has let go of the line.
     port_.Close();
-    WaitWhileOpen();
+    WaitWhileAlive();
 }
 
 int CTamsicDlg::RateOfIndex(int index) {
@@ -192,10 +192,11 @@ void CTamsicDlg::showEvent(QShowEvent* event) {
 
 void CTamsicDlg::OnOpen() {
     const int number = portNumber_->text().toInt();
-    // Our own line is closed first, so that it does not make the port look taken.
-    if (port_.IsOpen()) {
+    // Our own line is closed first, so that it does not make the port look
+    // taken, and a second watcher is never started beside the first.
+    if (port_.IsThreadAlive()) {
         port_.Close();
-        WaitWhileOpen();
+        WaitWhileAlive();
     }
     int error = 0;
     if (!OpenSerialLine(DeviceOfPort(number), error)) messageBox_(this, kPortInUse);
@@ -277,8 +278,8 @@ void CTamsicDlg::KeepResponsive(int ms) {
     }
 }
 
-void CTamsicDlg::WaitWhileOpen() {
-    for (int waited = 0; port_.IsOpen() && waited < kCloseWaitMs; ++waited) KeepResponsive(1);
+void CTamsicDlg::WaitWhileAlive() {
+    for (int waited = 0; port_.IsThreadAlive() && waited < kCloseWaitMs; ++waited) KeepResponsive(1);
 }
 
 }  // namespace ostrel::tamsic

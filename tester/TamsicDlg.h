@@ -51,7 +51,7 @@ private:
     void Receive(const char* bytes, int count);
     // Runs pending window events for about `ms` milliseconds.
     void KeepResponsive(int ms);
-    void WaitWhileOpen();
+    void WaitWhileAlive();
 
     CSerialPort port_;
     ReceiveLines lines_;
