@@ -29,6 +29,7 @@ constexpr std::uint8_t PURGE_BOTH = 3, PARITY_NONE = 1, STOP_ONE = 1;
 constexpr int kConnectTimeoutMs = 5000;
 // Servers that answer the option late are not waited for beyond this.
 constexpr int kNegotiationTimeoutMs = 1000;
+constexpr int kCloseTimeoutMs = 500;
 constexpr int kBusyAttempts = 10;
 constexpr int kBusyPauseMs = 50;
 
@@ -119,7 +120,23 @@ std::unique_ptr<Rfc2217Line> Rfc2217Line::Connect(const std::string& hostPort, i
     return line;
 }
 
-Rfc2217Line::~Rfc2217Line() { ::close(socket_); }
+Rfc2217Line::~Rfc2217Line() {
+    // Closing a socket with unread bytes resets the connection, and a server
+    // may then drop the last commands (DTR off, purge) unread. So the
+    // server is told we are done, and what it still sends is read until it
+    // closes its side.
+    ::shutdown(socket_, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseTimeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd wait{socket_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
+        char scratch[1024];
+        if (::recv(socket_, scratch, sizeof scratch, 0) <= 0) break;
+    }
+    ::close(socket_);
+}
 
 int Rfc2217Line::negotiate() {
     weWill_[COM_PORT] = weWill_[BINARY] = theyWill_[BINARY] = true;

@@ -57,6 +57,8 @@ bool CSerialPort::Open(Receiver owner) {
     pending_ = 0;
     owner_ = std::move(owner);
     finished_ = false;
+    // Alive from here on, so that a Close right after Open is not lost.
+    alive_ = true;
     thread_ = std::thread(&CSerialPort::Watch, this);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     return true;
@@ -94,7 +96,6 @@ bool CSerialPort::SetBaudRateNow(int baud) {
 
 void CSerialPort::Watch() {
     ready_ = false;
-    alive_ = true;
     if (!InitPort()) {
         ready_ = false;
         alive_ = false;
