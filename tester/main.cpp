@@ -17,5 +17,7 @@ int main(int argc, char* argv[]) {
             dialog.accept();
         });
     }
-    return dialog.exec();
+    // The program ends when its window closes, whichever button closed it.
+    dialog.exec();
+    return 0;
 }
