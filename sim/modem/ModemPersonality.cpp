@@ -37,10 +37,18 @@ std::string Upper(std::string text) {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
+// The rate of a decimal text when the modem supports it, else 0.
+std::uint32_t SupportedRate(const std::string& text) {
+    const bool digits = !text.empty() && text.size() < 8 &&
+                        std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+    const auto baud = digits ? static_cast<std::uint32_t>(std::stoul(text)) : 0;
+    return std::find(std::begin(kRates), std::end(kRates), baud) != std::end(kRates) ? baud : 0;
+}
+
 }  // namespace
 
 void ModemPersonality::started() {
-    if (const std::string* rate = line_.config().setting("modem-rate")) rate_ = static_cast<std::uint32_t>(std::stoul(*rate));
+    if (const std::string* rate = line_.config().setting("modem-rate")) rate_ = SupportedRate(*rate);
     setRate(rate_);
 }
 
@@ -134,11 +142,8 @@ bool ModemPersonality::answer(const std::string& command) {
         return true;
     }
     if (StartsWith(command, "+IPR=")) {
-        const std::string value = command.substr(5);
-        const bool digits = !value.empty() && value.size() < 8 &&
-                            std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); });
-        const auto baud = digits ? static_cast<std::uint32_t>(std::stoul(value)) : 0;
-        if (std::find(std::begin(kRates), std::end(kRates), baud) == std::end(kRates)) return false;
+        const std::uint32_t baud = SupportedRate(command.substr(5));
+        if (baud == 0) return false;
         // The answer still leaves at the old rate; from then on the UART
         // runs at the new one.
         result("OK");
@@ -166,6 +171,12 @@ const PersonalityRegistration kRegistration{{
     "a GSM modem answering AT commands (echo, +CSQ, +CMGS, +IPR)",
     [](ModuleLine& line) { return std::make_unique<ModemPersonality>(line); },
     {{"modem-rate", "<baud>", "the modem's UART rate at start (default 115200)"}},
+    [](const ModuleConfig& config, std::string& error) {
+        const std::string* rate = config.setting("modem-rate");
+        if (!rate || SupportedRate(*rate) != 0) return true;
+        error = "--modem-rate: the modem does not run at \"" + *rate + "\" bit/s";
+        return false;
+    },
 }};
 
 }  // namespace
