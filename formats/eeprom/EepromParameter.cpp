@@ -1,6 +1,8 @@
 #include "formats/eeprom/EepromParameter.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 #include "engine/base/Exceptions.h"
@@ -12,14 +14,24 @@ namespace {
 // a mistyped size from asking for gigabytes of padding.
 constexpr std::int32_t kMaxTextSize = 255;
 
-void CheckUnsigned(std::int32_t value, std::int32_t max, const char* overflowText) {
-    if (value < 0) throw cvEepromException("expecting unsigned value");
-    if (value > max) throw cvEepromException(overflowText);
-}
-
-void CheckSigned(std::int32_t value, std::int32_t min, std::int32_t max, const char* overflowText) {
-    if (value < min || value > max) throw cvEepromException(overflowText);
-}
+// Indexed by the type code.
+struct TypeRule {
+    std::int32_t min;
+    std::int32_t max;
+    int bytes;
+    const char* belowText;
+    const char* aboveText;
+};
+constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
+constexpr TypeRule kTypeRules[] = {
+    {0, 255, 1, "expecting unsigned value", "unsigned char value overflow"},
+    {-128, 127, 1, "s8 value overflow", "s8 value overflow"},
+    {0, 65535, 2, "expecting unsigned value", "u16 value overflow"},
+    {-32768, 32767, 2, "s16 value overflow", "s16 value overflow"},
+    {kMin32, kMax32, 4, "", ""},
+    {kMin32, kMax32, 4, "", ""},
+};
 
 }  // namespace
 
@@ -27,33 +39,13 @@ cvEepromParameter::cvEepromParameter(std::string name, std::uint32_t identifier,
     : name_(std::move(name)), identifier_(identifier), size_(size) {}
 
 void cvEepromParameter::appendValue(std::int32_t value, EepromValueType type) {
-    int bytes = 0;
-    switch (type) {
-    case EepromValueType::U8:
-        CheckUnsigned(value, 255, "unsigned char value overflow");
-        bytes = 1;
-        break;
-    case EepromValueType::S8:
-        CheckSigned(value, -128, 127, "s8 value overflow");
-        bytes = 1;
-        break;
-    case EepromValueType::U16:
-        CheckUnsigned(value, 65535, "u16 value overflow");
-        bytes = 2;
-        break;
-    case EepromValueType::S16:
-        CheckSigned(value, -32768, 32767, "s16 value overflow");
-        bytes = 2;
-        break;
-    case EepromValueType::U32:
-    case EepromValueType::S32:
-        bytes = 4;
-        break;
-    case EepromValueType::Ascii:
-        throw cvEepromException("unknown type for " + name_);
-    }
+    const auto code = static_cast<std::size_t>(type);
+    if (code >= std::size(kTypeRules)) throw cvEepromException("unknown type for " + name_);
+    const TypeRule& rule = kTypeRules[code];
+    if (value < rule.min) throw cvEepromException(rule.belowText);
+    if (value > rule.max) throw cvEepromException(rule.aboveText);
     const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < bytes; ++i) data_.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    for (int i = 0; i < rule.bytes; ++i) data_.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
 
 void cvEepromParameter::appendText(std::string_view text) {

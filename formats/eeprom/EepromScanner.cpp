@@ -75,8 +75,8 @@ void cvEepromScanner::reset(std::string_view text) {
     pos_ = 0;
     lines_ = 0;
     atLineStart_ = true;
-    stopFrom_ = feedFrom_ = 1;
-    stopAt_ = feedAt_ = 0;
+    stop_.reset();
+    feed_.reset();
 }
 
 EepromToken cvEepromScanner::next() {
@@ -249,22 +249,13 @@ std::size_t cvEepromScanner::textLength(std::size_t at) const {
     return nextStop(first + 1) - at;
 }
 
-std::size_t cvEepromScanner::nextStop(std::size_t at) const {
-    if (at < stopFrom_ || at > stopAt_) {
-        stopFrom_ = at;
-        const std::size_t found = text_.find_first_of("\r\n%", at);
-        stopAt_ = found == std::string_view::npos ? text_.size() : found;
+std::size_t cvEepromScanner::ForwardSearch::find(std::string_view text, std::size_t at,
+                                                  const char* anyOf) {
+    if (at < from_ || at > found_) {
+        from_ = at;
+        found_ = std::min(text.find_first_of(anyOf, at), text.size());
     }
-    return stopAt_;
-}
-
-std::size_t cvEepromScanner::nextLineFeed(std::size_t at) const {
-    if (at < feedFrom_ || at > feedAt_) {
-        feedFrom_ = at;
-        const std::size_t found = text_.find('\n', at);
-        feedAt_ = found == std::string_view::npos ? text_.size() : found;
-    }
-    return feedAt_;
+    return found_;
 }
 
 }  // namespace ostrel

@@ -58,20 +58,29 @@ private:
     std::size_t textLength(std::size_t at) const;
     std::size_t blanksFrom(std::size_t at) const;
 
-    // The first CR, LF or '%' (or the first LF) at or after a position,
-    // remembered so that long lines are searched once, not once per token.
-    std::size_t nextStop(std::size_t at) const;
-    std::size_t nextLineFeed(std::size_t at) const;
+    // The first CR, LF or '%' (or the first LF) at or after a position.
+    std::size_t nextStop(std::size_t at) const { return stop_.find(text_, at, "\r\n%"); }
+    std::size_t nextLineFeed(std::size_t at) const { return feed_.find(text_, at, "\n"); }
+
+    // Remembers the last answer, so that a long line is searched once and
+    // not once per token on it.
+    class ForwardSearch {
+    public:
+        std::size_t find(std::string_view text, std::size_t at, const char* anyOf);
+        void reset() { from_ = 1, found_ = 0; }
+
+    private:
+        std::size_t from_ = 1;
+        std::size_t found_ = 0;
+    };
 
     std::string_view text_;
     std::size_t pos_ = 0;
     int lines_ = 0;
     bool atLineStart_ = true;
 
-    mutable std::size_t stopFrom_ = 1;
-    mutable std::size_t stopAt_ = 0;
-    mutable std::size_t feedFrom_ = 1;
-    mutable std::size_t feedAt_ = 0;
+    mutable ForwardSearch stop_;
+    mutable ForwardSearch feed_;
 };
 
 }  // namespace ostrel
