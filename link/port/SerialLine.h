@@ -45,7 +45,8 @@ public:
     virtual bool apply(const LineSettings& settings) = 0;
 
     // Reads what is there, waiting at most timeoutMs (negative: no limit)
-    // for the first byte; 0 when nothing came in time. A stop raises
+    // for the first byte; 0 only when the whole time-out passed without
+    // one. A stop raises
     // cvStopException, an I/O failure cvPortUnexpectedException.
     virtual std::size_t readSome(std::uint8_t* buffer, std::size_t count, int timeoutMs) = 0;
     // Writes every byte (a stop ends the wait for room).

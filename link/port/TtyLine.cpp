@@ -158,13 +158,21 @@ bool TtyLine::apply(const LineSettings& settings) {
 
 std::size_t TtyLine::readSome(std::uint8_t* buffer, std::size_t count, int timeoutMs) {
     if (fd_ < 0) throw cvPortUnavailableException();
-    if (WaitForFd(fd_, POLLIN, *stop_, timeoutMs) == WaitResult::TimedOut) return 0;
-    const ssize_t n = ::read(fd_, buffer, count);
-    if (n < 0) {
-        if (errno == EAGAIN || errno == EINTR) return 0;
-        throw cvPortUnexpectedException();
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs >= 0)
+            wait = static_cast<int>(std::max<long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                       deadline - std::chrono::steady_clock::now())
+                       .count()));
+        if (WaitForFd(fd_, POLLIN, *stop_, wait) == WaitResult::TimedOut) return 0;
+        const ssize_t n = ::read(fd_, buffer, count);
+        if (n > 0) return static_cast<std::size_t>(n);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) throw cvPortUnexpectedException();
+        if (wait == 0) return 0;
     }
-    return static_cast<std::size_t>(n);
 }
 
 void TtyLine::write(const std::uint8_t* data, std::size_t count) {

@@ -190,15 +190,15 @@ int cvSerialPort::read(std::uint8_t* buffer, int count, int timeoutMs) {
         int wait = -1;
         if (timeoutMs >= 0) {
             wait = static_cast<int>(std::max<long>(
-                0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                       .count()));
+                0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
         }
         const bool interval = got > 0 && readIntervalTimeout_ > 0;
         if (interval && (wait < 0 || wait > readIntervalTimeout_)) wait = readIntervalTimeout_;
         const std::size_t n = line.readSome(buffer + got, size - got, wait);
+        // Nothing within the wait: the read interval or the whole time-out passed.
         if (n == 0) {
             if (interval && wait == readIntervalTimeout_) return static_cast<int>(got);
-            if (timeoutMs >= 0 && Clock::now() >= deadline) throw cvPortTimeoutException();
+            throw cvPortTimeoutException();
         }
         got += n;
     }
