@@ -181,6 +181,7 @@ void Rfc2217Line::close() {
     std::fill(std::begin(refusedRemote_), std::end(refusedRemote_), false);
     comPortAccepted_ = comPortRefused_ = false;
     modem_.reset();
+    requestedBauds_.clear();
 }
 
 void Rfc2217Line::ensureOpen() const {
@@ -190,7 +191,7 @@ void Rfc2217Line::ensureOpen() const {
 bool Rfc2217Line::apply(const LineSettings& settings) {
     if (socket_ < 0) return fail(url_ + " is not open");
     const auto baud = static_cast<std::uint32_t>(settings.baudRate);
-    requestedBaud_ = settings.baudRate;
+    requestedBauds_.push_back(settings.baudRate);
     sendCommand(kSetBaudRate, {static_cast<std::uint8_t>(baud >> 24),
                                static_cast<std::uint8_t>(baud >> 16),
                                static_cast<std::uint8_t>(baud >> 8),
@@ -356,10 +357,13 @@ void Rfc2217Line::onSubnegotiation() {
         modem_ = ModemStatus{(sub_[2] & kModemCts) != 0, (sub_[2] & kModemDsr) != 0};
         ++modemNotifications_;
     } else if (command == kServerOffset + kSetBaudRate && sub_.size() >= 6) {
+        if (requestedBauds_.empty()) return;
+        const int requested = requestedBauds_.front();
+        requestedBauds_.pop_front();
         const int rate = (sub_[2] << 24) | (sub_[3] << 16) | (sub_[4] << 8) | sub_[5];
-        if (rate != requestedBaud_ && requestedBaud_ != 0)
+        if (rate != requested)
             DebugOutput(url_ + ": the server runs at " + std::to_string(rate) +
-                        " bit/s instead of " + std::to_string(requestedBaud_));
+                        " bit/s instead of " + std::to_string(requested));
     }
 }
 

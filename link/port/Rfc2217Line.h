@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,7 +89,7 @@ private:
 
     std::optional<ModemStatus> modem_;
     unsigned modemNotifications_ = 0;
-    int requestedBaud_ = 0;
+    std::deque<int> requestedBauds_;  // rates sent, not yet answered
 };
 
 }  // namespace ostrel
