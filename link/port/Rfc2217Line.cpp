@@ -309,45 +309,35 @@ void Rfc2217Line::parse(const std::uint8_t* bytes, std::size_t count) {
 // Answers a request only when it changes the option's state, and refuses an
 // unsupported option once, so that negotiation never loops.
 void Rfc2217Line::onNegotiation(std::uint8_t verb, std::uint8_t option) {
-    switch (verb) {
-        case DO:
-            if (option == kComPort) comPortAccepted_ = true;
-            if (Supported(option)) {
-                if (!local_[option]) {
-                    local_[option] = true;
-                    sendOption(WILL, option);
-                }
-            } else if (!refusedLocal_[option]) {
-                refusedLocal_[option] = true;
-                sendOption(WONT, option);
-            }
-            break;
-        case WILL:
-            if (option == kComPort) comPortAccepted_ = true;
-            if (Supported(option)) {
-                if (!remote_[option]) {
-                    remote_[option] = true;
-                    sendOption(DO, option);
-                }
-            } else if (!refusedRemote_[option]) {
-                refusedRemote_[option] = true;
-                sendOption(DONT, option);
-            }
-            break;
-        case DONT:
-            if (option == kComPort && !comPortAccepted_) comPortRefused_ = true;
-            if (local_[option]) {
-                local_[option] = false;
-                sendOption(WONT, option);
-            }
-            break;
-        case WONT:
-            if (remote_[option]) {
-                remote_[option] = false;
-                sendOption(DONT, option);
-            }
-            break;
+    if (option == kComPort) {
+        if (verb == DO || verb == WILL) comPortAccepted_ = true;
+        else if (verb == DONT && !comPortAccepted_) comPortRefused_ = true;
     }
+    switch (verb) {
+        case DO: return onRequest(local_, refusedLocal_, option, WILL, WONT);
+        case WILL: return onRequest(remote_, refusedRemote_, option, DO, DONT);
+        case DONT: return onRefusal(local_, option, WONT);
+        case WONT: return onRefusal(remote_, option, DONT);
+    }
+}
+
+void Rfc2217Line::onRequest(bool (&enabled)[256], bool (&refused)[256], std::uint8_t option,
+                            std::uint8_t yes, std::uint8_t no) {
+    if (Supported(option)) {
+        if (!enabled[option]) {
+            enabled[option] = true;
+            sendOption(yes, option);
+        }
+    } else if (!refused[option]) {
+        refused[option] = true;
+        sendOption(no, option);
+    }
+}
+
+void Rfc2217Line::onRefusal(bool (&enabled)[256], std::uint8_t option, std::uint8_t no) {
+    if (!enabled[option]) return;
+    enabled[option] = false;
+    sendOption(no, option);
 }
 
 void Rfc2217Line::onSubnegotiation() {
