@@ -34,6 +34,9 @@ constexpr std::uint8_t kModemCts = 0x10, kModemDsr = 0x20;
 constexpr std::uint8_t kNoFlow = 1, kSoftwareFlow = 2, kHardwareFlow = 3, kBreakOn = 5,
                        kBreakOff = 6, kDtrOn = 8, kDtrOff = 9, kRtsOn = 11, kRtsOff = 12;
 
+// Every COM port answer is a few bytes; a longer subnegotiation is cut.
+constexpr std::size_t kMaxSubnegotiation = 64;
+
 constexpr int kConnectMs = 5000;
 constexpr int kNegotiationMs = 5000;
 // Servers send the first modem state right after the negotiation.
@@ -290,7 +293,7 @@ void Rfc2217Line::parse(const std::uint8_t* bytes, std::size_t count) {
                 break;
             case State::Sub:
                 if (byte == IAC) state_ = State::SubIac;
-                else sub_.push_back(byte);
+                else if (sub_.size() < kMaxSubnegotiation) sub_.push_back(byte);
                 break;
             case State::SubIac:
                 if (byte == IAC) {
