@@ -24,6 +24,7 @@ struct FakeTarget {
     bool rts = false;
     bool modemLines = true;
     bool openRefused = false;
+    bool keepInputOnPurge = false;       // a target that sends on through purges
     int handshakes = 0;                  // times the host dropped RTS
     std::vector<int> readTimeouts;       // the time-out of every read
     LineSettings settings;
@@ -70,7 +71,7 @@ public:
     void drain() override {}
     std::size_t inputLength() override { return target_->incoming.size(); }
     void purge(bool input, bool) override {
-        if (input) target_->incoming.clear();
+        if (input && !target_->keepInputOnPurge) target_->incoming.clear();
     }
 
     void setRts(bool on) override {
