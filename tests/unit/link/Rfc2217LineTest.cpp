@@ -23,12 +23,13 @@ constexpr std::uint8_t IAC = 0xFF, SB = 0xFA, SE = 0xF0, WILL = 0xFB, WONT = 0xF
                        DONT = 0xFE;
 
 // Listens on a free loopback port, sends its greeting to the one client,
-// the rest of its script once the client has purged (at the end of its
-// open), and keeps what the client sends until it leaves.
+// the rest of its script once the client has raised RTS (the last step of
+// its open, after the purge), and keeps what the client sends until it
+// leaves.
 class ScriptedServer {
 public:
-    explicit ScriptedServer(Bytes greeting, Bytes afterPurge = {})
-        : greeting_(std::move(greeting)), afterPurge_(std::move(afterPurge)) {
+    explicit ScriptedServer(Bytes greeting, Bytes afterOpen = {})
+        : greeting_(std::move(greeting)), afterOpen_(std::move(afterOpen)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -58,22 +59,22 @@ private:
         const int client = ::accept(listener_, nullptr, nullptr);
         if (client < 0) return;
         ::send(client, greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
-        const Bytes purge = {IAC, SB, 44, 12};
-        bool purged = false;
+        const Bytes rtsOn = {IAC, SB, 44, 5, 11, IAC, SE};
+        bool opened = false;
         std::uint8_t chunk[512];
         for (ssize_t n; (n = ::recv(client, chunk, sizeof chunk, 0)) > 0;) {
             received_.insert(received_.end(), chunk, chunk + n);
-            if (!purged && std::search(received_.begin(), received_.end(), purge.begin(),
-                                       purge.end()) != received_.end()) {
-                purged = true;
-                ::send(client, afterPurge_.data(), afterPurge_.size(), MSG_NOSIGNAL);
+            if (!opened && std::search(received_.begin(), received_.end(), rtsOn.begin(),
+                                       rtsOn.end()) != received_.end()) {
+                opened = true;
+                ::send(client, afterOpen_.data(), afterOpen_.size(), MSG_NOSIGNAL);
             }
         }
         ::close(client);
     }
 
     Bytes greeting_;
-    Bytes afterPurge_;
+    Bytes afterOpen_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::thread thread_;
