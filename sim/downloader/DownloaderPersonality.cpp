@@ -104,6 +104,10 @@ void DownloaderPersonality::handleUnit(const Unit& unit) {
         line_.goDead();
         return;
     }
+    if (hit("cts-glitch")) {
+        line_.setCts(!line_.cts());
+        line_.setCts(!line_.cts());
+    }
     if (hit("drop-rx") || hit("mute")) {
         line_.trace("unit " + std::to_string(frames_) + " left unanswered");
         return;
