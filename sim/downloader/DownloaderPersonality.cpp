@@ -95,7 +95,6 @@ void DownloaderPersonality::handleUnit(const Unit& unit) {
     }
     FaultSet& faults = line_.faults();
     auto hit = [&](const char* action) {
-        // Every rule that matches is asked, so that each counts its units.
         const bool byFrame = faults.hits(action, "frame", frames_);
         const bool bySpecific = specific != nullptr && faults.hits(action, specific, index);
         return byFrame || bySpecific;
@@ -122,7 +121,7 @@ void DownloaderPersonality::handleUnit(const Unit& unit) {
         return;
     }
     if ((unit.kind == Unit::Kind::Size || unit.kind == Unit::Kind::Data) && hit("refuse")) {
-        refuse(true);
+        refuse();
         return;
     }
     switch (unit.kind) {
@@ -140,19 +139,17 @@ void DownloaderPersonality::handleUnit(const Unit& unit) {
 }
 
 // An answer the host does not expect: it resynchronises and tries again.
-void DownloaderPersonality::refuse(bool resynchronise) {
+void DownloaderPersonality::refuse() {
     line_.send(answer::ACK);
-    if (resynchronise) line_.setCts(false);
+    line_.setCts(false);
 }
 
 void DownloaderPersonality::handleFrame(const Bytes& payload) {
     if (!payload.empty() && payload[0] == COMMAND_MARK) {
         handleCommand(payload);
     } else if (mode_ == Mode::Closing || payload.empty() || payload.size() == 4) {
-        tx_.reply(commands_->closeStream(payload, stream_, mode_ == Mode::Closing && streamed_),
-                  settings_.busyInterval);
+        tx_.reply(commands_->closeStream(payload, stream_, mode_ == Mode::Closing), settings_.busyInterval);
         mode_ = Mode::Commands;
-        streamed_ = false;
     } else if (payload.size() == HELLO_LENGTH) {
         // The host's version and time: accepted.
         line_.model().logCommand("hello " + toHex(payload));
@@ -170,7 +167,6 @@ void DownloaderPersonality::handleCommand(const Bytes& payload) {
     if (outcome.stream) {
         stream_.begin(*outcome.stream);
         mode_ = Mode::Stream;
-        streamed_ = false;
     }
     if (outcome.rate) {
         const std::uint32_t rate = *outcome.rate;
@@ -188,7 +184,6 @@ void DownloaderPersonality::handleSize(std::uint16_t size) {
     if (size == END_OF_STREAM) {
         tx_.bytes({answer::ACCEPTED, answer::COMPLETE});
         mode_ = Mode::Closing;
-        streamed_ = true;
     } else if (size == 0 || size > MAX_DATA_LENGTH) {
         tx_.byte(answer::FAILED);
         line_.setCts(false);
