@@ -256,10 +256,15 @@ TimePoint DownloaderPersonality::lastActivity() const {
     return std::max({lastInput_, tx_.lastSent(), upload_.lastSent()});
 }
 
+// Quiet means waiting for the host with CTS up: nothing left to send, or a
+// frame sent and no answer yet.
+bool DownloaderPersonality::waitingQuietly() const {
+    return line_.cts() && !syncing_ && (tx_.idle() || tx_.awaitingAnswer());
+}
+
 void DownloaderPersonality::timer() {
     tx_.pump();
-    const bool waiting = tx_.idle() || tx_.awaitingAnswer();
-    if (waiting && line_.cts() && !syncing_ && line_.now() - lastActivity() >= settings_.resyncAfter) {
+    if (waitingQuietly() && line_.now() - lastActivity() >= settings_.resyncAfter) {
         line_.setCts(false);
         if (tx_.awaitingAnswer()) repeatAfterSync_ = true;
         upload_.unanswered();
@@ -270,7 +275,7 @@ void DownloaderPersonality::timer() {
 
 void DownloaderPersonality::schedule() {
     std::optional<TimePoint> next = tx_.nextDue();
-    if (line_.cts() && !syncing_) {
+    if (waitingQuietly()) {
         const TimePoint quiet = lastActivity() + settings_.resyncAfter;
         if (!next || quiet < *next) next = quiet;
     }

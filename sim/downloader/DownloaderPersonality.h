@@ -50,6 +50,7 @@ private:
     void reset();
     void schedule();
     TimePoint lastActivity() const;
+    bool waitingQuietly() const;
 
     ModuleLine& line_;
     DownloaderSettings settings_;
