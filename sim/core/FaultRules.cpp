@@ -12,6 +12,7 @@ const std::vector<FaultAction>& faultActions() {
         {"drop-tx", "byte|frame|rate", "lose one byte the module sends (of its frame)"},
         {"nak", "frame|command|data|size", "answer a valid frame with NAK"},
         {"refuse", "data|size", "answer a valid stream frame with ACK (0x06) instead of accepting it"},
+        {"wrong-answer", "frame|command|data|size", "answer a valid frame with 0x45 instead of its acknowledgement"},
         {"mute", "frame|command|data|size", "take the frame but never answer it (the handshake still works)"},
         {"dead", "byte|frame|command|data|size", "stop answering altogether: no bytes, no modem-line changes"},
         {"cts-glitch", "frame|command|data|size", "toggle CTS twice at once after taking the unit"},

@@ -120,6 +120,11 @@ void DownloaderPersonality::handleUnit(const Unit& unit) {
         if (unit.kind != Unit::Kind::Size) line_.setCts(false);
         return;
     }
+    if (hit("wrong-answer")) {
+        line_.send(answer::ERROR);
+        line_.setCts(false);
+        return;
+    }
     if ((unit.kind == Unit::Kind::Size || unit.kind == Unit::Kind::Data) && hit("refuse")) {
         refuse();
         return;
@@ -302,7 +307,8 @@ const PersonalityRegistration registration({
          "time, by a reply SCRIPT: comma-separated items premsg:TEXT (message before the acceptance), "
          "error:N, fail, full, cantdo (refusals), count:N (step count sent), plain[:MS] (plain step with "
          "its time estimate), busy:N and note:TEXT (inside the last plain step), data:HEX, text:TEXT, "
-         "int:N (data steps), msg:TEXT (message step), steperror:N, stepfail, complete (0x55). Example: "
+         "int:N (data steps), msg:TEXT (message step), steperror:N, stepfail, complete (0x55), raw:HEX "
+         "(bytes as they are). Example: "
          "--reply 0x21=plain,msg:checking,plain:200"},
         {"resync-after", "MS", "quiet time after which the module lowers CTS for a handshake (default 30)"},
         {"downloader-rate", "BAUD", "the rate the downloader starts at (default 115200)"},
