@@ -208,6 +208,7 @@ bool BootRomPersonality::isFirstStage(const Bytes& image, std::size_t granularit
 void BootRomPersonality::startProgram(const Bytes& image, std::size_t granularity, Placement placement) {
     ProgramKind kind = ProgramKind::Downloader;
     std::string name = "a program";
+    std::size_t size = image.size();
     bool patched = false;
     if (!settings_.expected.empty()) {
         const auto match = settings_.expected.match(image, granularity, patchable());
@@ -217,10 +218,11 @@ void BootRomPersonality::startProgram(const Bytes& image, std::size_t granularit
         }
         kind = match->program->kind;
         name = match->program->name;
+        size = match->program->bytes.size();
         patched = match->patched;
     }
     log(std::string(kindName(kind)) + " " + name + (patched ? " with a configuration block" : "") + " running in " +
-        placementName(placement) + " (" + std::to_string(image.size()) + " bytes)");
+        placementName(placement) + " (" + std::to_string(size) + " bytes)");
     next_ = std::make_unique<SilentProtocol>();
     if (kind == ProgramKind::RamApplication) return;
     line_.model().setProgramStopBits(settings_.model->programStopBits);

@@ -36,8 +36,10 @@ inline std::uint8_t xorOf(const Bytes& bytes) {
 
 // Count, bytes, XOR check: the ROM's blocks and speed packets.
 inline Bytes counted(const Bytes& data) {
-    Bytes packet{static_cast<std::uint8_t>(data.size())};
-    packet.insert(packet.end(), data.begin(), data.end());
+    Bytes packet;
+    packet.reserve(data.size() + 2);
+    packet.push_back(static_cast<std::uint8_t>(data.size()));
+    for (std::uint8_t b : data) packet.push_back(b);
     packet.push_back(xorOf(packet));
     return packet;
 }
