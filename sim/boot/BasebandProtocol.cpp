@@ -43,7 +43,7 @@ void BasebandProtocol::begin() {
 }
 
 void BasebandProtocol::announce() {
-    if (state_ != State::Announcing) return;
+    if (state_ != State::Announcing || rom_.settings().neverWakes) return;
     rom_.line().send(ANNOUNCE);
     rom_.after(ANNOUNCE_INTERVAL, [this] { announce(); });
 }

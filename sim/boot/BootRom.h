@@ -27,11 +27,11 @@ public:
     virtual ModuleLine& line() = 0;
     virtual const BootSettings& settings() const = 0;
 
-    // Sends an answer of this kind, unless a fault hits it: "mute" sends
-    // nothing and "refuse" sends the refusal, both returning false so that
-    // the protocol ignores what it was sent; "late" sends the answer and
-    // runs `then` after the delay. Otherwise the answer goes at once, then
-    // `then` runs, and the result is true.
+    // Sends an answer of this kind, unless a fault hits it: "mute" (and a
+    // ROM that never wakes) sends nothing and "refuse" sends the refusal,
+    // both returning false so that the protocol ignores what it was sent;
+    // "late" sends the answer and runs `then` after the delay. Otherwise the
+    // answer goes at once, then `then` runs, and the result is true.
     virtual bool answer(AnswerKind kind, const Bytes& normal, const Bytes& refusal,
                         std::function<void()> then = {}) = 0;
     // The ROM's UART: 8 data bits at this rate, parity and stop bits.

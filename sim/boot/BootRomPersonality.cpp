@@ -63,8 +63,6 @@ void BootRomPersonality::powerOn() {
     if (settings_.model == nullptr) {
         line_.trace("boot ROM: no --family given, the module stays silent");
         protocol_ = std::make_unique<SilentProtocol>();
-    } else if (settings_.neverWakes) {
-        protocol_ = std::make_unique<SilentProtocol>();
     } else {
         protocol_ = makeRomProtocol(*this, settings_.model->family);
         protocol_->begin();
@@ -148,8 +146,9 @@ void BootRomPersonality::schedule() {
     }
 }
 
-const RomFault* BootRomPersonality::faultFor(AnswerKind kind) {
-    const std::uint64_t index = ++answers_[static_cast<std::size_t>(kind)];
+const RomFault* BootRomPersonality::faultFor(AnswerKind kind, std::uint64_t index) const {
+    static const RomFault silence{RomFault::Action::Mute};
+    if (settings_.neverWakes) return &silence;
     for (const auto& fault : settings_.faults) {
         if (fault.kind == kind && fault.covers(index)) return &fault;
     }
@@ -158,14 +157,16 @@ const RomFault* BootRomPersonality::faultFor(AnswerKind kind) {
 
 bool BootRomPersonality::answer(AnswerKind kind, const Bytes& normal, const Bytes& refusal,
                                 std::function<void()> then) {
-    const RomFault* fault = faultFor(kind);
-    if (fault != nullptr && fault->action == RomFault::Action::Mute) {
-        line_.trace("boot ROM: answer left out");
-        return false;
+    const std::uint64_t index = ++answers_[static_cast<std::size_t>(kind)];
+    const RomFault* fault = faultFor(kind, index);
+    const bool answered = fault == nullptr || fault->action == RomFault::Action::Late;
+    if (!answered && kind == AnswerKind::Wake) {
+        // Logged, so that a test can count the host's wake-up tries.
+        log("wake-up call " + std::to_string(index) + " not answered");
     }
-    if (fault != nullptr && fault->action == RomFault::Action::Refuse) {
-        line_.trace("boot ROM: refused");
-        if (!refusal.empty()) line_.send(refusal);
+    if (!answered) {
+        line_.trace(fault->action == RomFault::Action::Mute ? "boot ROM: answer left out" : "boot ROM: refused");
+        if (fault->action == RomFault::Action::Refuse && !refusal.empty()) line_.send(refusal);
         return false;
     }
     auto act = [this, normal, then = std::move(then)] {
@@ -271,8 +272,10 @@ const PersonalityRegistration registration({
          "answers of the ROM that go wrong, counted per connection from 1 (all when =N is left out). KIND: "
          "wake (wake-up answers), rate (speed answers), block (answers to blocks and packets of a program or "
          "first stage). ACTION: late:MS (answer MS ms late), refuse (answer with a refusal), mute (no answer; "
-         "the ROM ignores what it got). Repeatable. Example: --rom-fault refuse@block=2+3"},
-        {"rom-never-wakes", "", "the ROM never answers anything"},
+         "the ROM ignores what it got). Wake-up calls left without answer are logged \"boot: wake-up call N not "
+         "answered\". Repeatable. Example: --rom-fault refuse@block=2+3"},
+        {"rom-never-wakes", "", "the ROM never answers anything (nor announces itself); each wake-up call it "
+                                "hears is logged \"boot: wake-up call N not answered\""},
     },
     [](const ModuleConfig& config, std::string& error) {
         BootSettings settings;

@@ -48,7 +48,7 @@ private:
     void stop();
     void takeOverNext();
     void schedule();
-    const RomFault* faultFor(AnswerKind kind);
+    const RomFault* faultFor(AnswerKind kind, std::uint64_t index) const;
     bool patchable() const;
 
     struct Pending {
