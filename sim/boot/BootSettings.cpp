@@ -135,6 +135,10 @@ bool readBootSettings(const ModuleConfig& config, BootSettings& settings, std::s
     }
     std::uint32_t info = settings.udmInfo;
     if (!size32(config, "udm-info", info, error)) return false;
+    if (info > 0xFFFF) {
+        error = "--udm-info: expected a 16-bit value";
+        return false;
+    }
     settings.udmInfo = static_cast<std::uint16_t>(info);
     if (!expectFile(config, "expect-downloader", ProgramKind::Downloader, settings, error) ||
         !expectFile(config, "expect-uploader", ProgramKind::Uploader, settings, error) ||
