@@ -274,9 +274,10 @@ const PersonalityRegistration registration({
         {"rom-fault", "ACTION@KIND[=N[+K|+*]]",
          "answers of the ROM that go wrong, counted per connection from 1 (all when =N is left out). KIND: "
          "wake (wake-up answers), rate (speed answers), block (answers to blocks and packets of a program or "
-         "first stage). ACTION: late:MS (answer MS ms late), refuse (answer with the protocol's refusal: NAK, or no answer to a wake-up call that has none), mute (no answer; "
-         "the ROM ignores what it got). Wake-up calls left without answer are logged \"boot: wake-up call N not "
-         "answered\". Repeatable. Example: --rom-fault refuse@block=2+3"},
+         "first stage). ACTION: late:MS (answer MS ms late), refuse (answer with the protocol's refusal: NAK, "
+         "or nothing to a wake-up call), mute (no answer; the ROM ignores what it got). Wake-up calls left "
+         "without answer are logged \"boot: wake-up call N not answered\". Repeatable. Example: "
+         "--rom-fault refuse@block=2+3"},
         {"rom-never-wakes", "", "the ROM never answers anything (nor announces itself); each wake-up call it "
                                 "hears is logged \"boot: wake-up call N not answered\""},
     },

@@ -110,7 +110,8 @@ bool expectArchiveMembers(const ModuleConfig& config, BootSettings& settings, st
 bool readFamily(const ModuleConfig& config, BootSettings& settings, std::string& error) {
     const std::string* text = config.setting("family");
     std::uint64_t family = 0;
-    if (text == nullptr || !number(*text, family) || (settings.model = findFamily(static_cast<int>(family))) == nullptr) {
+    if (text != nullptr && number(*text, family)) settings.model = findFamily(static_cast<int>(family));
+    if (settings.model == nullptr) {
         error = "--family: expected one of " + familyList() + (text ? ", got \"" + *text + "\"" : "");
         return false;
     }

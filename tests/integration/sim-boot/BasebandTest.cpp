@@ -43,11 +43,7 @@ protected:
     }
 
     void load(const Bytes& program) {
-        for (std::size_t at = 0; at < program.size(); at += 128) {
-            exchange(loadBlock(Bytes(program.begin() + static_cast<std::ptrdiff_t>(at),
-                                     program.begin() + static_cast<std::ptrdiff_t>(std::min(program.size(), at + 128)))),
-                     O);
-        }
+        for (std::size_t at = 0; at < program.size(); at += 128) exchange(loadBlock(slice(program, at, 128)), O);
     }
 };
 

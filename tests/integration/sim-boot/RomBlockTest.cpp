@@ -13,7 +13,9 @@ struct RomCase {
     bool lineRate = false;  // bytes paced at the baud rate
 };
 
-void PrintTo(const RomCase& c, std::ostream* out) { *out << "family " << c.family << (c.lineRate ? ", line rate" : ""); }
+void PrintTo(const RomCase& c, std::ostream* out) {
+    *out << "family " << c.family << (c.lineRate ? ", line rate" : "");
+}
 
 class RomBootTest : public BootSimTest, public ::testing::WithParamInterface<RomCase> {};
 using RomBlockTest = BootSimTest;
@@ -49,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Families, RomBootTest,
                                            RomCase{"7", 2400, counted({0x53, 7}), 115200},
                                            RomCase{"8", 2400, counted({0x53, 6, 0x43, 0x01}), 57600, true}),
                          [](const auto& test) {
-                             return std::string("Family") + test.param.family + (test.param.lineRate ? "AtLineRate" : "");
+                             const RomCase& c = test.param;
+                             return std::string("Family") + c.family + (c.lineRate ? "AtLineRate" : "");
                          });
 
 // What the host's probe of family 1 meets on the older ROM: the newer
@@ -120,7 +123,7 @@ TEST_F(RomBlockTest, CorruptBlockIsRefusedAndItsRepeatTaken) {
     port->setFormat(2400);
     exchange({0x28}, NAK);
     exchange(counted({0x53, 1, 0x43, 0x01}), ACK);
-    Bytes first = counted(Bytes(program.begin(), program.begin() + 32));
+    Bytes first = counted(slice(program, 0, 32));
     first[5] ^= 0x40;
     exchange(first, NAK);
     sendInBlocks(program);
