@@ -1,6 +1,7 @@
 #include "sim/boot/BootRomPersonality.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "sim/boot/BasebandProtocol.h"
 #include "sim/boot/RomBlockProtocol.h"
@@ -105,12 +106,10 @@ void BootRomPersonality::breakSet(bool on) {
 
 void BootRomPersonality::timer() {
     const TimePoint now = line_.now();
-    std::vector<Pending> due;
-    std::erase_if(pending_, [&](Pending& item) {
-        if (item.due > now) return false;
-        due.push_back(std::move(item));
-        return true;
-    });
+    const auto firstDue =
+        std::stable_partition(pending_.begin(), pending_.end(), [&](const Pending& item) { return item.due > now; });
+    std::vector<Pending> due(std::make_move_iterator(firstDue), std::make_move_iterator(pending_.end()));
+    pending_.erase(firstDue, pending_.end());
     std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
     for (auto& item : due) {
         if (item.generation == generation_) item.action();
