@@ -12,7 +12,7 @@ DownloaderPersonality::DownloaderPersonality(ModuleLine& line)
 }
 
 void DownloaderPersonality::started() {
-    line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, stopsize::ONE});
+    line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, line_.model().programStopBits()});
     line_.setDsr(true);
     mode_ = Mode::Commands;
     freshLink();
