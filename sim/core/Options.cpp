@@ -1,7 +1,10 @@
 #include "sim/core/Options.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "sim/core/PersonalityRegistry.h"
@@ -57,6 +60,18 @@ bool variable(const std::string& text, bool integer, ModuleConfig& module, std::
     return true;
 }
 
+bool flashFile(const std::string& path, ModuleConfig& module, std::string& error) {
+    std::error_code ec;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !std::filesystem::is_regular_file(path, ec)) {
+        error = "cannot read the flash image \"" + path + "\"";
+        return false;
+    }
+    module.flashImage.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    module.flashFile = path;
+    return true;
+}
+
 bool mediaList(const std::string& text, ModuleConfig& module, std::string& error) {
     module.media.clear();
     std::stringstream stream(text);
@@ -103,6 +118,9 @@ const std::vector<ModuleOption>& moduleOptions() {
          [](ModuleConfig& m, const std::string& v, std::string& e) { return personality(v, m.afterReset, e); }},
         {"flash-size", "BYTES", "flash size (default 4M), reported as FLASH_SIZE",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return size32(v, m.flashSize, e); }},
+        {"flash-file", "FILE", "start with the flash holding the bytes of FILE from address 0 (the rest erased, "
+                               "0xFF); FILE may not be larger than the flash",
+         [](ModuleConfig& m, const std::string& v, std::string& e) { return flashFile(v, m, e); }},
         {"flash-name", "TEXT", "flash name reported as FLASH_NAME (default \"SIMFLASH 32MBIT\")",
          [](ModuleConfig& m, const std::string& v, std::string&) {
              m.flashName = v;
@@ -226,6 +244,13 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
             error = "module " + std::to_string(i) + ": no personality \"" + explicitModules[i].personality + "\"";
             return false;
         }
+        const ModuleConfig& module = explicitModules[i];
+        if (module.flashImage.size() > module.flashSize) {
+            error = "module " + std::to_string(i) + ": --flash-file \"" + module.flashFile + "\" holds " +
+                    std::to_string(module.flashImage.size()) + " bytes, more than the flash size " +
+                    std::to_string(module.flashSize);
+            return false;
+        }
         if (info->check && !info->check(explicitModules[i], error)) {
             error = "module " + std::to_string(i) + ": " + error;
             return false;
@@ -277,7 +302,8 @@ std::string helpText() {
            "  --fault ACTION@rate=P      hits each byte with probability P (see --seed)\n"
            "  Units: byte (data bytes on the line), frame (every frame or stream message the module takes\n"
            "  in, or for -tx actions every frame it sends), command (command frames), data (stream data\n"
-           "  frames), size (stream frame-size messages). Repeats count as new units.\n"
+           "  frames), size (stream frame-size messages), block (upload blocks the uploader sends). Repeats\n"
+           "  count as new units.\n"
            "  Actions:\n";
     for (const auto& action : faultActions()) {
         std::string head = std::string(action.name) + " (" + action.units + ")";

@@ -1,0 +1,65 @@
+// The RAM uploader as the module runs it once a boot installed it (or from
+// power-on, for tests that skip the boot). It speaks the downloader's frame
+// protocol at the same start rate: the version hello, HWDETECT for the
+// variables, PORT_RATE, the resets, and the upload command 0x60 whose region
+// then goes out in blocks. It carries no download code: any other command is
+// answered "command unavailable" (0xDD) unless --reply scripts it.
+//
+// CTS drops once the line has been quiet for a short time (or at once after
+// a NAK or the host's 0x45) and rises when the host lowers RTS; what the host
+// sent before is then discarded. A frame or block left without an answer goes
+// again once RTS is back.
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "sim/core/Personality.h"
+#include "sim/downloader/Commands.h"
+#include "sim/downloader/DownloaderSettings.h"
+#include "sim/downloader/Transmitter.h"
+#include "sim/downloader/UnitReader.h"
+#include "sim/downloader/UploadSender.h"
+#include "sim/upload/BlockLine.h"
+
+namespace ostrel::sim::upload {
+
+class UploaderPersonality final : public Personality {
+public:
+    explicit UploaderPersonality(ModuleLine& line);
+
+    void started() override;
+    void connected() override { freshLink(); }
+    void disconnected() override { freshLink(); }
+    void received(const std::uint8_t* bytes, std::size_t count) override;
+    void rtsSet(bool on) override;
+    void inputPurged() override { input_.clear(); }
+    void timer() override;
+
+private:
+    void freshLink();
+    void process();
+    void answerFrame(std::uint8_t answer);
+    void answerBlock(std::uint8_t answer);
+    void handleUnit(const downloader::Unit& unit);
+    void handleCommand(const downloader::Bytes& payload);
+    bool carries(std::uint8_t code) const;
+    void reset();
+    void schedule();
+    TimePoint lastActivity() const;
+    bool waitingQuietly() const;
+
+    ModuleLine& line_;
+    downloader::DownloaderSettings settings_;
+    std::unique_ptr<downloader::Commands> commands_;
+    downloader::Transmitter tx_;
+    BlockLine blockLine_;
+    downloader::UploadSender upload_;
+    std::deque<std::uint8_t> input_;
+    bool syncing_ = false;          // CTS raised in a handshake, RTS not back yet
+    bool repeatAfterSync_ = false;  // the frame in flight goes again after the handshake
+    TimePoint lastInput_{};
+    std::uint64_t frames_ = 0, commandFrames_ = 0;
+};
+
+}  // namespace ostrel::sim::upload
