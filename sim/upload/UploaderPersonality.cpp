@@ -126,11 +126,11 @@ bool UploaderPersonality::carries(std::uint8_t code) const {
 
 void UploaderPersonality::handleCommand(const Bytes& payload) {
     line_.trace("command " + toHex(payload));
-    if (payload.size() < 2 || !carries(payload[1])) {
-        char head[48];
-        std::snprintf(head, sizeof head, "%02X %s ", payload.size() < 2 ? 0u : payload[1],
-                      payload.size() < 2 ? "-" : downloader::commandName(payload[1]));
-        const Bytes arguments(payload.begin() + std::min<std::ptrdiff_t>(2, std::ssize(payload)), payload.end());
+    if (payload.size() >= 2 && !carries(payload[1])) {
+        // Logged as the commands it runs are, then refused.
+        char head[32];
+        std::snprintf(head, sizeof head, "%02X %s ", payload[1], downloader::commandName(payload[1]));
+        const Bytes arguments(payload.begin() + 2, payload.end());
         line_.model().logCommand(head + (arguments.empty() ? std::string("-") : toHex(arguments)));
         tx_.reply(downloader::Reply::refusal(downloader::ReplyPart::Kind::CantDo), settings_.busyInterval);
         return;

@@ -165,6 +165,10 @@ TEST_F(Uploader, AnswersTheHelloAndCarriesNoDownloadCommands) {
     session->client.handshake();
     session->beginUpload(0, 8, 8);
     EXPECT_EQ(session->receive(8).data, slice(0, 8));
+    session.reset();
+    EXPECT_EQ(sim->stop(), 0);
+    EXPECT_EQ(TempDir::read(dir.file("module0.commands.txt")),
+              "hello 01000001015F000000\n11 ERASE_WHOLE -\n20 INIT 0000000300000008\n60 UPLOAD 0000000000000008\n");
 }
 
 TEST(UploaderOptions, FlashFileThatCannotBeUsedStopsTheSimulatorWithAMessage) {
