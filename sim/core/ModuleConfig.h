@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,8 @@ struct ModuleConfig {
     std::uint32_t flashSize = 4u << 20;
     std::string flashName = "SIMFLASH 32MBIT";
     std::uint32_t flashId = 0x00890018;
-    std::string flashFile;                 // its bytes start the flash (the rest erased)
-    std::vector<std::uint8_t> flashImage;
+    std::string flashFile;  // its bytes start the flash (the rest erased); shared by the copies of the config
+    std::shared_ptr<const std::vector<std::uint8_t>> flashImage;
     std::uint32_t ramSize = 1u << 20;
     std::vector<std::uint32_t> media = {0, 1, 2, 0x100, 0x1000001, 0x1000002, 0x1000003, 0xFFFFFFFF};
     std::vector<ModuleVariable> extraVariables;

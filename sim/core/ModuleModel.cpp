@@ -10,7 +10,9 @@
 namespace ostrel::sim {
 
 ModuleModel::ModuleModel(const ModuleConfig& config) : config_(config), flash_(config.flashSize, 0xFF) {
-    std::copy_n(config.flashImage.begin(), std::min(config.flashImage.size(), flash_.size()), flash_.begin());
+    if (const auto& image = config.flashImage) {
+        std::copy_n(image->begin(), std::min(image->size(), flash_.size()), flash_.begin());
+    }
 }
 
 bool ModuleModel::writeFlash(std::uint32_t address, const std::uint8_t* bytes, std::size_t count) {

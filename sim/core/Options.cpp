@@ -67,7 +67,8 @@ bool flashFile(const std::string& path, ModuleConfig& module, std::string& error
         error = "cannot read the flash image \"" + path + "\"";
         return false;
     }
-    module.flashImage.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    module.flashImage = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                          std::istreambuf_iterator<char>());
     module.flashFile = path;
     return true;
 }
@@ -245,9 +246,9 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
             return false;
         }
         const ModuleConfig& module = explicitModules[i];
-        if (module.flashImage.size() > module.flashSize) {
+        if (module.flashImage && module.flashImage->size() > module.flashSize) {
             error = "module " + std::to_string(i) + ": --flash-file \"" + module.flashFile + "\" holds " +
-                    std::to_string(module.flashImage.size()) + " bytes, more than the flash size " +
+                    std::to_string(module.flashImage->size()) + " bytes, more than the flash size " +
                     std::to_string(module.flashSize);
             return false;
         }
