@@ -171,6 +171,15 @@ TEST_F(Uploader, AnswersTheHelloAndCarriesNoDownloadCommands) {
               "hello 01000001015F000000\n11 ERASE_WHOLE -\n20 INIT 0000000300000008\n60 UPLOAD 0000000000000008\n");
 }
 
+TEST(UploaderOptions, FlashFileFillsTheFlashFromAddressZeroAndLeavesTheRestErased) {
+    TempDir dir("sim-upload");
+    const std::string image = dir.write("short.bin", "\x01\x02\x03");
+    SimProcess sim({"--flash-size", "8", "--flash-file", image, "--output-dir", dir.path().string()});
+    WireClient(sim.port()).negotiate();  // the simulator is serving, so it ends cleanly on SIGTERM
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_EQ(TempDir::read(dir.file("module0.flash.bin")), std::string("\x01\x02\x03\xFF\xFF\xFF\xFF\xFF", 8));
+}
+
 TEST(UploaderOptions, FlashFileThatCannotBeUsedStopsTheSimulatorWithAMessage) {
     TempDir dir("sim-upload");
     const std::string big = dir.write("big.bin", std::string(65, 'x'));
