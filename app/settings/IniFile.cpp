@@ -1,8 +1,10 @@
 #include "app/settings/IniFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -50,15 +52,18 @@ bool IniFile::ReadFile() {
 
 bool IniFile::WriteFile() {
     std::ofstream out(path_, std::ios::trunc);
-    for (const Section& s : sections_) {
-        if (s.values.empty()) continue;
-        out << '[' << s.name << "]\n";
-        for (const auto& [name, value] : s.values) out << name << '=' << value << '\n';
-        out << '\n';
+    if (out) {
+        for (const Section& s : sections_) {
+            if (s.values.empty()) continue;
+            out << '[' << s.name << "]\n";
+            for (const auto& [name, value] : s.values) out << name << '=' << value << '\n';
+            out << '\n';
+        }
+        out.flush();
     }
-    out.flush();
     if (!out) {
-        lastError_ = "Unable to write ini file.";
+        // errno still tells why the open or the last write failed.
+        lastError_ = std::string("Unable to write ini file: ") + std::strerror(errno);
         return false;
     }
     return true;

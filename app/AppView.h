@@ -1,0 +1,34 @@
+// What the controller shows and asks: implemented by the console now and by
+// the main window later. Everything runs on the main thread.
+#pragma once
+
+#include <string>
+
+namespace ostrel {
+
+struct AppSettings;
+
+class AppView {
+public:
+    virtual ~AppView() = default;
+
+    // The start-up banner with product name and version.
+    virtual void ShowBanner(const std::string& productName, const std::string& productVersion) = 0;
+    // Creates and shows the main view: 0 normal, 1 minimised, 2 hidden.
+    virtual void Open(const std::string& caption, int displayOnStartUp) = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    // The detail line: what a job is doing, or how it ended.
+    virtual void ShowStatus(const std::string& text) = 0;
+    // A message the user acknowledges.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A problem outside any job that the user must know about.
+    virtual void ShowWarning(const std::string& text) = 0;
+    // A yes/no question; false when nobody can answer it.
+    virtual bool AskYesNo(const std::string& question) = 0;
+    // Copies what the user edited into the settings before they are saved.
+    virtual void StoreInto(AppSettings& settings) = 0;
+    // Releases the view at shutdown.
+    virtual void Close() = 0;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,40 @@
+#include "app/ConsoleView.h"
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace ostrel {
+
+ConsoleView::ConsoleView(std::ostream& out, std::istream& in, bool interactive)
+    : out_(out), in_(in), interactive_(interactive) {}
+
+void ConsoleView::ShowBanner(const std::string& productName, const std::string& productVersion) {
+    out_ << productName << " V. " << productVersion << std::endl;
+}
+
+// The console has no window to create, name or fill in.
+void ConsoleView::Open(const std::string&, int) {}
+void ConsoleView::SetCaption(const std::string&) {}
+void ConsoleView::StoreInto(AppSettings&) {}
+void ConsoleView::Close() {}
+
+void ConsoleView::ShowStatus(const std::string& text) { out_ << text << std::endl; }
+
+void ConsoleView::ShowMessage(const std::string& text) { out_ << text << std::endl; }
+
+void ConsoleView::ShowWarning(const std::string& text) { out_ << "Warning: " << text << std::endl; }
+
+bool ConsoleView::AskYesNo(const std::string& question) {
+    out_ << question << std::endl;
+    if (!interactive_) {
+        out_ << "No (nobody can answer on this terminal)" << std::endl;
+        return false;
+    }
+    out_ << "[y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(in_, answer)) return false;
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+}
+
+}  // namespace ostrel

@@ -1,0 +1,35 @@
+#include "app/Environment.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "ostrel/Version.h"
+
+namespace ostrel {
+namespace {
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+std::string WithoutTrailingSlash(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+}  // namespace
+
+std::string ModuleDirectory() {
+    if (IsSet("OSTREL_HOME")) return WithoutTrailingSlash(std::getenv("OSTREL_HOME"));
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return ".";
+    return WithoutTrailingSlash(exe.parent_path().string());
+}
+
+bool DisplayAvailable() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }
+
+VersionInfo ReadVersionInfo() { return {version::productName, version::productVersion}; }
+
+}  // namespace ostrel

@@ -1,0 +1,23 @@
+// What the program learns from its surroundings at start-up.
+#pragma once
+
+#include <string>
+
+namespace ostrel {
+
+// The directory that holds the settings, the port map, the builtin archive
+// and the result files: OSTREL_HOME when set, else the executable's own
+// directory. Without a trailing "/".
+std::string ModuleDirectory();
+
+// True when a graphical display can be reached (X11 or Wayland).
+bool DisplayAvailable();
+
+// The product name and version compiled into the program.
+struct VersionInfo {
+    std::string productName;
+    std::string productVersion;
+};
+VersionInfo ReadVersionInfo();
+
+}  // namespace ostrel

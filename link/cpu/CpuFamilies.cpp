@@ -1,0 +1,15 @@
+#include "link/cpu/CpuFamilies.h"
+
+#include <string>
+
+#include "engine/base/Exceptions.h"
+
+namespace ostrel {
+
+const DownloaderRow& DownloaderOf(CpuFamily family, std::string_view failureText) {
+    const DownloaderRow* row = FindDownloader(family);
+    if (!row) throw cvBootUnknownCpuException(std::string(failureText));
+    return *row;
+}
+
+}  // namespace ostrel

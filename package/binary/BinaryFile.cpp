@@ -1,0 +1,90 @@
+#include "package/binary/BinaryFile.h"
+
+#include <cstdio>
+
+#include "engine/base/Exceptions.h"
+#include "package/archive/Sources.h"
+#include "package/binary/TargetMedia.h"
+
+namespace ostrel {
+
+BinaryFile::BinaryFile(const std::string& path) : name_(path) { open({}, true); }
+
+BinaryFile::BinaryFile(const std::string& container, const std::string& name) : name_(name) {
+    open(container, false);
+}
+
+void BinaryFile::open(const std::string& container, bool byPath) {
+    auto openSource = [&] { return byPath ? OpenFile(name_) : OpenSource(name_, container); };
+    try {
+        source_ = openSource();
+        std::uint8_t bytes[kFileHeaderSize];
+        std::size_t length = 0;
+        while (length < sizeof bytes && !source_->atEnd()) {
+            const std::size_t count = source_->read(bytes + length, sizeof bytes - length);
+            if (count == 0) break;
+            length += count;
+        }
+        header_ = ParseFileHeader(bytes, length);
+        // A raw binary is sent from its first byte: start the source again.
+        if (!header_) source_ = openSource();
+    } catch (const cvIOException&) {
+        source_.reset();
+        header_.reset();
+    }
+}
+
+void BinaryFile::requireOpened() const {
+    if (!opened()) throw cvArgumentException();
+}
+
+std::uint64_t BinaryFile::totalSize() const {
+    requireOpened();
+    return source_->size();
+}
+
+std::uint32_t BinaryFile::size() const {
+    requireOpened();
+    return header_ ? header_->size : 0;
+}
+
+std::uint32_t BinaryFile::startAddress() const {
+    requireOpened();
+    return header_ ? header_->startAddress : 0;
+}
+
+int BinaryFile::version() const {
+    requireOpened();
+    return header_ ? header_->version : -1;
+}
+
+std::uint32_t BinaryFile::medium() const { return header_ ? header_->medium : kNoMedium; }
+
+std::string BinaryFile::MediumName() const { return ostrel::MediumName(medium()); }
+
+bool BinaryFile::HasCheckValue(std::uint32_t& value) const {
+    if (!header_ || !header_->hasCheckValue()) return false;
+    value = header_->checkValue;
+    return true;
+}
+
+cvNamedSource& BinaryFile::source() {
+    requireOpened();
+    return *source_;
+}
+
+std::string QpbSummary(const std::string& path) {
+    try {
+        const BinaryFile file(path);
+        if (!file.opened()) return "!ERROR!";
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, " origin %08x size %llu (%u) target ",
+                      file.startAddress(), static_cast<unsigned long long>(file.totalSize()),
+                      file.size());
+        return path + numbers + file.MediumName();
+    } catch (...) {
+        return "!ERROR!";
+    }
+}
+
+}  // namespace ostrel

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/AppController.h"
+#include "ostrel/Version.h"
+#include "tests/support/TempDir.h"
+
+namespace ostrel {
+namespace {
+
+// Records what the controller shows, in order.
+class RecordingView : public AppView {
+public:
+    void ShowBanner(const std::string& name, const std::string& version) override {
+        log.push_back("banner " + name + " V. " + version);
+    }
+    void Open(const std::string& caption, int display) override {
+        log.push_back("open " + caption + " " + std::to_string(display));
+    }
+    void SetCaption(const std::string& caption) override { log.push_back("caption " + caption); }
+    void ShowStatus(const std::string& text) override { log.push_back("status " + text); }
+    void ShowMessage(const std::string& text) override { log.push_back("message " + text); }
+    void ShowWarning(const std::string& text) override { log.push_back("warning " + text); }
+    bool AskYesNo(const std::string& question) override {
+        log.push_back("ask " + question);
+        return false;
+    }
+    void StoreInto(AppSettings& settings) override {
+        if (!pageRate.empty()) settings.rate = pageRate;
+    }
+    void Close() override { log.push_back("close"); }
+
+    bool Logged(const std::string& prefix) const {
+        for (const std::string& line : log) {
+            if (line.rfind(prefix, 0) == 0) return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> log;
+    std::string pageRate;  // what the user typed into the rate field
+};
+
+class RecordingServer : public AutomationServer {
+public:
+    void Register() override { calls.push_back("register"); }
+    void Unregister() override { calls.push_back("unregister"); }
+    void StartServing() override { calls.push_back("serve"); }
+    void StopServing() override { calls.push_back("stop"); }
+    std::vector<std::string> calls;
+};
+
+class AppControllerTest : public ::testing::Test {
+protected:
+    // Runs start-up and, when it did not end already, the normal shutdown.
+    bool Run(const std::vector<std::string>& args) {
+        CommandLineParser cmd;
+        cmd.Parse(args);
+        AppController controller(view_, temp_.path().string(), cmd, &server_);
+        EXPECT_EQ(AppController::Current(), &controller);
+        const bool stayed = controller.InitInstance();
+        EXPECT_EQ(controller.HasShutDown(), !stayed);
+        if (stayed) controller.Shutdown();
+        return stayed;
+    }
+
+    std::string SavedFile() { return test::TempDir::read(iniPath_); }
+
+    test::TempDir temp_{"controller"};
+    std::string iniPath_ = temp_.file("Ostrel.ini");
+    RecordingView view_;
+    RecordingServer server_;
+};
+
+TEST_F(AppControllerTest, NoStartOptionAppliesTheCommandLineAndSaves) {
+    view_.pageRate = "57600";
+    EXPECT_TRUE(Run({"-COM", "COM4"}));
+    EXPECT_EQ(view_.log.front(), "banner Ostrel V. " + std::string(version::productVersion));
+    EXPECT_EQ(view_.log.at(1), "open Ostrel V. " + std::string(version::productVersion) + " 0");
+    EXPECT_EQ(view_.log.back(), "close");
+    EXPECT_FALSE(view_.Logged("message"));
+    AppSettings saved;
+    ASSERT_TRUE(saved.Load(iniPath_));
+    EXPECT_EQ(saved.port, "COM4");
+    EXPECT_EQ(saved.rate, "57600");  // the pages are copied in before saving
+    EXPECT_TRUE(server_.calls.empty());
+}
+
+TEST_F(AppControllerTest, StartsFromTheStoredSettings) {
+    AppSettings stored;
+    stored.noBanner = true;
+    stored.rate = "230400";
+    ASSERT_TRUE(stored.Save(iniPath_));
+    Run({"-Hide"});
+    EXPECT_FALSE(view_.Logged("banner"));
+    EXPECT_TRUE(view_.Logged("open Ostrel V. "));
+    EXPECT_NE(view_.log.front().find(" 2"), std::string::npos);
+    AppSettings saved;
+    saved.Load(iniPath_);
+    EXPECT_EQ(saved.rate, "230400");
+    EXPECT_EQ(saved.displayOnStartUp, kDisplayHidden);
+}
+
+TEST_F(AppControllerTest, RegistrationOptionsEndStartUp) {
+    EXPECT_FALSE(Run({"-unregserver", "-regserver", "-NoBanner"}));
+    EXPECT_EQ(server_.calls, (std::vector<std::string>{"register", "unregister"}));
+    EXPECT_TRUE(std::filesystem::exists(iniPath_));  // ended through the normal shutdown
+    EXPECT_EQ(view_.log.back(), "close");
+}
+
+TEST_F(AppControllerTest, AutomationModeNeverWritesTheSettings) {
+    EXPECT_TRUE(Run({"-Embedding", "-AutoStart"}));
+    EXPECT_EQ(server_.calls, (std::vector<std::string>{"register", "serve", "stop"}));
+    EXPECT_TRUE(view_.Logged("caption Ostrel V. "));
+    EXPECT_NE(view_.log.at(2).find(" - Automation server mode"), std::string::npos);
+    EXPECT_FALSE(view_.Logged("message"));  // no automatic start in automation mode
+    EXPECT_FALSE(std::filesystem::exists(iniPath_));
+}
+
+TEST_F(AppControllerTest, StartRequestsAreAnnouncedOnlyWhenTheyApply) {
+    struct Case { std::vector<std::string> args; bool start; };
+    for (const Case& c : std::vector<Case>{{{"-AutoStart"}, true},
+                                           {{"-C", "2"}, true},
+                                           {{"-C", "0", "-AutoStart"}, false},
+                                           {{"-C", "x"}, false}}) {
+        view_.log.clear();
+        Run(c.args);
+        EXPECT_EQ(view_.Logged("message Downloads are not available"), c.start) << c.args[0];
+    }
+}
+
+TEST_F(AppControllerTest, UnwritableSettingsAreReportedAndShutdownCompletes) {
+    std::filesystem::create_directory(iniPath_);
+    EXPECT_TRUE(Run({"-NoBanner"}));
+    ASSERT_TRUE(view_.Logged("warning The settings were not saved to \"" + iniPath_ + "\""));
+    EXPECT_EQ(view_.log.back(), "close");
+}
+
+}  // namespace
+}  // namespace ostrel
