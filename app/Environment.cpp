@@ -21,8 +21,13 @@ std::string WithoutTrailingSlash(std::string dir) {
 }  // namespace
 
 std::string ModuleDirectory() {
-    if (IsSet("OSTREL_HOME")) return WithoutTrailingSlash(std::getenv("OSTREL_HOME"));
     std::error_code ec;
+    if (IsSet("OSTREL_HOME")) {
+        // Absolute, so that "-PATH ." stores a directory that means the same
+        // thing from anywhere.
+        const auto home = std::filesystem::absolute(std::getenv("OSTREL_HOME"), ec);
+        return WithoutTrailingSlash(ec ? std::getenv("OSTREL_HOME") : home.string());
+    }
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return ".";
     return WithoutTrailingSlash(exe.parent_path().string());

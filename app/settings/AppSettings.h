@@ -6,6 +6,7 @@
 // rule (the working directory, the binary list) have methods.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>

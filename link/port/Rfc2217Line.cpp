@@ -34,6 +34,9 @@ constexpr std::uint8_t kModemCts = 0x10, kModemDsr = 0x20;
 constexpr std::uint8_t kNoFlow = 1, kSoftwareFlow = 2, kHardwareFlow = 3, kBreakOn = 5,
                        kBreakOff = 6, kDtrOn = 8, kDtrOff = 9, kRtsOn = 11, kRtsOff = 12;
 
+// Every COM port answer is a few bytes; a longer subnegotiation is cut.
+constexpr std::size_t kMaxSubnegotiation = 64;
+
 constexpr int kConnectMs = 5000;
 constexpr int kNegotiationMs = 5000;
 // Servers send the first modem state right after the negotiation.
@@ -181,6 +184,7 @@ void Rfc2217Line::close() {
     std::fill(std::begin(refusedRemote_), std::end(refusedRemote_), false);
     comPortAccepted_ = comPortRefused_ = false;
     modem_.reset();
+    requestedBauds_.clear();
 }
 
 void Rfc2217Line::ensureOpen() const {
@@ -190,7 +194,7 @@ void Rfc2217Line::ensureOpen() const {
 bool Rfc2217Line::apply(const LineSettings& settings) {
     if (socket_ < 0) return fail(url_ + " is not open");
     const auto baud = static_cast<std::uint32_t>(settings.baudRate);
-    requestedBaud_ = settings.baudRate;
+    requestedBauds_.push_back(settings.baudRate);
     sendCommand(kSetBaudRate, {static_cast<std::uint8_t>(baud >> 24),
                                static_cast<std::uint8_t>(baud >> 16),
                                static_cast<std::uint8_t>(baud >> 8),
@@ -289,7 +293,7 @@ void Rfc2217Line::parse(const std::uint8_t* bytes, std::size_t count) {
                 break;
             case State::Sub:
                 if (byte == IAC) state_ = State::SubIac;
-                else sub_.push_back(byte);
+                else if (sub_.size() < kMaxSubnegotiation) sub_.push_back(byte);
                 break;
             case State::SubIac:
                 if (byte == IAC) {
@@ -308,45 +312,35 @@ void Rfc2217Line::parse(const std::uint8_t* bytes, std::size_t count) {
 // Answers a request only when it changes the option's state, and refuses an
 // unsupported option once, so that negotiation never loops.
 void Rfc2217Line::onNegotiation(std::uint8_t verb, std::uint8_t option) {
-    switch (verb) {
-        case DO:
-            if (option == kComPort) comPortAccepted_ = true;
-            if (Supported(option)) {
-                if (!local_[option]) {
-                    local_[option] = true;
-                    sendOption(WILL, option);
-                }
-            } else if (!refusedLocal_[option]) {
-                refusedLocal_[option] = true;
-                sendOption(WONT, option);
-            }
-            break;
-        case WILL:
-            if (option == kComPort) comPortAccepted_ = true;
-            if (Supported(option)) {
-                if (!remote_[option]) {
-                    remote_[option] = true;
-                    sendOption(DO, option);
-                }
-            } else if (!refusedRemote_[option]) {
-                refusedRemote_[option] = true;
-                sendOption(DONT, option);
-            }
-            break;
-        case DONT:
-            if (option == kComPort && !comPortAccepted_) comPortRefused_ = true;
-            if (local_[option]) {
-                local_[option] = false;
-                sendOption(WONT, option);
-            }
-            break;
-        case WONT:
-            if (remote_[option]) {
-                remote_[option] = false;
-                sendOption(DONT, option);
-            }
-            break;
+    if (option == kComPort) {
+        if (verb == DO || verb == WILL) comPortAccepted_ = true;
+        else if (verb == DONT && !comPortAccepted_) comPortRefused_ = true;
     }
+    switch (verb) {
+        case DO: return onRequest(local_, refusedLocal_, option, WILL, WONT);
+        case WILL: return onRequest(remote_, refusedRemote_, option, DO, DONT);
+        case DONT: return onRefusal(local_, option, WONT);
+        case WONT: return onRefusal(remote_, option, DONT);
+    }
+}
+
+void Rfc2217Line::onRequest(bool (&enabled)[256], bool (&refused)[256], std::uint8_t option,
+                            std::uint8_t yes, std::uint8_t no) {
+    if (Supported(option)) {
+        if (!enabled[option]) {
+            enabled[option] = true;
+            sendOption(yes, option);
+        }
+    } else if (!refused[option]) {
+        refused[option] = true;
+        sendOption(no, option);
+    }
+}
+
+void Rfc2217Line::onRefusal(bool (&enabled)[256], std::uint8_t option, std::uint8_t no) {
+    if (!enabled[option]) return;
+    enabled[option] = false;
+    sendOption(no, option);
 }
 
 void Rfc2217Line::onSubnegotiation() {
@@ -356,10 +350,13 @@ void Rfc2217Line::onSubnegotiation() {
         modem_ = ModemStatus{(sub_[2] & kModemCts) != 0, (sub_[2] & kModemDsr) != 0};
         ++modemNotifications_;
     } else if (command == kServerOffset + kSetBaudRate && sub_.size() >= 6) {
+        if (requestedBauds_.empty()) return;
+        const int requested = requestedBauds_.front();
+        requestedBauds_.pop_front();
         const int rate = (sub_[2] << 24) | (sub_[3] << 16) | (sub_[4] << 8) | sub_[5];
-        if (rate != requestedBaud_ && requestedBaud_ != 0)
+        if (rate != requested)
             DebugOutput(url_ + ": the server runs at " + std::to_string(rate) +
-                        " bit/s instead of " + std::to_string(requestedBaud_));
+                        " bit/s instead of " + std::to_string(requested));
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ private:
     void pumpAvailable();
     void parse(const std::uint8_t* bytes, std::size_t count);
     void onNegotiation(std::uint8_t verb, std::uint8_t option);
+    void onRequest(bool (&enabled)[256], bool (&refused)[256], std::uint8_t option,
+                   std::uint8_t yes, std::uint8_t no);
+    void onRefusal(bool (&enabled)[256], std::uint8_t option, std::uint8_t no);
     void onSubnegotiation();
     std::size_t buffered() const { return rx_.size() - rxHead_; }
 
@@ -88,7 +92,7 @@ private:
 
     std::optional<ModemStatus> modem_;
     unsigned modemNotifications_ = 0;
-    int requestedBaud_ = 0;
+    std::deque<int> requestedBauds_;  // rates sent, not yet answered
 };
 
 }  // namespace ostrel

@@ -35,9 +35,9 @@ WaitResult WaitForFd(int fd, short events, const StopEvent& stop, int timeoutMs)
         }
         if (fds[1].revents != 0) throw cvStopException();
         if (n == 0) return WaitResult::TimedOut;
-        if (fds[0].revents & (POLLERR | POLLNVAL)) throw cvPortUnexpectedException();
-        // A hang-up with data still buffered is read first.
-        if (fds[0].revents & (events | POLLHUP)) return WaitResult::Ready;
+        if (fds[0].revents & POLLNVAL) throw cvPortUnexpectedException();
+        // Errors and hang-ups are reported by the read or write that follows.
+        if (fds[0].revents & (events | POLLHUP | POLLERR)) return WaitResult::Ready;
     }
 }
 

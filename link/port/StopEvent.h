@@ -27,7 +27,8 @@ enum class WaitResult { Ready, TimedOut };
 
 // Waits until fd is ready for the given poll events or the time-out (ms,
 // negative: no limit) passes. A stop ends the wait with cvStopException; a
-// poll failure or a hang-up raises cvPortUnexpectedException.
+// poll failure raises cvPortUnexpectedException. An error or hang-up of fd
+// counts as ready: the read or write that follows reports it.
 WaitResult WaitForFd(int fd, short events, const StopEvent& stop, int timeoutMs);
 
 }  // namespace ostrel

@@ -69,7 +69,7 @@ cvSerialPort::~cvSerialPort() { close(); }
 bool cvSerialPort::open() {
     if (open_) return true;
     if (!line_->open(stop_)) {
-        lastError_ = portName_ + ": " + line_->lastError();
+        lastError_ = where() + line_->lastError();
         return false;
     }
     try {
@@ -96,6 +96,12 @@ void cvSerialPort::close() {
     open_ = false;
 }
 
+// "COM3: " before a text that names the device, unless the port is named
+// by its device.
+std::string cvSerialPort::where() const {
+    return portName_ == device_ ? std::string() : portName_ + ": ";
+}
+
 void cvSerialPort::applyLine() {
     LineSettings settings;
     settings.baudRate = baudRate_;
@@ -105,7 +111,7 @@ void cvSerialPort::applyLine() {
     settings.hardwareFlow = hardwareFlow_ != 0;
     settings.softwareFlow = softwareFlow_ != 0;
     if (!line_->apply(settings)) {
-        lastError_ = portName_ + ": " + line_->lastError();
+        lastError_ = where() + line_->lastError();
         DebugOutput(lastError_);
         throw cvPortUnavailableException();
     }
@@ -246,7 +252,7 @@ bool cvSerialPort::dsr() {
 // the time-out that waiting would have given.
 ModemStatus cvSerialPort::requireModemLines() {
     if (auto status = requireOpen().modemStatus()) return *status;
-    lastError_ = portName_ + ": " + device_ +
+    lastError_ = where() + device_ +
                  " has no modem lines (CTS), so the target cannot signal that it is ready";
     DebugOutput(lastError_);
     throw cvPortTimeoutException();

@@ -82,6 +82,7 @@ public:
 
 private:
     void applyLine();
+    std::string where() const;
     SerialLine& requireOpen();
     ModemStatus requireModemLines();
     template <typename T>

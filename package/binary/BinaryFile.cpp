@@ -15,23 +15,27 @@ BinaryFile::BinaryFile(const std::string& container, const std::string& name) : 
 }
 
 void BinaryFile::open(const std::string& container, bool byPath) {
-    auto openSource = [&] { return byPath ? OpenFile(name_) : OpenSource(name_, container); };
-    try {
-        source_ = openSource();
-        std::uint8_t bytes[kFileHeaderSize];
-        std::size_t length = 0;
-        while (length < sizeof bytes && !source_->atEnd()) {
-            const std::size_t count = source_->read(bytes + length, sizeof bytes - length);
-            if (count == 0) break;
-            length += count;
+    // A file that cannot be opened leaves the reader not opened; a failure
+    // while reading the header is an error of its own and propagates.
+    auto openSource = [&]() -> NamedSourcePtr {
+        try {
+            return byPath ? OpenFile(name_) : OpenSource(name_, container);
+        } catch (const cvIOException&) {
+            return nullptr;
         }
-        header_ = ParseFileHeader(bytes, length);
-        // A raw binary is sent from its first byte: start the source again.
-        if (!header_) source_ = openSource();
-    } catch (const cvIOException&) {
-        source_.reset();
-        header_.reset();
+    };
+    source_ = openSource();
+    if (!source_) return;
+    std::uint8_t bytes[kFileHeaderSize];
+    std::size_t length = 0;
+    while (length < sizeof bytes && !source_->atEnd()) {
+        const std::size_t count = source_->read(bytes + length, sizeof bytes - length);
+        if (count == 0) break;
+        length += count;
     }
+    header_ = ParseFileHeader(bytes, length);
+    // A raw binary is sent from its first byte: start the source again.
+    if (!header_) source_ = openSource();
 }
 
 void BinaryFile::requireOpened() const {

@@ -3,8 +3,9 @@
 // image data start: after the header of a package, at byte 0 of a raw file.
 //
 // A file that cannot be opened gives a reader that is not opened (no
-// exception); test opened() first. size, startAddress, totalSize, version
-// and source raise cvArgumentException on a reader that is not opened.
+// exception); test opened() first. A read failure in the header raises
+// cvIOException. size, startAddress, totalSize, version and source raise
+// cvArgumentException on a reader that is not opened.
 #pragma once
 
 #include <cstdint>

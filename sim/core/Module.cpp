@@ -53,6 +53,7 @@ bool Module::listen(std::string& error) {
 void Module::acceptClient() {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
+    if (clientFd_ >= 0 && clientGone()) disconnect();
     if (clientFd_ >= 0) {
         // A serial port has one user at a time.
         trace("refused a second client");
@@ -73,6 +74,14 @@ void Module::acceptClient() {
     trace("client connected");
     personality_->connected();
     applySwitch();
+}
+
+// The previous client may have closed its end without the loop having
+// seen it yet: a new client must then not be turned away.
+bool Module::clientGone() const {
+    std::uint8_t byte;
+    const ssize_t n = ::recv(clientFd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 void Module::disconnect() {

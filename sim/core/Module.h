@@ -77,6 +77,7 @@ private:
     void startPersonality(const std::string& name);
     void applySwitch();
     void disconnect();
+    bool clientGone() const;
     void hostEvent(LineQueue::Event event);
     void deliverByte(std::uint8_t byte);
     void flushDelivered();

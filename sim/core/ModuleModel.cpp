@@ -1,5 +1,7 @@
 #include "sim/core/ModuleModel.h"
 
+#include "sim/core/Hex.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -38,16 +40,6 @@ std::vector<ModuleVariable> ModuleModel::variables() const {
 
 namespace {
 
-std::string hex(const Bytes& bytes) {
-    std::string text;
-    char digits[3];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        text += digits;
-    }
-    return text;
-}
-
 bool writeFile(const std::filesystem::path& path, const void* data, std::size_t size, std::string& error) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -70,7 +62,7 @@ bool ModuleModel::writeFiles(const std::string& directory, std::string& error) c
     char id[16];
     for (const auto& p : eeprom_) {
         std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(p.identifier));
-        eepromText += std::string(id) + " " + hex(p.data) + "\n";
+        eepromText += std::string(id) + " " + toHex(p.data) + "\n";
     }
     std::string commands;
     for (const auto& line : commandLog_) commands += line + "\n";

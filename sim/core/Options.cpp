@@ -202,6 +202,7 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
             return false;
         }
     }
+    if (options.help) return true;
     if (countGiven && !explicitModules.empty()) {
         error = "--count cannot be combined with --module";
         return false;
@@ -215,8 +216,13 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
     }
     for (std::size_t i = 0; i < explicitModules.size(); ++i) {
         explicitModules[i].index = static_cast<int>(i);
-        if (PersonalityRegistry::instance().find(explicitModules[i].personality) == nullptr) {
+        const PersonalityInfo* info = PersonalityRegistry::instance().find(explicitModules[i].personality);
+        if (info == nullptr) {
             error = "module " + std::to_string(i) + ": no personality \"" + explicitModules[i].personality + "\"";
+            return false;
+        }
+        if (info->check && !info->check(explicitModules[i], error)) {
+            error = "module " + std::to_string(i) + ": " + error;
             return false;
         }
     }

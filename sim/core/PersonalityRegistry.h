@@ -26,6 +26,9 @@ struct PersonalityInfo {
     std::string summary;
     std::function<std::unique_ptr<Personality>(ModuleLine&)> create;
     std::vector<PersonalityOption> options;
+    // Checks the module's settings for this personality at start-up;
+    // optional. False with a message stops the simulator.
+    std::function<bool(const ModuleConfig&, std::string& error)> check = {};
 };
 
 class PersonalityRegistry {

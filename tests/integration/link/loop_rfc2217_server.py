@@ -36,6 +36,7 @@ def main():
     print("port {}".format(listener.getsockname()[1]), flush=True)
     listener.settimeout(30)
     client, _ = listener.accept()
+    client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     manager = serial.rfc2217.PortManager(port, Connection(client))
     last = None
     while True:

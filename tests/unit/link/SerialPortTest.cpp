@@ -111,7 +111,7 @@ TEST(SerialPort, FailedOpenSaysWhy) {
     cvSerialPort port(std::make_unique<FakeLine>(target), "COM9", 115200);
     EXPECT_FALSE(port.open());
     EXPECT_FALSE(port.isOpen());
-    EXPECT_EQ(port.lastError(), "COM9: /dev/fake does not exist");
+    EXPECT_EQ(port.lastError(), "/dev/fake does not exist");
 }
 
 TEST(PortMap, ResolvesNamesThroughPortsIni) {

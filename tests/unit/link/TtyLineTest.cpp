@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include "engine/base/Exceptions.h"
 #include "link/frame/cvTargetLink.h"
 #include "link/port/cvSerialPort.h"
+#include "tests/support/TempDir.h"
 
 namespace ostrel {
 namespace {
@@ -183,6 +187,30 @@ TEST(TtyLine, MissingDeviceIsUnavailableAndNamed) {
     SetDiagnosticSink({});
     EXPECT_NE(diagnostics.find("/dev/ttyNoSuchPort does not exist"), std::string::npos)
         << diagnostics;
+}
+
+TEST(TtyLine, MissingPermissionNamesTheDevicesGroup) {
+    const group* dialout = ::getgrnam("dialout");
+    if (::geteuid() != 0 || dialout == nullptr)
+        GTEST_SKIP() << "needs root to give the device away and a dialout group";
+    test::TempDir dir("perm");
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string device = dir.write("ttyUSB9", "");
+    ASSERT_EQ(::chown(device.c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
+    // A user outside the group tries to open it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        cvSerialPort port(device, 115200);
+        const bool refused = !port.open() &&
+                             port.lastError().find("no permission to open " + device) != std::string::npos &&
+                             port.lastError().find("group 'dialout'") != std::string::npos;
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "package/binary/PackageOptions.h"
 #include "package/binary/TargetMedia.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/package-files/ArchiveFixtures.h"
 
 namespace ostrel {
 namespace {
@@ -135,6 +136,13 @@ TEST(BinaryFile, OpensArchiveMembersByContainer) {
     BinaryFile raw(package, "raw.bin");
     EXPECT_FALSE(raw.hasHeader());
     EXPECT_EQ(ImageOf(raw), "raw member");
+
+    // A damaged member is a read error, not a file that is missing.
+    const std::string damaged = dir.file("d.qpk");
+    WriteArchive(damaged, {{"fw.bin", "raw member", false, {}}});
+    test::Patch(damaged, "raw", "RAW");
+    EXPECT_EQ(test::IoErrorOf([&] { BinaryFile(damaged, "fw.bin"); }),
+              "Read error while accessing fw.bin in package " + damaged);
 }
 
 TEST(QpbSummary, DescribesTheFileOrSaysError) {
