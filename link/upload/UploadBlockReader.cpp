@@ -13,6 +13,15 @@ constexpr std::uint8_t kSizeKind = 'T';
 constexpr std::uint8_t kBlockKind = 'R';
 constexpr std::size_t kBlockHeader = 3;  // sequence number, check pair
 
+// The whole message body, or false when the time-out cut it short.
+bool ReadBody(cvTargetLink& link, std::uint8_t* buffer, int count, int timeoutMs) {
+    try {
+        return link.readBytes(buffer, count, timeoutMs) == count;
+    } catch (const cvPortTimeoutException&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 UploadBlockReader::UploadBlockReader(cvTargetLink& link, std::uint32_t blockSize, UploadTimeouts timeouts)
@@ -53,7 +62,7 @@ std::size_t UploadBlockReader::readBlock(std::uint8_t* out) {
 // (the uploader may announce again); smaller ones grow the buffer as needed.
 UploadBlockReader::Outcome UploadBlockReader::sizeAnnouncement() {
     std::uint8_t value[4];
-    if (link_.readBytes(value, 4, timeouts_.bodyMs) != 4) {
+    if (!ReadBody(link_, value, 4, timeouts_.bodyMs)) {
         link_.sendAnswer(Answer::Error);
         return Outcome::Failed;
     }
@@ -72,7 +81,7 @@ UploadBlockReader::Outcome UploadBlockReader::sizeAnnouncement() {
 UploadBlockReader::Outcome UploadBlockReader::dataBlock(std::uint8_t* out) {
     ++counter_;  // counted at once, also for blocks that then fail
     const int length = static_cast<int>(blockSize_ + kBlockHeader);
-    if (link_.readBytes(buffer_.data(), length, timeouts_.bodyMs) != length) return Outcome::Failed;
+    if (!ReadBody(link_, buffer_.data(), length, timeouts_.bodyMs)) return Outcome::Failed;
     // Sequence numbers wrap at 8 bits: their signed distance tells an older
     // block from one the host never asked for.
     const auto distance = static_cast<std::int8_t>(static_cast<std::uint8_t>(buffer_[0] - counter_));
