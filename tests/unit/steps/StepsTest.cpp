@@ -18,6 +18,7 @@
 #include "package/interp/ParameterSet.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/steps/FakeDownloader.h"
+#include "tests/unit/steps/RecordingReporter.h"
 
 namespace ostrel {
 namespace {

@@ -8,6 +8,7 @@
 #include "link/upload/MemoryUpload.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/steps/FakeDownloader.h"
+#include "tests/unit/steps/RecordingReporter.h"
 
 namespace ostrel {
 namespace {
