@@ -29,7 +29,7 @@ void BinaryFileStep::initialise() {
 // with: the INIT block announces the file's size and the data must match it.
 void BinaryFileStep::openRaw() {
     try {
-        rawFile_ = OpenPackageFile(env_.job, name_);
+        rawFile_ = OpenPackageFile(env_, name_);
     } catch (const cvIOException&) {
         cannotOpen();
     }
@@ -42,7 +42,7 @@ void BinaryFileStep::openRaw() {
 }
 
 void BinaryFileStep::openWithHeader() {
-    auto file = std::make_unique<BinaryFile>(ContainerOf(env_.job, name_), name_);
+    auto file = std::make_unique<BinaryFile>(ContainerOf(env_, name_), name_);
     if (!file->opened()) cannotOpen();
     header_ = file->header();
     const std::uint64_t total = file->totalSize();

@@ -20,9 +20,9 @@ void EepromStep::initialise() { env_.reporter.setStatus("EEPROM files download..
 
 void EepromStep::sendContents() {
     cvEepromSinkFactory factory(*this);
-    const JobContext& job = env_.job;
+    const StepEnvironment& env = env_;
     cvEepromParser parser(
-        names_, [&job](const std::string& name) { return ReadAll(*OpenPackageFile(job, name)); }, factory);
+        names_, [&env](const std::string& name) { return ReadAll(*OpenPackageFile(env, name)); }, factory);
     parser.parseAll();
 }
 

@@ -12,7 +12,7 @@ namespace ostrel {
 PluginStep::PluginStep(StepEnvironment& env, std::string name) : env_(env), name_(std::move(name)) {}
 
 void PluginStep::initialise() {
-    image_ = ReadAll(*OpenPackageFile(env_.job, name_));
+    image_ = ReadAll(*OpenPackageFile(env_, name_));
     header_ = ReadPluginHeader(reinterpret_cast<const std::uint8_t*>(image_.data()), image_.size());
     env_.reporter.setStatus("Sending download plugin feature " + header_.name);
 }

@@ -4,13 +4,14 @@
 
 namespace ostrel {
 
-std::string ContainerOf(const JobContext& job, const std::string& name) {
+std::string ContainerOf(const StepEnvironment& env, const std::string& name) {
     if (name.rfind(kBuiltinPrefix, 0) == 0) return {};
-    return PackageContainer({job.hasPackageFile, job.extraFilesActive, job.packagePath, job.workingDir});
+    const JobContext& job = env.job;
+    return PackageContainer({job.hasPackageFile, env.downloadingOtherFiles, job.packagePath, job.workingDir});
 }
 
-NamedSourcePtr OpenPackageFile(const JobContext& job, const std::string& name) {
-    return OpenSource(name, ContainerOf(job, name));
+NamedSourcePtr OpenPackageFile(const StepEnvironment& env, const std::string& name) {
+    return OpenSource(name, ContainerOf(env, name));
 }
 
 }  // namespace ostrel

@@ -22,8 +22,11 @@ struct StepEnvironment {
     cvTargetLink& link;
     cvCommandChannel& channel;
     StepReporter& reporter;
-    JobContext& job;
+    const JobContext& job;
     cvParameterSet& variables;
+    // Set while the job downloads its other files: names then resolve in
+    // the working directory even when the job has a package archive.
+    bool downloadingOtherFiles = false;
     // Identifiers of the plugins loaded in this job: each is loaded once.
     std::set<std::uint32_t> loadedPlugins = {};
     StreamTimeouts streamTimeouts = {};
@@ -32,9 +35,9 @@ struct StepEnvironment {
 // The container in which a name used by the package is looked up: none for
 // a "builtin:" name (the builtin archive), else the package archive or, when
 // the job has none or is downloading its other files, the working directory.
-std::string ContainerOf(const JobContext& job, const std::string& name);
+std::string ContainerOf(const StepEnvironment& env, const std::string& name);
 
 // Opens a name used by the package; failures raise cvIOException.
-NamedSourcePtr OpenPackageFile(const JobContext& job, const std::string& name);
+NamedSourcePtr OpenPackageFile(const StepEnvironment& env, const std::string& name);
 
 }  // namespace ostrel

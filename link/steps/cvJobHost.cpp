@@ -29,9 +29,9 @@ std::unique_ptr<cvRemoteCommand> MakeCommand(const RemoteCommand& command) {
 
 }  // namespace
 
-cvJobHost::cvJobHost(cvTargetLink& link, cvCommandChannel& channel, StepReporter& reporter, JobContext& job,
+cvJobHost::cvJobHost(cvTargetLink& link, cvCommandChannel& channel, StepReporter& reporter, const JobContext& job,
                      cvParameterSet& variables, StreamTimeouts streamTimeouts)
-    : env_{link, channel, reporter, job, variables, {}, streamTimeouts} {}
+    : env_{link, channel, reporter, job, variables, false, {}, streamTimeouts} {}
 
 void cvJobHost::downloadFile(const std::string& name) {
     RunStep(env_.reporter, [&] { return CreateFileStep(env_, name); });
@@ -67,7 +67,7 @@ void cvJobHost::runDataCommand(const RemoteCommand& command, const DataHandler& 
     });
 }
 
-void cvJobHost::setDownloadingOtherFiles(bool active) { env_.job.extraFilesActive = active; }
+void cvJobHost::setDownloadingOtherFiles(bool active) { env_.downloadingOtherFiles = active; }
 
 void cvJobHost::showStatus(const std::string& text) { env_.reporter.setStatus(text); }
 
@@ -84,7 +84,7 @@ void cvJobHost::sleepMilliseconds(std::int32_t milliseconds) {
 }
 
 BinaryHeaderInfo cvJobHost::readBinaryHeader(const std::string& name) {
-    const BinaryFile file(ContainerOf(env_.job, name), name);
+    const BinaryFile file(ContainerOf(env_, name), name);
     BinaryHeaderInfo info;
     info.opened = file.opened();
     info.hasHeader = file.hasHeader();

@@ -20,7 +20,7 @@ namespace ostrel {
 
 class cvJobHost final : public PackageHost {
 public:
-    cvJobHost(cvTargetLink& link, cvCommandChannel& channel, StepReporter& reporter, JobContext& job,
+    cvJobHost(cvTargetLink& link, cvCommandChannel& channel, StepReporter& reporter, const JobContext& job,
               cvParameterSet& variables, StreamTimeouts streamTimeouts = {});
 
     void downloadFile(const std::string& name) override;

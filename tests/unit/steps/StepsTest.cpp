@@ -174,6 +174,8 @@ std::vector<BinaryCase> BinaryCases() {
         {"cus with a header", "custo.cus", withHeader({260, 3200, 0x01020304, 1, 0x300000, 1, 1}), false,
          Concat({BigEndian32(8), BigEndian32(3200), BigEndian32(0x300000), BigEndian32(1)}), 128, false,
          {0x04, 0x03, 0x02, 0x01}},
+        {"bin that starts with a header is still raw", "hdr.bin", withHeader({260, 3200, 0, 0, 0x4000, 1, 1}), false,
+         Concat({BigEndian32(3), BigEndian32(3328), BigEndian32(0x10000), BigEndian32(0xFFFFFFFF)}), 0, true, {}},
         {"qpb without a header", "plain.qpb", data, false,
          Concat({BigEndian32(4), BigEndian32(0), BigEndian32(0), BigEndian32(0xFFFFFFFF)}), 0, true, {}},
     };
