@@ -50,10 +50,27 @@ std::vector<std::string> RomArguments(CpuFamily family, std::vector<std::string>
     return arguments;
 }
 
-// Pauses are not slept: the simulated ROM answers at once.
+// Runs a step; a job failure fails the test with its code and text.
+template <typename Step>
+bool Succeeds(Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const cvVerboseRuntimeException& failure) {
+        ADD_FAILURE() << "code " << failure.code() << ": " << failure.message();
+    } catch (const cvBaseException& failure) {
+        ADD_FAILURE() << "code " << failure.code();
+    }
+    return false;
+}
+
+// Long pauses are not slept: the simulated ROM answers at once. The short
+// ones stay, as they give the ROM time to follow a modem line.
 struct QuickEnvironment : BootEnvironment {
     std::vector<std::string> statuses;
-    void sleep(int) override {}
+    void sleep(int ms) override {
+        if (ms <= 50) BootEnvironment::sleep(ms);
+    }
     void setStatus(const std::string& text) override { statuses.push_back(text); }
 };
 
@@ -97,17 +114,23 @@ private:
 };
 
 TEST_F(BootAgainstSim, EveryFamilyReachesItsDownloader) {
+    // Family 7 is reached through the family-1 probe, which clips the
+    // older ROM's speed; the downloader then runs at the job's speed.
     struct Case {
         CpuFamily family;
+        CpuFamily romFamily;
         CpuFamily finalFamily;
-    } cases[] = {{1, 8}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {7, 7}, {8, 8}, {10, 10}, {11, 11}, {12, 12}};
+    } cases[] = {{1, 1, 8}, {1, 7, 7}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5},
+                 {8, 8, 8}, {10, 10, 10}, {11, 11, 11}, {12, 12, 12}};
     for (const auto& c : cases) {
         for (const int rate : {115200, 460800}) {
-            SCOPED_TRACE("family " + std::to_string(c.family) + " at " + std::to_string(rate));
-            start(RomArguments(c.family));
-            EXPECT_EQ(bootAndInstall(link(), JobContext(Job(c.family, rate).options), false, environment_),
-                      c.finalFamily);
-            expectSession(rate);
+            SCOPED_TRACE("family " + std::to_string(c.romFamily) + " at " + std::to_string(rate));
+            start(RomArguments(c.romFamily));
+            Succeeds([&] {
+                EXPECT_EQ(bootAndInstall(link(), JobContext(Job(c.family, rate).options), false, environment_),
+                          c.finalFamily);
+                expectSession(rate);
+            });
         }
     }
 }
@@ -121,17 +144,21 @@ TEST_F(BootAgainstSim, UploadJobsInstallTheUploader) {
 TEST_F(BootAgainstSim, SpeedsAreClippedToWhatTheRomRuns) {
     struct Case {
         CpuFamily family;
+        CpuFamily romFamily;
         int rate;
         CpuFamily finalFamily;
         int romSpeed;
-    } cases[] = {{7, 460800, 7, 115200}, {1, 230400, 8, 230400}, {4, 921600, 4, 460800}, {4, 4800, 4, 115200}};
+    } cases[] = {{1, 7, 460800, 7, 115200}, {1, 8, 230400, 8, 230400}, {4, 4, 921600, 4, 460800},
+                 {4, 4, 4800, 4, 115200}};
     for (const auto& c : cases) {
-        SCOPED_TRACE("family " + std::to_string(c.family) + " at " + std::to_string(c.rate));
-        start(RomArguments(c.family));
-        const BootResult boot = Boot(link().port(), BootRequest::Of(JobContext(Job(c.family, c.rate).options)),
-                                     environment_);
-        EXPECT_EQ(boot.family, c.finalFamily);
-        EXPECT_EQ(speed(), c.romSpeed);
+        SCOPED_TRACE("family " + std::to_string(c.romFamily) + " at " + std::to_string(c.rate));
+        start(RomArguments(c.romFamily));
+        Succeeds([&] {
+            const BootResult boot = Boot(
+                link().port(), BootRequest::Of(JobContext(Job(c.family, c.rate).options)), environment_);
+            EXPECT_EQ(boot.family, c.finalFamily);
+            EXPECT_EQ(speed(), c.romSpeed);
+        });
     }
 }
 
@@ -173,8 +200,10 @@ TEST_F(BootAgainstSim, RamApplicationsGoWhereTheJobAsks) {
         job.options.workingDir = dir.path().string();
         job.options.binFiles = {"app.bin"};
         job.options.downloadPlace = c.place;
-        EXPECT_EQ(bootAndInstall(link(), JobContext(job.options), false, environment_), c.family);
-        EXPECT_EQ(environment_.statuses.back(), "Installing the application in RAM...");
+        Succeeds([&] {
+            EXPECT_EQ(bootAndInstall(link(), JobContext(job.options), false, environment_), c.family);
+            EXPECT_EQ(environment_.statuses.back(), "Installing the application in RAM...");
+        });
     }
 }
 
