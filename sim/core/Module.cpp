@@ -198,6 +198,10 @@ void Module::hostData(const std::uint8_t* bytes, std::size_t count) {
 void Module::deliverByte(std::uint8_t byte) {
     if (dead_) return;
     ++rxCount_;
+    if (faults_.hits("dead", "byte", rxCount_)) {
+        goDead();
+        return;
+    }
     if (faults_.hits("drop-rx", "byte", rxCount_)) return;
     if (faults_.hits("corrupt-rx", "byte", rxCount_)) byte ^= 0x01;
     if (!formatsMatch()) {

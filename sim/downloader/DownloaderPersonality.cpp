@@ -5,14 +5,14 @@
 namespace ostrel::sim::downloader {
 
 DownloaderPersonality::DownloaderPersonality(ModuleLine& line)
-    : line_(line), stream_(line.model()), tx_(line) {
+    : line_(line), stream_(line.model()), tx_(line), upload_(line) {
     std::string ignored;  // checked at start-up
     readDownloaderSettings(line.config(), settings_, ignored);
     commands_ = std::make_unique<Commands>(line.model(), settings_);
 }
 
 void DownloaderPersonality::started() {
-    line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, stopsize::ONE});
+    line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, line_.model().programStopBits()});
     line_.setDsr(true);
     mode_ = Mode::Commands;
     freshLink();
@@ -30,6 +30,7 @@ void DownloaderPersonality::disconnected() {
 void DownloaderPersonality::freshLink() {
     input_.clear();
     tx_.clear();
+    upload_.cancel();
     syncing_ = false;
     repeatAfterSync_ = false;
     line_.setCts(false);
@@ -63,6 +64,13 @@ void DownloaderPersonality::process() {
             continue;
         }
         if (!tx_.idle()) return;
+        if (upload_.active()) {
+            // During an upload the host only answers blocks.
+            if (input_.empty() || !upload_.awaitingAnswer()) return;
+            upload_.answer(input_.front());
+            input_.pop_front();
+            continue;
+        }
         auto unit = takeUnit(input_, mode_ == Mode::Stream, stream_.frameSize());
         if (!unit) return;
         handleUnit(*unit);
@@ -144,7 +152,7 @@ void DownloaderPersonality::handleFrame(const Bytes& payload) {
     } else if (payload.size() == HELLO_LENGTH) {
         // The host's version and time: accepted.
         line_.model().logCommand("hello " + toHex(payload));
-        tx_.byte(answer::ACK);
+        tx_.byte(settings_.refuseHello ? answer::NAK : answer::ACK);
     } else {
         tx_.reply(Reply::refusal(ReplyPart::Kind::CantDo), settings_.busyInterval);
     }
@@ -169,6 +177,7 @@ void DownloaderPersonality::handleCommand(const Bytes& payload) {
         });
     }
     if (outcome.reset) tx_.action([this] { reset(); });
+    if (outcome.upload) upload_.arm(outcome.upload->address, outcome.upload->size, outcome.upload->blockSize);
 }
 
 void DownloaderPersonality::handleSize(std::uint16_t size) {
@@ -237,13 +246,15 @@ void DownloaderPersonality::rtsSet(bool on) {
             repeatAfterSync_ = false;
             tx_.repeatFrame();
             tx_.pump();
+        } else if (tx_.idle()) {
+            upload_.handshakeDone();
         }
     }
     schedule();
 }
 
 TimePoint DownloaderPersonality::lastActivity() const {
-    return std::max(lastInput_, tx_.lastSent());
+    return std::max({lastInput_, tx_.lastSent(), upload_.lastSent()});
 }
 
 void DownloaderPersonality::timer() {
@@ -252,6 +263,7 @@ void DownloaderPersonality::timer() {
     if (waiting && line_.cts() && !syncing_ && line_.now() - lastActivity() >= settings_.resyncAfter) {
         line_.setCts(false);
         if (tx_.awaitingAnswer()) repeatAfterSync_ = true;
+        upload_.unanswered();
     }
     process();
     schedule();
@@ -276,7 +288,7 @@ const PersonalityRegistration registration({
     "downloader",
     "the RAM downloader, running at 115200 bit/s: frames with ACK/NAK and CTS resynchronisation, "
     "commands with replies, streams into flash, extension media or RAM (plugins), HWDETECT variables, "
-    "EEPROM_PRG parameters, PORT_RATE, resets",
+    "EEPROM_PRG parameters, PORT_RATE, resets; it also plays the RAM uploader (command 0x60 and its blocks)",
     [](ModuleLine& line) { return std::make_unique<DownloaderPersonality>(line); },
     {
         {"slow-flash", "N[:MS]", "answer \"still working\" (0xD8) N times, MS apart (default 10), before storing "
@@ -290,6 +302,8 @@ const PersonalityRegistration registration({
          "--reply 0x21=plain,msg:checking,plain:200"},
         {"resync-after", "MS", "quiet time after which the module lowers CTS for a handshake (default 30)"},
         {"downloader-rate", "BAUD", "the rate the downloader starts at (default 115200)"},
+        {"upload-block", "BYTES", "first block size the upload command 0x60 answers (default 4096, at most 8192)"},
+        {"refuse-hello", "", "answer the host's version hello with NAK instead of ACK"},
     },
     [](const ModuleConfig& config, std::string& error) {
         DownloaderSettings settings;

@@ -20,6 +20,7 @@
 #include "sim/downloader/StreamReceiver.h"
 #include "sim/downloader/Transmitter.h"
 #include "sim/downloader/UnitReader.h"
+#include "sim/downloader/UploadSender.h"
 
 namespace ostrel::sim::downloader {
 
@@ -55,6 +56,7 @@ private:
     StreamReceiver stream_;
     std::unique_ptr<Commands> commands_;
     Transmitter tx_;
+    UploadSender upload_;
     std::deque<std::uint8_t> input_;
     Mode mode_ = Mode::Commands;
     bool streamed_ = false;          // a stream arrived since the last INIT
