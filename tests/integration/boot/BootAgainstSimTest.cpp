@@ -3,7 +3,9 @@
 // the simulated module) and the session with the downloader it starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,11 +91,22 @@ protected:
     void SetUp() override { SetModuleDirectory(OSTREL_MODULE_DIR); }
 
     void start(std::vector<std::string> arguments) {
+        link_.reset();
+        arguments.insert(arguments.end(), {"--output-dir", outputs_.path().string()});
         sim_ = std::make_unique<SimProcess>(std::move(arguments));
         link_ = std::make_unique<cvTargetLink>(sim_->url(), 115200, sent_);
         link_->setDefaultTimeout(5000);
     }
     cvTargetLink& link() { return *link_; }
+    // The lines of the module's command log, written when the simulator ends.
+    std::vector<std::string> stopAndReadLog() {
+        link_.reset();
+        sim_->stop();
+        std::istringstream text(TempDir::read(outputs_.file("module0.commands.txt")));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
     int speed() { return link_->port().baudRate(); }
 
     // The downloader that started answers our version and takes the speed;
@@ -108,6 +121,7 @@ protected:
     QuickEnvironment environment_;
 
 private:
+    TempDir outputs_;
     std::atomic<std::int32_t> sent_{0};
     std::unique_ptr<SimProcess> sim_;
     std::unique_ptr<cvTargetLink> link_;
@@ -187,7 +201,8 @@ TEST_F(BootAgainstSim, RamApplicationsGoWhereTheJobAsks) {
         {"300 bytes by XMODEM", 2, 2, 300},
         {"first stage, then blocks", 2, 1, 300},
         {"baseband internal", 4, 2, 1000},
-        {"baseband external", 5, 1, 1000},
+        {"baseband external", 4, 1, 1000},
+        {"second baseband internal", 5, 2, 1000},
         {"UART mode", 11, 2, 500},
     };
     for (const auto& c : cases) {
@@ -205,6 +220,19 @@ TEST_F(BootAgainstSim, RamApplicationsGoWhereTheJobAsks) {
             EXPECT_EQ(environment_.statuses.back(), "Installing the application in RAM...");
         });
     }
+}
+
+// Family 5 readies its external RAM with the words 4, 0x805, 0x805, 0; the
+// simulated ROM accepts only 1, 0x805, 0x805, 0 (family 4's) so far.
+TEST_F(BootAgainstSim, DISABLED_SecondBasebandTakesAnApplicationInExternalRam) {
+    TempDir dir;
+    const std::string path = dir.write("app.bin", std::string(1000, 'a'));
+    start(RomArguments(5, {"--expect-ram-app", path}));
+    Job job(5, 115200);
+    job.options.workingDir = dir.path().string();
+    job.options.binFiles = {"app.bin"};
+    job.options.downloadPlace = 1;
+    Succeeds([&] { EXPECT_EQ(bootAndInstall(link(), JobContext(job.options), false, environment_), 5); });
 }
 
 TEST_F(BootAgainstSim, RefusedPlacementsNameTheRam) {
@@ -248,8 +276,12 @@ TEST_F(BootAgainstSim, ARomThatNeverAnswersIsTriedTriesPerAttemptTimesAttempts) 
         EXPECT_EQ(failure.code(), 180);
         EXPECT_EQ(failure.message(), "Cannot boot up the remote target: giving up");
     }
-    EXPECT_EQ(environment_.statuses.size(), 10u);  // one line after each of the 5 x 2 connects
+    EXPECT_EQ(environment_.statuses.size(), 10u);  // one line after each failed connect
     EXPECT_EQ(environment_.statuses.back(), "Starting up the target (attempt #2)");
+    const auto log = stopAndReadLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("wake-up call") != std::string::npos; }),
+              10);  // 5 tries per attempt x 2 attempts
 }
 
 }  // namespace
