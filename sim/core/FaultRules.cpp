@@ -14,6 +14,7 @@ const std::vector<FaultAction>& faultActions() {
         {"refuse", "data|size", "answer a valid stream frame with ACK (0x06) instead of accepting it"},
         {"mute", "frame|command|data|size", "take the frame but never answer it (the handshake still works)"},
         {"dead", "byte|frame|command|data|size", "stop answering altogether: no bytes, no modem-line changes"},
+        {"cts-glitch", "frame|command|data|size", "toggle CTS twice at once after taking the unit"},
         {"store-fail", "data", "answer the storage of a data frame with a write error (0x45)"},
         {"store-corrupt", "data", "answer the storage of a data frame with corrupt data (0x18)"},
         {"store-full", "data", "answer the storage of a data frame with medium full (0x19)"},

@@ -71,6 +71,16 @@ TEST(SimWire, DownloaderRaisesCtsWhenRtsDropsAndLowersItWhenTheLineIsQuiet) {
     EXPECT_EQ(client.waitCts(false), DSR | DELTA_CTS);
 }
 
+TEST(SimWire, ASilentServerNeverReportsTheModemLines) {
+    SimProcess sim({"--silent-modem-lines"});
+    WireClient client(sim.port());
+    client.negotiate();
+    client.setRts(false);
+    EXPECT_EQ(client.nextComPort(), (Bytes{105, 12}));
+    client.setTimeout(std::chrono::milliseconds(200));
+    EXPECT_THROW(client.nextComPort(), std::runtime_error);
+}
+
 TEST(SimWire, CommandFrameRoundTripReadsTheVariableList) {
     SimProcess sim({"--flash-name", "F1"});
     WireClient client(sim.port());
