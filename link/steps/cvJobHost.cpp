@@ -1,5 +1,7 @@
 #include "link/steps/cvJobHost.h"
 
+#include "package/bridge/BinaryFileHeaders.h"
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -84,19 +86,7 @@ void cvJobHost::sleepMilliseconds(std::int32_t milliseconds) {
 }
 
 BinaryHeaderInfo cvJobHost::readBinaryHeader(const std::string& name) {
-    const BinaryFile file(ContainerOf(env_, name), name);
-    BinaryHeaderInfo info;
-    info.opened = file.opened();
-    info.hasHeader = file.hasHeader();
-    info.medium = file.medium();
-    if (const auto& header = file.header()) {
-        info.version = header->version;
-        info.size = header->size;
-        info.checkValue = header->checkValue;
-        info.startAddress = header->startAddress;
-        info.options = header->options;
-    }
-    return info;
+    return HeaderInfoOf(BinaryFile(ContainerOf(env_, name), name));
 }
 
 void cvJobHost::checkStop() {
