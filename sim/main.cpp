@@ -44,13 +44,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    EventLoop loop(modules);
     for (const auto& module : modules) {
         std::printf("ostrel-sim: module %d listening on rfc2217://127.0.0.1:%u\n", module->config().index,
                     static_cast<unsigned>(module->port()));
     }
     std::fflush(stdout);
 
-    EventLoop(modules).run([&] { writeOutputs(options, modules); });
+    loop.run([&] { writeOutputs(options, modules); });
     writeOutputs(options, modules);
     return 0;
 }

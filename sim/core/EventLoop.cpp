@@ -42,8 +42,11 @@ int pollTimeout(const std::vector<std::unique_ptr<Module>>& modules) {
 
 }  // namespace
 
-void EventLoop::run(const std::function<void()>& onDumpRequest) {
+EventLoop::EventLoop(std::vector<std::unique_ptr<Module>>& modules) : modules_(modules) {
     installSignals();
+}
+
+void EventLoop::run(const std::function<void()>& onDumpRequest) {
     for (;;) {
         std::vector<pollfd> fds{{signalPipe[0], POLLIN, 0}};
         for (const auto& module : modules_) {

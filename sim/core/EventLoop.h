@@ -13,7 +13,9 @@ namespace ostrel::sim {
 
 class EventLoop {
 public:
-    explicit EventLoop(std::vector<std::unique_ptr<Module>>& modules) : modules_(modules) {}
+    // Installs the signal handlers at once, so that a signal that arrives
+    // after the listening lines were printed is never lost.
+    explicit EventLoop(std::vector<std::unique_ptr<Module>>& modules);
 
     // Runs until a termination signal; onDumpRequest runs for each SIGUSR1.
     void run(const std::function<void()>& onDumpRequest);
