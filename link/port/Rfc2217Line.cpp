@@ -187,6 +187,12 @@ void Rfc2217Line::close() {
     requestedBauds_.clear();
 }
 
+void Rfc2217Line::connectionLost(const std::string& reason) {
+    lastError_ = url_ + ": " + reason;
+    DebugOutput(lastError_);
+    throw cvPortUnexpectedException();
+}
+
 void Rfc2217Line::ensureOpen() const {
     if (socket_ < 0) throw cvPortUnavailableException();
 }
@@ -218,8 +224,7 @@ void Rfc2217Line::sendAll(const std::uint8_t* data, std::size_t count) {
                 continue;
             }
             if (errno == EINTR) continue;
-            lastError_ = url_ + ": the connection broke (" + std::strerror(errno) + ")";
-            throw cvPortUnexpectedException();
+            connectionLost("the connection broke (" + std::string(std::strerror(errno)) + ")");
         }
         data += n;
         count -= static_cast<std::size_t>(n);
@@ -248,13 +253,9 @@ bool Rfc2217Line::pump(int timeoutMs) {
     const ssize_t n = ::recv(socket_, chunk, sizeof chunk, 0);
     if (n < 0) {
         if (errno == EAGAIN || errno == EINTR) return false;
-        lastError_ = url_ + ": the connection broke (" + std::strerror(errno) + ")";
-        throw cvPortUnexpectedException();
+        connectionLost("the connection broke (" + std::string(std::strerror(errno)) + ")");
     }
-    if (n == 0) {
-        lastError_ = url_ + ": the server closed the connection";
-        throw cvPortUnexpectedException();
-    }
+    if (n == 0) connectionLost("the server closed the connection");
     parse(chunk, static_cast<std::size_t>(n));
     return true;
 }

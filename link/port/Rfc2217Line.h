@@ -55,6 +55,7 @@ private:
     void sendOption(std::uint8_t verb, std::uint8_t option);
     void sendCommand(std::uint8_t command, const std::vector<std::uint8_t>& value);
     void ensureOpen() const;
+    [[noreturn]] void connectionLost(const std::string& reason);
 
     // Reads what the server sent, waiting at most timeoutMs; false when
     // nothing came in time.

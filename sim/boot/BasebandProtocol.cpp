@@ -15,21 +15,25 @@ constexpr std::uint32_t SPEED = 115200;
 constexpr Milliseconds ANNOUNCE_INTERVAL{10};
 constexpr std::size_t RECORD_LENGTH = 16;
 
-// The words that make the external RAM's controller work.
-const Bytes controllerSetup = {1, 0, 0, 0, 0x05, 0x08, 0, 0, 0x05, 0x08, 0, 0, 0, 0, 0, 0};
-
 struct MemoryMap {
     std::uint32_t internalBase, externalBase, controller;
+    std::uint8_t controllerMode;  // first of the words that make the external RAM work
 };
 
 MemoryMap memoryOf(int family) {
-    return family == 4 ? MemoryMap{0x0C000000, 0x18000000, 0x30000000} : MemoryMap{0x00000000, 0x90000000, 0xBC000000};
+    return family == 4 ? MemoryMap{0x0C000000, 0x18000000, 0x30000000, 1}
+                       : MemoryMap{0x00000000, 0x90000000, 0xBC000000, 4};
+}
+
+// The controller's words: mode, 0x805, 0x805, 0.
+Bytes controllerSetupOf(int family) {
+    return {memoryOf(family).controllerMode, 0, 0, 0, 0x05, 0x08, 0, 0, 0x05, 0x08, 0, 0, 0, 0, 0, 0};
 }
 
 }  // namespace
 
 BasebandProtocol::BasebandProtocol(BootRom& rom, int family)
-    : rom_(rom), controller_(memoryOf(family).controller),
+    : rom_(rom), controller_(memoryOf(family).controller), controllerSetup_(controllerSetupOf(family)),
       internal_{Placement::Internal, memoryOf(family).internalBase, rom.ramSize(Placement::Internal), true, {}},
       external_{Placement::External, memoryOf(family).externalBase, rom.ramSize(Placement::External), false, {}} {
     char text[RECORD_LENGTH + 1];
@@ -137,7 +141,7 @@ BasebandProtocol::Ram* BasebandProtocol::ramAt(std::uint32_t address, std::size_
 
 void BasebandProtocol::load(const Bytes& data) {
     if (address_ == controller_) {
-        external_.usable = data == controllerSetup;
+        external_.usable = data == controllerSetup_;
         address_ += static_cast<std::uint32_t>(data.size());
         rom_.line().send(OK);
         return;

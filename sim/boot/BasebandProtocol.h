@@ -6,7 +6,8 @@
 // (16 bytes back), J jump (no answer).
 //
 // Memory: an internal RAM, an external RAM usable once its controller got
-// the words 1, 0x805, 0x805, 0, and the controller itself. A load outside
+// the words 1 (family 4) or 4 (family 5), 0x805, 0x805, 0, and the
+// controller itself. A load outside
 // them, or past the end of a RAM, is refused; a jump starts the program
 // loaded at the base of a RAM.
 #pragma once
@@ -45,6 +46,7 @@ private:
     BootRom& rom_;
     State state_ = State::Announcing;
     std::uint32_t controller_;
+    Bytes controllerSetup_;
     Ram internal_, external_;
     std::uint32_t address_ = 0;
     Bytes record_;

@@ -44,6 +44,16 @@ std::string familyList() {
     return list;
 }
 
+std::string ramDefaults(Placement placement) {
+    std::string list;
+    for (const auto& model : families) {
+        const std::uint32_t size = placement == Placement::Internal ? model.internalRam : model.externalRam;
+        list += (list.empty() ? "" : ", ") + std::to_string(model.family) + " " +
+                (size == 0 ? std::string("0") : std::to_string(size / K) + "K");
+    }
+    return list;
+}
+
 std::optional<std::uint32_t> speedAt(int index) {
     if (index < 0 || index >= SPEED_COUNT) return std::nullopt;
     return speeds[static_cast<std::size_t>(index)];

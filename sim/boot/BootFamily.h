@@ -24,6 +24,8 @@ struct FamilyModel {
 // Families 1 (played as the newer ROM, 8), 2, 3, 4, 5, 7, 8, 10, 11 and 12.
 const FamilyModel* findFamily(int family);
 std::string familyList();
+// The default RAM sizes by family, for the help text.
+std::string ramDefaults(Placement placement);
 
 // The speeds the ROMs name by code, in order: a protocol's code counts from
 // its own first entry of this list.

@@ -1,6 +1,7 @@
 #include "sim/boot/BootRomPersonality.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "sim/boot/BasebandProtocol.h"
 #include "sim/boot/RomBlockProtocol.h"
@@ -74,6 +75,8 @@ void BootRomPersonality::powerOn() {
 void BootRomPersonality::disconnected() {
     ++generation_;
     pending_.clear();
+    input_.clear();
+    next_.reset();
     protocol_ = std::make_unique<SilentProtocol>();
     line_.cancelWake();
 }
@@ -103,12 +106,10 @@ void BootRomPersonality::breakSet(bool on) {
 
 void BootRomPersonality::timer() {
     const TimePoint now = line_.now();
-    std::vector<Pending> due;
-    std::erase_if(pending_, [&](Pending& item) {
-        if (item.due > now) return false;
-        due.push_back(std::move(item));
-        return true;
-    });
+    const auto firstDue =
+        std::stable_partition(pending_.begin(), pending_.end(), [&](const Pending& item) { return item.due > now; });
+    std::vector<Pending> due(std::make_move_iterator(firstDue), std::make_move_iterator(pending_.end()));
+    pending_.erase(firstDue, pending_.end());
     std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
     for (auto& item : due) {
         if (item.generation == generation_) item.action();
@@ -264,16 +265,18 @@ const PersonalityRegistration registration({
                                        "default: any of the standard length"},
         {"first-stage-length", "BYTES", "length of the first stage or loader (defaults 1440, 1824, 31844, "
                                         "30932); 0 lets the UART download mode start without one"},
-        {"internal-ram", "BYTES", "internal RAM size (default per family); loads beyond it are refused"},
-        {"external-ram", "BYTES", "external RAM size (default per family; 0 for 11 and 12)"},
+        {"internal-ram", "BYTES", "internal RAM size, where first stages and internal programs go; loads beyond "
+                                  "it are refused (default by family: " + ramDefaults(Placement::Internal) + ")"},
+        {"external-ram", "BYTES", "external RAM size (default by family: " + ramDefaults(Placement::External) + ")"},
         {"udm-batch", "WORDS", "words the UART download mode asks for at a time (default 256)"},
         {"udm-info", "N", "value of the UART download mode's GETINFO reply (default 1)"},
         {"rom-fault", "ACTION@KIND[=N[+K|+*]]",
          "answers of the ROM that go wrong, counted per connection from 1 (all when =N is left out). KIND: "
          "wake (wake-up answers), rate (speed answers), block (answers to blocks and packets of a program or "
-         "first stage). ACTION: late:MS (answer MS ms late), refuse (answer with a refusal), mute (no answer; "
-         "the ROM ignores what it got). Wake-up calls left without answer are logged \"boot: wake-up call N not "
-         "answered\". Repeatable. Example: --rom-fault refuse@block=2+3"},
+         "first stage). ACTION: late:MS (answer MS ms late), refuse (answer with the protocol's refusal: NAK, "
+         "or nothing to a wake-up call), mute (no answer; the ROM ignores what it got). Wake-up calls left "
+         "without answer are logged \"boot: wake-up call N not answered\". Repeatable. Example: "
+         "--rom-fault refuse@block=2+3"},
         {"rom-never-wakes", "", "the ROM never answers anything (nor announces itself); each wake-up call it "
                                 "hears is logged \"boot: wake-up call N not answered\""},
     },

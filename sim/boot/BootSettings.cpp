@@ -110,7 +110,8 @@ bool expectArchiveMembers(const ModuleConfig& config, BootSettings& settings, st
 bool readFamily(const ModuleConfig& config, BootSettings& settings, std::string& error) {
     const std::string* text = config.setting("family");
     std::uint64_t family = 0;
-    if (text == nullptr || !number(*text, family) || (settings.model = findFamily(static_cast<int>(family))) == nullptr) {
+    if (text != nullptr && number(*text, family)) settings.model = findFamily(static_cast<int>(family));
+    if (settings.model == nullptr) {
         error = "--family: expected one of " + familyList() + (text ? ", got \"" + *text + "\"" : "");
         return false;
     }
@@ -135,6 +136,10 @@ bool readBootSettings(const ModuleConfig& config, BootSettings& settings, std::s
     }
     std::uint32_t info = settings.udmInfo;
     if (!size32(config, "udm-info", info, error)) return false;
+    if (info > 0xFFFF) {
+        error = "--udm-info: expected a 16-bit value";
+        return false;
+    }
     settings.udmInfo = static_cast<std::uint16_t>(info);
     if (!expectFile(config, "expect-downloader", ProgramKind::Downloader, settings, error) ||
         !expectFile(config, "expect-uploader", ProgramKind::Uploader, settings, error) ||

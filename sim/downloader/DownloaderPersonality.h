@@ -46,10 +46,11 @@ private:
     void handleCommand(const Bytes& payload);
     void handleSize(std::uint16_t size);
     void handleData(const Unit& unit);
-    void refuse(bool resynchronise);
+    void refuse();
     void reset();
     void schedule();
     TimePoint lastActivity() const;
+    bool waitingQuietly() const;
 
     ModuleLine& line_;
     DownloaderSettings settings_;
@@ -59,7 +60,6 @@ private:
     UploadSender upload_;
     std::deque<std::uint8_t> input_;
     Mode mode_ = Mode::Commands;
-    bool streamed_ = false;          // a stream arrived since the last INIT
     bool syncing_ = false;           // CTS raised in a handshake, RTS not back yet
     bool repeatAfterSync_ = false;   // the frame in flight goes again after the handshake
     TimePoint lastInput_{};

@@ -16,7 +16,9 @@ Bytes loadBlock(Bytes data) {
     return concat({'L', static_cast<std::uint8_t>(data.size() / 4 - 1)}, data);
 }
 
-const Bytes controllerSetup = concat(concat(little32(1), little32(0x805)), concat(little32(0x805), little32(0)));
+Bytes controllerSetup(std::uint32_t mode) {
+    return concat(concat(little32(mode), little32(0x805)), concat(little32(0x805), little32(0)));
+}
 
 class BasebandBoot : public BootSimTest {
 protected:
@@ -43,11 +45,7 @@ protected:
     }
 
     void load(const Bytes& program) {
-        for (std::size_t at = 0; at < program.size(); at += 128) {
-            exchange(loadBlock(Bytes(program.begin() + static_cast<std::ptrdiff_t>(at),
-                                     program.begin() + static_cast<std::ptrdiff_t>(std::min(program.size(), at + 128)))),
-                     O);
-        }
+        for (std::size_t at = 0; at < program.size(); at += 128) exchange(loadBlock(slice(program, at, 128)), O);
     }
 };
 
@@ -58,7 +56,7 @@ TEST_F(BasebandBoot, Family4LoadsIntoExternalRamAndHandsOverWithTwoStopBits) {
     sync();
     setSpeed(6, 460800);
     exchange(command('S', 0x30000000), O);
-    exchange(loadBlock(controllerSetup), O);
+    exchange(loadBlock(controllerSetup(1)), O);
     exchange(command('S', 0x18000000), O);
     load(program);
     exchange(command('S', 0x18000000), O);
@@ -78,6 +76,25 @@ TEST_F(BasebandBoot, Family5LoadsIntoInternalRam) {
     port->write({'J'});
     expectDownloaderAt115200();
     EXPECT_NE(commandLog().find("running in internal RAM (200 bytes)"), std::string::npos);
+}
+
+TEST_F(BasebandBoot, Family5ReadiesItsExternalRamWithItsOwnWords) {
+    const Bytes application = programBytes(1000, 8);
+    start({"--family", "5", "--expect-ram-app", file("app.bin", application)});
+    sync();
+    setSpeed(4, 115200);
+    exchange(command('S', 0xBC000000), O);
+    exchange(loadBlock(controllerSetup(1)), O);  // family 4's words leave the external RAM off
+    exchange(command('S', 0x90000000), O);
+    exchange(loadBlock(Bytes(4, 1)), NAK);
+    exchange(command('S', 0xBC000000), O);
+    exchange(loadBlock(controllerSetup(4)), O);
+    exchange(command('S', 0x90000000), O);
+    load(application);
+    exchange(command('S', 0x90000000), O);
+    port->write({'J'});
+    expectSilence();
+    EXPECT_NE(commandLog().find("running in external RAM (1000 bytes)"), std::string::npos);
 }
 
 TEST_F(BasebandBoot, LoadsOutsideUsableRamAndWrongRecordsAreRefused) {

@@ -61,6 +61,12 @@ inline Bytes little32(std::uint32_t value) {
             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
+// Up to count bytes from at.
+inline Bytes slice(const Bytes& bytes, std::size_t at, std::size_t count) {
+    const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at, bytes.size()));
+    return Bytes(from, from + static_cast<std::ptrdiff_t>(std::min(count, bytes.size() - std::min(at, bytes.size()))));
+}
+
 inline Bytes concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -97,11 +103,7 @@ protected:
     // The program in ROM blocks of up to 32 bytes, each acknowledged, then
     // the empty block that starts it.
     void sendInBlocks(const Bytes& program) {
-        for (std::size_t at = 0; at < program.size(); at += 32) {
-            const Bytes data(program.begin() + static_cast<std::ptrdiff_t>(at),
-                             program.begin() + static_cast<std::ptrdiff_t>(std::min(program.size(), at + 32)));
-            exchange(counted(data), ACK);
-        }
+        for (std::size_t at = 0; at < program.size(); at += 32) exchange(counted(slice(program, at, 32)), ACK);
         port->write({0x00, 0x00});
     }
 

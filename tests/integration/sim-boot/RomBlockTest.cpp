@@ -10,9 +10,12 @@ struct RomCase {
     std::uint32_t wakeSpeed;
     Bytes speedPacket;
     std::uint32_t speed;
+    bool lineRate = false;  // bytes paced at the baud rate
 };
 
-void PrintTo(const RomCase& c, std::ostream* out) { *out << "family " << c.family; }
+void PrintTo(const RomCase& c, std::ostream* out) {
+    *out << "family " << c.family << (c.lineRate ? ", line rate" : "");
+}
 
 class RomBootTest : public BootSimTest, public ::testing::WithParamInterface<RomCase> {};
 using RomBlockTest = BootSimTest;
@@ -20,7 +23,9 @@ using RomBlockTest = BootSimTest;
 TEST_P(RomBootTest, WakesAgreesSpeedTakesBlocksAndStartsTheDownloader) {
     const RomCase& c = GetParam();
     const Bytes program = programBytes(70, 3);
-    start({"--family", c.family, "--expect-downloader", file("dwlder.bin", program)});
+    std::vector<std::string> options = {"--family", c.family, "--expect-downloader", file("dwlder.bin", program)};
+    if (c.lineRate) options.push_back("--line-rate");
+    start(options);
 
     port->setFormat(c.wakeSpeed);
     port->write({0x28});
@@ -43,8 +48,12 @@ INSTANTIATE_TEST_SUITE_P(Families, RomBootTest,
                          ::testing::Values(RomCase{"8", 2400, counted({0x53, 7, 0x43, 0x01}), 115200},
                                            RomCase{"1", 2400, counted({0x53, 9, 0x43, 0x01}), 460800},
                                            RomCase{"3", 4800, counted({0x53, 8, 0x43, 0x02}), 230400},
-                                           RomCase{"7", 2400, counted({0x53, 7}), 115200}),
-                         [](const auto& test) { return std::string("Family") + test.param.family; });
+                                           RomCase{"7", 2400, counted({0x53, 7}), 115200},
+                                           RomCase{"8", 2400, counted({0x53, 6, 0x43, 0x01}), 57600, true}),
+                         [](const auto& test) {
+                             const RomCase& c = test.param;
+                             return std::string("Family") + c.family + (c.lineRate ? "AtLineRate" : "");
+                         });
 
 // What the host's probe of family 1 meets on the older ROM: the newer
 // speed packet refused, 0x54 0x05, then the older packet at 115200 at most.
@@ -114,7 +123,7 @@ TEST_F(RomBlockTest, CorruptBlockIsRefusedAndItsRepeatTaken) {
     port->setFormat(2400);
     exchange({0x28}, NAK);
     exchange(counted({0x53, 1, 0x43, 0x01}), ACK);
-    Bytes first = counted(Bytes(program.begin(), program.begin() + 32));
+    Bytes first = counted(slice(program, 0, 32));
     first[5] ^= 0x40;
     exchange(first, NAK);
     sendInBlocks(program);

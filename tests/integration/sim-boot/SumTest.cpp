@@ -26,8 +26,7 @@ protected:
     void sendStage(const Bytes& stage) {
         std::size_t size = 0;
         for (std::size_t at = 0; at < stage.size(); at += 128) {
-            const Bytes chunk(stage.begin() + static_cast<std::ptrdiff_t>(at),
-                              stage.begin() + static_cast<std::ptrdiff_t>(std::min(stage.size(), at + 128)));
+            const Bytes chunk = slice(stage, at, 128);
             if (chunk.size() != size) {
                 size = chunk.size();
                 exchange(packet(0x01, static_cast<std::uint32_t>(size)), ACK);
