@@ -4,8 +4,7 @@
 
 namespace ostrel {
 
-BinaryHeaderInfo BinaryFileHeaders::read(const std::string& path) {
-    const BinaryFile file(path);
+BinaryHeaderInfo HeaderInfoOf(const BinaryFile& file) {
     BinaryHeaderInfo info;
     info.opened = file.opened();
     info.hasHeader = file.hasHeader();
@@ -17,6 +16,10 @@ BinaryHeaderInfo BinaryFileHeaders::read(const std::string& path) {
     info.startAddress = file.startAddress();
     info.options = file.options();
     return info;
+}
+
+BinaryHeaderInfo BinaryFileHeaders::read(const std::string& path) {
+    return HeaderInfoOf(BinaryFile(path));
 }
 
 }  // namespace ostrel

@@ -4,6 +4,13 @@
 #include "package/interp/BinaryHeaderInfo.h"
 
 namespace ostrel {
+class BinaryFile;
+}
+
+namespace ostrel {
+
+// The fields of an opened binary file in the form the interpreter reads.
+BinaryHeaderInfo HeaderInfoOf(const BinaryFile& file);
 
 class BinaryFileHeaders : public BinaryHeaderReader {
 public:
