@@ -203,6 +203,7 @@ TEST_F(BootAgainstSim, RamApplicationsGoWhereTheJobAsks) {
         {"baseband internal", 4, 2, 1000},
         {"baseband external", 4, 1, 1000},
         {"second baseband internal", 5, 2, 1000},
+        {"second baseband external", 5, 1, 1000},
         {"UART mode", 11, 2, 500},
     };
     for (const auto& c : cases) {
@@ -220,19 +221,6 @@ TEST_F(BootAgainstSim, RamApplicationsGoWhereTheJobAsks) {
             EXPECT_EQ(environment_.statuses.back(), "Installing the application in RAM...");
         });
     }
-}
-
-// Family 5 readies its external RAM with the words 4, 0x805, 0x805, 0; the
-// simulated ROM accepts only 1, 0x805, 0x805, 0 (family 4's) so far.
-TEST_F(BootAgainstSim, DISABLED_SecondBasebandTakesAnApplicationInExternalRam) {
-    TempDir dir;
-    const std::string path = dir.write("app.bin", std::string(1000, 'a'));
-    start(RomArguments(5, {"--expect-ram-app", path}));
-    Job job(5, 115200);
-    job.options.workingDir = dir.path().string();
-    job.options.binFiles = {"app.bin"};
-    job.options.downloadPlace = 1;
-    Succeeds([&] { EXPECT_EQ(bootAndInstall(link(), JobContext(job.options), false, environment_), 5); });
 }
 
 TEST_F(BootAgainstSim, RefusedPlacementsNameTheRam) {
