@@ -1,0 +1,198 @@
+#include "link/boot/BootSequence.h"
+
+#include <string>
+
+#include "engine/base/Exceptions.h"
+#include "engine/options/JobContext.h"
+#include "link/boot/cvBasebandBootMethod.h"
+#include "link/boot/cvRomBootMethod.h"
+#include "link/boot/cvSumBootMethod.h"
+#include "link/boot/cvXmodemBootMethod.h"
+#include "link/uart/cvUartBootMethod.h"
+
+namespace ostrel {
+namespace {
+
+enum class Protocol { Rom, Xmodem, Baseband, Sum, Uart };
+
+// Which protocol wakes each family, and its per-family parameters.
+struct BootRow {
+    CpuFamily family;
+    Protocol protocol;
+    int wakeSpeed = 0;                          // Rom
+    RatePacket packet = RatePacket::Short;      // Rom
+    BasebandVariant variant = BasebandVariant::Family4;  // Baseband
+    int flavour = 0;                            // Uart
+};
+
+constexpr BootRow kBootRows[] = {
+    {.family = 1, .protocol = Protocol::Rom, .wakeSpeed = 2400, .packet = RatePacket::Short},
+    {.family = 7, .protocol = Protocol::Rom, .wakeSpeed = 2400, .packet = RatePacket::Short},
+    {.family = 8, .protocol = Protocol::Rom, .wakeSpeed = 2400, .packet = RatePacket::Newer},
+    {.family = 3, .protocol = Protocol::Rom, .wakeSpeed = 4800, .packet = RatePacket::Family3},
+    {.family = 2, .protocol = Protocol::Xmodem},
+    {.family = 4, .protocol = Protocol::Baseband, .variant = BasebandVariant::Family4},
+    {.family = 5, .protocol = Protocol::Baseband, .variant = BasebandVariant::Family5},
+    {.family = 10, .protocol = Protocol::Sum},
+    {.family = 11, .protocol = Protocol::Uart, .flavour = 0},
+    {.family = 12, .protocol = Protocol::Uart, .flavour = 1},
+};
+
+constexpr const char* kCannotBoot = "Cannot boot up the remote target";
+constexpr int kProbeSyncMs = 100;
+constexpr int kDetectPauseMs = 10;
+
+const BootRow* FindBootRow(CpuFamily family) {
+    for (const BootRow& row : kBootRows)
+        if (row.family == family) return &row;
+    return nullptr;
+}
+
+// Tries per attempt X times attempts N, with the family's pause after each
+// failure.
+void Wake(cvBootMethod& method, const DownloaderRow& row, int attempts,
+          BootEnvironment& environment) {
+    const int tries = row.triesPerAttempt * attempts;
+    for (int i = 0; i < tries; ++i) {
+        if (method.connect()) return;
+        environment.setStatus("Starting up the target (attempt #" +
+                              std::to_string(i / row.triesPerAttempt + 1) + ")");
+        if (row.pauseMs > 0) environment.sleep(row.pauseMs);
+    }
+    throw cvBootNoConnectException("Cannot boot up the remote target: giving up");
+}
+
+CpuFamily Detect(cvSerialPort& port, const BootRequest& request, BootEnvironment& environment) {
+    for (int i = 0; i < request.tryNumber; ++i) {
+        if (const CpuFamily family = Autodetect(port, request.rate, environment)) return family;
+        environment.setStatus("Please reset the board to perform autodetection (attempt #" +
+                              std::to_string(i) + ")");
+        environment.sleep(kDetectPauseMs);
+    }
+    throw cvBootUnknownCpuException("Cannot boot up the remote target: autodetection failed");
+}
+
+void ChooseRam(cvBootMethod& method, const BootRequest& request) {
+    if (request.ramExternal) {
+        if (!method.supportsRam(true))
+            throw cvBootFatalFailureException("Cannot download the software in the external RAM");
+        method.selectRam(true);
+    }
+    if (request.ramInternal) {
+        if (!method.supportsRam(false))
+            throw cvBootFatalFailureException("Cannot download the software in the internal RAM");
+        method.selectRam(false);
+    }
+}
+
+bool ProbeBaseband(cvSerialPort& port, BootEnvironment& environment) {
+    return cvBasebandBootMethod(port, environment, BasebandVariant::Family4, kProbeSyncMs).connect();
+}
+
+bool ProbeUartMode(cvSerialPort& port, BootEnvironment& environment, int rate) {
+    try {
+        return cvUartBootMethod(port, environment, 0, rate).connect();
+    } catch (const cvStopException&) {
+        throw;
+    } catch (const cvBaseException&) {
+        return false;
+    }
+}
+
+// "(" at 2400 bit/s wakes a family-1 ROM, fourteen of them at 4800 a
+// family-3 ROM; both answer NAK.
+CpuFamily ProbeRom(cvSerialPort& port) {
+    try {
+        SetLine8N1(port, 2400);
+        Send(port, {0x28});
+        return ReadByte(port, 100) == kBootNak ? 1 : 0;
+    } catch (const cvPortTimeoutException&) {
+    }
+    try {
+        SetLine8N1(port, 4800);
+        Send(port, Bytes(14, 0x28));
+        return ReadByte(port, 100) == kBootNak ? 3 : 0;
+    } catch (const cvPortTimeoutException&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+BootRequest BootRequest::Of(const JobContext& job) {
+    return {job.cpuFamily, job.tryNumber, job.rate, job.ramExternal, job.ramInternal};
+}
+
+std::atomic<int>& AutodetectFailures() {
+    static std::atomic<int> failures{0};
+    return failures;
+}
+
+std::unique_ptr<cvBootMethod> CreateBootMethod(CpuFamily family, cvSerialPort& port,
+                                               BootEnvironment& environment, int rate) {
+    const BootRow* row = FindBootRow(family);
+    if (!row) throw cvBootUnknownCpuException(kCannotBoot);
+    switch (row->protocol) {
+        case Protocol::Rom:
+            return std::make_unique<cvRomBootMethod>(port, environment, row->wakeSpeed, row->packet);
+        case Protocol::Xmodem: return std::make_unique<cvXmodemBootMethod>(port, environment, rate);
+        case Protocol::Baseband:
+            return std::make_unique<cvBasebandBootMethod>(port, environment, row->variant);
+        case Protocol::Sum: return std::make_unique<cvSumBootMethod>(port, environment, rate);
+        case Protocol::Uart:
+            return std::make_unique<cvUartBootMethod>(port, environment, row->flavour, rate);
+    }
+    throw cvBootUnknownCpuException(kCannotBoot);
+}
+
+CpuFamily Autodetect(cvSerialPort& port, int rate, BootEnvironment& environment) {
+    std::atomic<int>& failures = AutodetectFailures();
+    if (ProbeBaseband(port, environment)) {
+        failures = 0;
+        return 4;
+    }
+    if ((failures == 5 || failures == 10) && ProbeUartMode(port, environment, rate)) {
+        failures = 0;
+        return 11;
+    }
+    ++failures;
+    if (cvXmodemBootMethod(port, environment, rate).connect()) return 2;
+    if (ProbeBaseband(port, environment)) {
+        failures = 0;
+        return 4;
+    }
+    return ProbeRom(port);
+}
+
+BootResult Boot(cvSerialPort& port, const BootRequest& request, BootEnvironment& environment) {
+    BootResult result{nullptr, request.family};
+    if (result.family != kCpuAutoDetect) {
+        result.method = CreateBootMethod(result.family, port, environment, request.rate);
+        const DownloaderRow& row = DownloaderOf(result.family, kCannotBoot);
+        Wake(*result.method, row, request.tryNumber, environment);
+    } else {
+        // The probe that found the family has already woken its ROM.
+        result.family = Detect(port, request, environment);
+        result.method = CreateBootMethod(result.family, port, environment, request.rate);
+    }
+
+    if (result.family == 1) {
+        const int probed = ProbeFamilyOne(port, environment, request.rate);
+        if (probed == 0)
+            throw cvBootNoConnectException("Cannot boot up the remote target: cannot reckon target");
+        if (probed == 8) {
+            result.method.reset();
+            result.method = CreateBootMethod(8, port, environment, request.rate);
+            SetPcSpeed(port, request.rate);
+        }
+        result.family = probed;
+        ChooseRam(*result.method, request);
+    } else {
+        ChooseRam(*result.method, request);
+        if (!result.method->setSpeed(request.rate))
+            throw cvBootFatalFailureException("Failed to boot up the remote target");
+    }
+    return result;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,50 @@
+// How a job reaches its module's boot ROM: the boot method of each CPU
+// family, the wake-up with its retries, autodetection of the family, the
+// speed change and the RAM placement. The boot method that comes back is
+// ready to take the program (see the installation).
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "link/boot/cvBootMethod.h"
+#include "link/cpu/CpuFamilies.h"
+
+namespace ostrel {
+
+struct JobContext;
+
+// What the boot takes from the job.
+struct BootRequest {
+    CpuFamily family = kCpuAutoDetect;
+    int tryNumber = 1;  // boot attempts; each is the family's tries per attempt
+    int rate = 115200;  // the download speed
+    bool ramExternal = false;
+    bool ramInternal = false;
+
+    static BootRequest Of(const JobContext& job);
+};
+
+struct BootResult {
+    std::unique_ptr<cvBootMethod> method;
+    CpuFamily family;  // the final family: 1 becomes 7 or 8
+};
+
+BootResult Boot(cvSerialPort& port, const BootRequest& request,
+                BootEnvironment& environment = BootEnvironment::System());
+
+// The family whose ROM answered the probes, or 0.
+CpuFamily Autodetect(cvSerialPort& port, int rate,
+                     BootEnvironment& environment = BootEnvironment::System());
+
+// Consecutive detections that found no family-4 or UART-mode module, kept
+// for the whole process: the UART download mode is probed only when it is
+// 5 or 10.
+std::atomic<int>& AutodetectFailures();
+
+// The boot method of a family; a family without one raises
+// cvBootUnknownCpuException "Cannot boot up the remote target".
+std::unique_ptr<cvBootMethod> CreateBootMethod(CpuFamily family, cvSerialPort& port,
+                                               BootEnvironment& environment, int rate);
+
+}  // namespace ostrel

@@ -1,0 +1,42 @@
+// The baseband loader of families 4 and 5: one-letter commands at 115200
+// bit/s with even parity, each confirmed with 'O', little-endian values,
+// the program loaded in blocks of 32-bit words and started with a jump.
+#pragma once
+
+#include <cstdint>
+
+#include "link/boot/cvBootMethod.h"
+
+namespace ostrel {
+
+// The two variants differ in how RAM is set up and in the line after the jump.
+enum class BasebandVariant { Family4, Family5 };
+
+class cvBasebandBootMethod : public cvBootMethod {
+public:
+    // syncTimeoutMs: how long connect waits for the ROM's announcement
+    // (5000 ms in a boot, 100 ms when probing during autodetection).
+    cvBasebandBootMethod(cvSerialPort& port, BootEnvironment& environment, BasebandVariant variant,
+                         int syncTimeoutMs = 5000);
+
+    bool connect() override;
+    bool setSpeed(int bitsPerSecond) override;
+    void sendProgram(cvNamedSource& program) override;
+    void finish() override;
+    bool supportsRam(bool) const override { return true; }
+    void selectRam(bool external) override { externalRam_ = external; }
+
+private:
+    void command(const Bytes& bytes);
+    void setRegister(std::uint32_t value);
+    void loadBlock(const std::uint8_t* data, std::size_t count);
+    void loadWords(std::initializer_list<std::uint32_t> words);
+    void describeTarget();
+    void expectO();
+
+    BasebandVariant variant_;
+    int syncTimeoutMs_;
+    bool externalRam_;
+};
+
+}  // namespace ostrel

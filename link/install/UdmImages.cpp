@@ -1,0 +1,119 @@
+#include "link/install/UdmImages.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/base/Diagnostics.h"
+#include "engine/base/Exceptions.h"
+#include "engine/options/JobContext.h"
+#include "link/boot/BootEnvironment.h"
+#include "package/archive/Sources.h"
+
+namespace ostrel {
+namespace {
+
+constexpr std::size_t kMarkOffset = 8;
+constexpr std::size_t kBlockOffset = 12;
+constexpr std::size_t kBlockSize = 264;
+constexpr std::size_t kBlockSourceOffset = 0x30010;
+// Only the inflated data up to the end of the block is ever looked at.
+constexpr std::size_t kInflatedNeeded = kBlockSourceOffset + kBlockSize;
+constexpr std::size_t kConfigReadLimit = 0x10000000;
+constexpr std::size_t kConfigHeaderSize = 128;
+constexpr const char* kConfigMember = "config.cus";
+
+Bytes ReadUpTo(cvNamedSource& source, std::size_t limit) {
+    Bytes bytes;
+    std::uint8_t buffer[65536];
+    while (bytes.size() < limit) {
+        const std::size_t n = source.read(buffer, std::min(sizeof buffer, limit - bytes.size()));
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
+}
+
+void ReportInflateFailure(const std::uint8_t* data, std::size_t size, BootEnvironment& environment) {
+    char head[96];
+    std::snprintf(head, sizeof head, "[%u] %s (%zu byte%s): ", environment.tickCount(),
+                  "uncompress error :", size, size > 1 ? "s" : "");
+    std::string line = head;
+    for (std::size_t i = 0; i < std::min<std::size_t>(size, 64); ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x ", data[i]);
+        line += hex;
+    }
+    if (size > 64) line += "...";
+    DebugOutput(line);
+}
+
+// Inflates as much as the block needs; false when the data is not a valid
+// zlib stream.
+bool InflatePrefix(const std::uint8_t* data, std::size_t size, Bytes& out) {
+    out.assign(kInflatedNeeded, 0);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    int result = Z_OK;
+    while (result == Z_OK && stream.avail_out > 0) result = inflate(&stream, Z_NO_FLUSH);
+    const bool valid = result == Z_STREAM_END || (result == Z_OK && stream.avail_out == 0);
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    return valid;
+}
+
+void PatchFromSource(Bytes& image, const NamedSourcePtr& source, std::size_t skip,
+                     BootEnvironment& environment) {
+    const Bytes data = ReadUpTo(*source, kConfigReadLimit);
+    const std::size_t start = std::min(skip, data.size());
+    PatchConfiguration(image, data.data() + start, data.size() - start, environment);
+}
+
+Bytes ReadBuiltin(std::string_view member) {
+    return ReadUpTo(*OpenSource(std::string(member), kBuiltinContainer), kConfigReadLimit);
+}
+
+}  // namespace
+
+bool PatchConfiguration(Bytes& image, const std::uint8_t* compressed, std::size_t size,
+                        BootEnvironment& environment) {
+    Bytes inflated;
+    if (!InflatePrefix(compressed, size, inflated)) {
+        ReportInflateFailure(compressed, size, environment);
+        return false;
+    }
+    if (inflated.size() < kInflatedNeeded || image.size() < kBlockOffset + kBlockSize) {
+        DebugOutput("customization data without a configuration block (" +
+                    std::to_string(inflated.size()) + " bytes inflated): downloader left as it is");
+        return false;
+    }
+    std::memcpy(image.data() + kMarkOffset, "PART", 4);
+    std::copy_n(inflated.begin() + kBlockSourceOffset, kBlockSize, image.begin() + kBlockOffset);
+    return true;
+}
+
+UdmImages PrepareUdmImages(CpuFamily family, const JobContext& job, BootEnvironment& environment) {
+    const DownloaderRow& row = DownloaderOf(family, "No downloader available for this CPU");
+    UdmImages images{ReadBuiltin(row.downloader), ReadBuiltin(row.uploader)};
+    if (job.hasPackageFile) {
+        NamedSourcePtr config;
+        try {
+            config = OpenSource(kConfigMember, job.packagePath);
+        } catch (const cvIOException&) {
+            // A package without configuration leaves the downloader as it is.
+        }
+        if (config) PatchFromSource(images.downloader, config, kConfigHeaderSize, environment);
+    }
+    if (!job.cusFiles.empty())
+        PatchFromSource(images.downloader, OpenFile(job.workingDir + "/" + job.cusFiles.front()), 0,
+                        environment);
+    return images;
+}
+
+}  // namespace ostrel

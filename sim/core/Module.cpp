@@ -1,0 +1,319 @@
+#include "sim/core/Module.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "sim/core/PersonalityRegistry.h"
+
+namespace ostrel::sim {
+
+Module::Module(ModuleConfig config, std::uint32_t seed, bool trace)
+    : model_(config), faults_(config.faults, seed + static_cast<std::uint32_t>(config.index)), trace_(trace) {
+    startPersonality(config.personality);
+    applySwitch();
+}
+
+Module::~Module() {
+    personality_.reset();
+    if (clientFd_ >= 0) ::close(clientFd_);
+    if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+bool Module::listen(std::string& error) {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    int yes = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(config().port);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd_, 4) != 0) {
+        error = "cannot listen on 127.0.0.1:" + std::to_string(config().port) + ": " + std::strerror(errno);
+        return false;
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    return true;
+}
+
+void Module::acceptClient() {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (clientFd_ >= 0 && clientGone()) disconnect();
+    if (clientFd_ >= 0) {
+        // A serial port has one user at a time.
+        trace("refused a second client");
+        ::close(fd);
+        return;
+    }
+    int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    clientFd_ = fd;
+    socketOut_.clear();
+    rxQueue_.clear();
+    txQueue_.clear();
+    hostFormat_ = LineFormat{};
+    rts_ = dtr_ = break_ = false;
+    notifiedLines_ = modemLines_;
+    server_ = std::make_unique<ComPortServer>(static_cast<SerialDevice&>(*this), socketOut_,
+                                              "ostrel-sim module " + std::to_string(config().index));
+    trace("client connected");
+    personality_->connected();
+    applySwitch();
+}
+
+// The previous client may have closed its end without the loop having
+// seen it yet: a new client must then not be turned away.
+bool Module::clientGone() const {
+    std::uint8_t byte;
+    const ssize_t n = ::recv(clientFd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void Module::disconnect() {
+    ::close(clientFd_);
+    clientFd_ = -1;
+    server_.reset();
+    socketOut_.clear();
+    rxQueue_.clear();
+    txQueue_.clear();
+    delivered_.clear();
+    rts_ = dtr_ = break_ = false;
+    trace("client disconnected");
+    personality_->disconnected();
+    applySwitch();
+}
+
+void Module::readClient() {
+    std::uint8_t buffer[65536];
+    const ssize_t n = ::recv(clientFd_, buffer, sizeof buffer, 0);
+    if (n > 0) {
+        server_->received(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        disconnect();
+    }
+}
+
+void Module::writeClient() {
+    if (!wantsWrite()) return;
+    const ssize_t n = ::send(clientFd_, socketOut_.data(), socketOut_.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+        socketOut_.erase(socketOut_.begin(), socketOut_.begin() + n);
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        disconnect();
+    }
+}
+
+void Module::service(TimePoint now) {
+    rxQueue_.release(now, [this](std::uint8_t b) { deliverByte(b); });
+    flushDelivered();
+    txQueue_.release(now, [this](std::uint8_t b) {
+        if (server_) server_->sendData(&b, 1);
+    });
+    if (wake_ && *wake_ <= now) {
+        wake_.reset();
+        personality_->timer();
+        applySwitch();
+    }
+}
+
+std::optional<TimePoint> Module::nextDeadline() const {
+    std::optional<TimePoint> next = wake_;
+    for (const auto& due : {rxQueue_.nextDue(), txQueue_.nextDue()}) {
+        if (due && (!next || *due < *next)) next = due;
+    }
+    return next;
+}
+
+void Module::trace(const std::string& line) {
+    if (trace_) std::fprintf(stderr, "ostrel-sim: module %d: %s\n", config().index, line.c_str());
+}
+
+void Module::goDead() {
+    trace("stops answering");
+    dead_ = true;
+    rxQueue_.clear();
+    txQueue_.clear();
+    delivered_.clear();
+    wake_.reset();
+}
+
+void Module::startPersonality(const std::string& name) {
+    const PersonalityInfo* info = PersonalityRegistry::instance().find(name);
+    if (info == nullptr) {
+        trace("unknown personality " + name);
+        return;
+    }
+    wake_.reset();
+    personality_ = info->create(*this);
+    trace("runs " + name);
+    personality_->started();
+}
+
+void Module::applySwitch() {
+    while (!pendingSwitch_.empty()) {
+        std::string name;
+        name.swap(pendingSwitch_);
+        startPersonality(name);
+    }
+}
+
+bool Module::formatsMatch() const {
+    return uartFormat_.baudRate == 0 || hostFormat_.baudRate == 0 || hostFormat_ == uartFormat_;
+}
+
+Clock::duration Module::characterTime() const {
+    if (!config().lineRate || hostFormat_.baudRate == 0) return Clock::duration::zero();
+    const auto nanoseconds = 1'000'000'000ull * hostFormat_.bitsPerCharacter() / hostFormat_.baudRate;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds));
+}
+
+// Host to module.
+
+void Module::hostData(const std::uint8_t* bytes, std::size_t count) {
+    const auto characterTime = this->characterTime();
+    if (characterTime == Clock::duration::zero() && rxQueue_.empty()) {
+        for (std::size_t i = 0; i < count; ++i) deliverByte(bytes[i]);
+        flushDelivered();
+        return;
+    }
+    const TimePoint now = Clock::now();
+    for (std::size_t i = 0; i < count; ++i) rxQueue_.pushByte(bytes[i], now, characterTime);
+}
+
+void Module::deliverByte(std::uint8_t byte) {
+    if (dead_) return;
+    ++rxCount_;
+    if (faults_.hits("dead", "byte", rxCount_)) {
+        goDead();
+        return;
+    }
+    if (faults_.hits("drop-rx", "byte", rxCount_)) return;
+    if (faults_.hits("corrupt-rx", "byte", rxCount_)) byte ^= 0x01;
+    if (!formatsMatch()) {
+        if (!mismatchReported_) {
+            trace("bytes lost: the host's line format differs from the module's (" +
+                  std::to_string(hostFormat_.baudRate) + " against " + std::to_string(uartFormat_.baudRate) +
+                  " bit/s)");
+        }
+        mismatchReported_ = true;
+        return;
+    }
+    mismatchReported_ = false;
+    delivered_.push_back(byte);
+}
+
+void Module::flushDelivered() {
+    if (delivered_.empty() || dead_) {
+        delivered_.clear();
+        return;
+    }
+    Bytes bytes;
+    bytes.swap(delivered_);
+    personality_->received(bytes.data(), bytes.size());
+    applySwitch();
+}
+
+void Module::hostEvent(LineQueue::Event event) {
+    auto run = [this, event = std::move(event)] {
+        flushDelivered();
+        event();
+        applySwitch();
+    };
+    if (rxQueue_.empty()) {
+        run();
+    } else {
+        rxQueue_.pushEvent(std::move(run), Clock::now());
+    }
+}
+
+void Module::lineFormatChanged(const LineFormat& format) {
+    hostEvent([this, format] {
+        hostFormat_ = format;
+        personality_->lineFormatChanged(format);
+    });
+}
+
+void Module::setRts(bool on) {
+    hostEvent([this, on] {
+        rts_ = on;
+        if (!dead_) personality_->rtsSet(on);
+    });
+}
+
+void Module::setDtr(bool on) {
+    hostEvent([this, on] {
+        dtr_ = on;
+        if (!dead_) personality_->dtrSet(on);
+    });
+}
+
+void Module::setBreak(bool on) {
+    hostEvent([this, on] {
+        break_ = on;
+        if (!dead_) personality_->breakSet(on);
+    });
+}
+
+void Module::purge(bool toDevice, bool fromDevice) {
+    if (toDevice) {
+        flushDelivered();
+        rxQueue_.discardBytes();
+        if (!dead_) personality_->inputPurged();
+        applySwitch();
+    }
+    if (fromDevice) txQueue_.discardBytes();
+}
+
+// Module to host.
+
+void Module::send(const std::uint8_t* bytes, std::size_t count) {
+    if (dead_ || !server_) return;
+    const auto characterTime = this->characterTime();
+    const TimePoint now = Clock::now();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t byte = bytes[i];
+        ++txCount_;
+        if (faults_.hits("drop-tx", "byte", txCount_)) continue;
+        if (faults_.hits("corrupt-tx", "byte", txCount_)) byte ^= 0x01;
+        if (!formatsMatch()) continue;
+        if (characterTime == Clock::duration::zero() && txQueue_.empty()) {
+            server_->sendData(&byte, 1);
+        } else {
+            txQueue_.pushByte(byte, now, characterTime);
+        }
+    }
+}
+
+void Module::setModemLine(std::uint8_t line, bool on) {
+    if (dead_) return;
+    const std::uint8_t lines = on ? (modemLines_ | line) : (modemLines_ & ~line);
+    if (lines == modemLines_) return;
+    modemLines_ = lines;
+    auto notify = [this, lines] {
+        const std::uint8_t previous = notifiedLines_;
+        notifiedLines_ = lines;
+        if (server_) server_->modemLinesChanged(previous, lines);
+    };
+    if (txQueue_.empty()) {
+        notify();
+    } else {
+        txQueue_.pushEvent(notify, Clock::now());
+    }
+}
+
+}  // namespace ostrel::sim

@@ -1,0 +1,114 @@
+// One simulated module: its TCP port, the RFC 2217 session of the client
+// that has it open (one at a time, like a serial port), its serial line with
+// faults and line-rate emulation, its model and the personality it runs.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sim/core/LineQueue.h"
+#include "sim/core/Personality.h"
+#include "sim/rfc2217/ComPortServer.h"
+
+namespace ostrel::sim {
+
+class Module final : public ModuleLine, private SerialDevice {
+public:
+    Module(ModuleConfig config, std::uint32_t seed, bool trace);
+    ~Module() override;
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    // Binds 127.0.0.1 on the configured port (0: a free one).
+    bool listen(std::string& error);
+    std::uint16_t port() const { return port_; }
+    int listenFd() const { return listenFd_; }
+    int clientFd() const { return clientFd_; }
+    bool wantsWrite() const { return clientFd_ >= 0 && !socketOut_.empty(); }
+
+    void acceptClient();
+    void readClient();
+    void writeClient();
+    // Runs what is due: queued line items, the personality's wake-up.
+    void service(TimePoint now);
+    std::optional<TimePoint> nextDeadline() const;
+
+    bool writeFiles(const std::string& directory, std::string& error) const {
+        return model_.writeFiles(directory, error);
+    }
+
+    // ModuleLine
+    using ModuleLine::send;
+    void send(const std::uint8_t* bytes, std::size_t count) override;
+    void setCts(bool on) override { setModemLine(modem::CTS, on); }
+    void setDsr(bool on) override { setModemLine(modem::DSR, on); }
+    void setCd(bool on) override { setModemLine(modem::CD, on); }
+    void setRi(bool on) override { setModemLine(modem::RI, on); }
+    bool cts() const override { return (modemLines_ & modem::CTS) != 0; }
+    bool rts() const override { return rts_; }
+    bool dtr() const override { return dtr_; }
+    bool breakOn() const override { return break_; }
+    const LineFormat& hostFormat() const override { return hostFormat_; }
+    bool connected() const override { return clientFd_ >= 0; }
+    void setUartFormat(const LineFormat& format) override { uartFormat_ = format; }
+    const LineFormat& uartFormat() const override { return uartFormat_; }
+    void discardInput() override { rxQueue_.discardBytes(); }
+    TimePoint now() const override { return Clock::now(); }
+    void wakeAt(TimePoint when) override { wake_ = when; }
+    void cancelWake() override { wake_.reset(); }
+    void switchTo(const std::string& personality) override { pendingSwitch_ = personality; }
+    void goDead() override;
+    ModuleModel& model() override { return model_; }
+    const ModuleConfig& config() const override { return model_.config(); }
+    FaultSet& faults() override { return faults_; }
+    void trace(const std::string& line) override;
+
+private:
+    // SerialDevice: what the client asks of the line.
+    void hostData(const std::uint8_t* bytes, std::size_t count) override;
+    void lineFormatChanged(const LineFormat& format) override;
+    void setRts(bool on) override;
+    void setDtr(bool on) override;
+    void setBreak(bool on) override;
+    void purge(bool toDevice, bool fromDevice) override;
+    std::uint8_t modemLines() const override { return notifiedLines_; }
+
+    void startPersonality(const std::string& name);
+    void applySwitch();
+    void disconnect();
+    bool clientGone() const;
+    void hostEvent(LineQueue::Event event);
+    void deliverByte(std::uint8_t byte);
+    void flushDelivered();
+    void transmitByte(std::uint8_t byte);
+    void setModemLine(std::uint8_t line, bool on);
+    bool formatsMatch() const;
+    Clock::duration characterTime() const;
+
+    ModuleModel model_;
+    FaultSet faults_;
+    bool trace_;
+    int listenFd_ = -1;
+    int clientFd_ = -1;
+    std::uint16_t port_ = 0;
+    Bytes socketOut_;
+    std::unique_ptr<ComPortServer> server_;
+    std::unique_ptr<Personality> personality_;
+    std::string pendingSwitch_;
+
+    LineFormat hostFormat_;
+    LineFormat uartFormat_;
+    bool rts_ = false, dtr_ = false, break_ = false;
+    std::uint8_t modemLines_ = modem::DSR | modem::CTS;
+    std::uint8_t notifiedLines_ = modem::DSR | modem::CTS;
+    bool dead_ = false;
+    bool mismatchReported_ = false;
+
+    LineQueue rxQueue_, txQueue_;
+    Bytes delivered_;
+    std::uint64_t rxCount_ = 0, txCount_ = 0;
+    std::optional<TimePoint> wake_;
+};
+
+}  // namespace ostrel::sim

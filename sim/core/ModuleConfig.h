@@ -1,0 +1,43 @@
+// How one simulated module is set up from the command line.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/core/FaultRules.h"
+
+namespace ostrel::sim {
+
+struct ModuleVariable {
+    std::string name;
+    bool isInteger = true;
+    std::int64_t integer = 0;
+    std::string text;
+};
+
+struct ModuleConfig {
+    int index = 0;
+    std::uint16_t port = 0;
+    std::string personality = "downloader";
+    std::string afterReset;  // personality after a reset; empty: the same one, fresh
+    std::uint32_t flashSize = 4u << 20;
+    std::string flashName = "SIMFLASH 32MBIT";
+    std::uint32_t flashId = 0x00890018;
+    std::uint32_t ramSize = 1u << 20;
+    std::vector<std::uint32_t> media = {0, 1, 2, 0x100, 0x1000001, 0x1000002, 0x1000003, 0xFFFFFFFF};
+    std::vector<ModuleVariable> extraVariables;
+    bool lineRate = false;
+    std::vector<FaultRule> faults;
+    // Options that a personality registered, by name without "--"; each
+    // occurrence adds a value ("" for an option without one).
+    std::map<std::string, std::vector<std::string>> settings;
+
+    const std::string* setting(const std::string& name) const {
+        auto it = settings.find(name);
+        return it == settings.end() || it->second.empty() ? nullptr : &it->second.back();
+    }
+};
+
+}  // namespace ostrel::sim

@@ -1,0 +1,64 @@
+// What a simulated module remembers: its flash and extension media, its RAM
+// size, the EEPROM parameters it was given, the variables it reports and a
+// log of the commands it ran. Every personality of the module shares it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/core/ModuleConfig.h"
+
+namespace ostrel::sim {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct EepromParameter {
+    std::uint32_t identifier = 0;
+    Bytes data;
+};
+
+class ModuleModel {
+public:
+    explicit ModuleModel(const ModuleConfig& config);
+
+    const ModuleConfig& config() const { return config_; }
+
+    // Flash, erased to 0xFF. Writes past the end are refused (false).
+    Bytes& flash() { return flash_; }
+    const Bytes& flash() const { return flash_; }
+    bool writeFlash(std::uint32_t address, const std::uint8_t* bytes, std::size_t count);
+    void eraseFlash(std::uint32_t address, std::uint32_t size);
+
+    bool acceptsMedium(std::uint32_t medium) const;
+    // Media from 0x1000000 up (0xFFFFFFFF excepted) are not the module's flash.
+    static bool isExtensionMedium(std::uint32_t medium) {
+        return medium >= 0x1000000u && medium != 0xFFFFFFFFu;
+    }
+    Bytes& extensionMedium(std::uint32_t medium) { return extensionMedia_[medium]; }
+    const std::map<std::uint32_t, Bytes>& extensionMedia() const { return extensionMedia_; }
+
+    std::vector<EepromParameter>& eeprom() { return eeprom_; }
+    const std::vector<EepromParameter>& eeprom() const { return eeprom_; }
+
+    // The variables reported to the host, in order.
+    std::vector<ModuleVariable> variables() const;
+
+    void logCommand(const std::string& line) { commandLog_.push_back(line); }
+    const std::vector<std::string>& commandLog() const { return commandLog_; }
+
+    // Writes module<index>.flash.bin, module<index>.eeprom.txt,
+    // module<index>.commands.txt and one module<index>.medium-<id>.bin per
+    // extension medium into the directory.
+    bool writeFiles(const std::string& directory, std::string& error) const;
+
+private:
+    ModuleConfig config_;
+    Bytes flash_;
+    std::map<std::uint32_t, Bytes> extensionMedia_;
+    std::vector<EepromParameter> eeprom_;
+    std::vector<std::string> commandLog_;
+};
+
+}  // namespace ostrel::sim

@@ -1,0 +1,27 @@
+// The command line of ostrel-sim.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/core/ModuleConfig.h"
+
+namespace ostrel::sim {
+
+struct SimOptions {
+    bool help = false;
+    bool trace = false;
+    std::uint32_t seed = 1;
+    std::string outputDirectory;
+    std::vector<ModuleConfig> modules;
+};
+
+// Fills options from argv; false with a message naming the option at fault.
+bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options, std::string& error);
+
+std::string helpText();
+
+// "4M", "512K", "0x1000", "65536".
+bool parseSize(const std::string& text, std::uint64_t& value);
+
+}  // namespace ostrel::sim

@@ -1,0 +1,301 @@
+#include "sim/downloader/DownloaderPersonality.h"
+
+#include "sim/core/PersonalityRegistry.h"
+
+namespace ostrel::sim::downloader {
+
+DownloaderPersonality::DownloaderPersonality(ModuleLine& line)
+    : line_(line), stream_(line.model()), tx_(line) {
+    std::string ignored;  // checked at start-up
+    readDownloaderSettings(line.config(), settings_, ignored);
+    commands_ = std::make_unique<Commands>(line.model(), settings_);
+}
+
+void DownloaderPersonality::started() {
+    line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, stopsize::ONE});
+    line_.setDsr(true);
+    mode_ = Mode::Commands;
+    freshLink();
+}
+
+void DownloaderPersonality::connected() {
+    mode_ = Mode::Commands;
+    freshLink();
+}
+
+void DownloaderPersonality::disconnected() {
+    freshLink();
+}
+
+void DownloaderPersonality::freshLink() {
+    input_.clear();
+    tx_.clear();
+    syncing_ = false;
+    repeatAfterSync_ = false;
+    line_.setCts(false);
+    lastInput_ = line_.now();
+    schedule();
+}
+
+void DownloaderPersonality::received(const std::uint8_t* bytes, std::size_t count) {
+    input_.insert(input_.end(), bytes, bytes + count);
+    lastInput_ = line_.now();
+    process();
+    schedule();
+}
+
+// Takes the host's bytes as far as the module can act on them: the answer
+// to a frame in flight, or whole units once nothing is left to send.
+void DownloaderPersonality::process() {
+    for (;;) {
+        if (tx_.awaitingAnswer()) {
+            if (input_.empty()) return;
+            const std::uint8_t b = input_.front();
+            input_.pop_front();
+            if (b == answer::ACK) {
+                repeatAfterSync_ = false;
+                tx_.acknowledged();
+                tx_.pump();
+            } else if (b == answer::NAK) {
+                repeatAfterSync_ = true;
+                line_.setCts(false);
+            }
+            continue;
+        }
+        if (!tx_.idle()) return;
+        auto unit = takeUnit(input_, mode_ == Mode::Stream, stream_.frameSize());
+        if (!unit) return;
+        handleUnit(*unit);
+        tx_.pump();
+    }
+}
+
+void DownloaderPersonality::handleUnit(const Unit& unit) {
+    if (unit.kind == Unit::Kind::Stray) return;
+    ++frames_;
+    const char* specific = nullptr;
+    std::uint64_t index = 0;
+    if (unit.kind == Unit::Kind::Size) {
+        specific = "size";
+        index = ++sizeMessages_;
+    } else if (unit.kind == Unit::Kind::Data) {
+        specific = "data";
+        index = ++dataFrames_;
+    } else if (!unit.payload.empty() && unit.payload[0] == COMMAND_MARK) {
+        specific = "command";
+        index = ++commandFrames_;
+    }
+    FaultSet& faults = line_.faults();
+    auto hit = [&](const char* action) {
+        // Every rule that matches is asked, so that each counts its units.
+        const bool byFrame = faults.hits(action, "frame", frames_);
+        const bool bySpecific = specific != nullptr && faults.hits(action, specific, index);
+        return byFrame || bySpecific;
+    };
+    if (hit("dead")) {
+        line_.goDead();
+        return;
+    }
+    if (hit("drop-rx") || hit("mute")) {
+        line_.trace("unit " + std::to_string(frames_) + " left unanswered");
+        return;
+    }
+    const bool corrupt = hit("corrupt-rx");
+    if (!unit.checkOk || corrupt || hit("nak")) {
+        line_.trace("unit " + std::to_string(frames_) + " refused with NAK");
+        // A refused size message is simply sent again; anything else after
+        // the host's handshake.
+        line_.send(answer::NAK);
+        if (unit.kind != Unit::Kind::Size) line_.setCts(false);
+        return;
+    }
+    if ((unit.kind == Unit::Kind::Size || unit.kind == Unit::Kind::Data) && hit("refuse")) {
+        refuse(true);
+        return;
+    }
+    switch (unit.kind) {
+    case Unit::Kind::Size:
+        handleSize(unit.size);
+        break;
+    case Unit::Kind::Data:
+        handleData(unit);
+        break;
+    default:
+        tx_.byte(answer::ACK);
+        handleFrame(unit.payload);
+        break;
+    }
+}
+
+// An answer the host does not expect: it resynchronises and tries again.
+void DownloaderPersonality::refuse(bool resynchronise) {
+    line_.send(answer::ACK);
+    if (resynchronise) line_.setCts(false);
+}
+
+void DownloaderPersonality::handleFrame(const Bytes& payload) {
+    if (!payload.empty() && payload[0] == COMMAND_MARK) {
+        handleCommand(payload);
+    } else if (mode_ == Mode::Closing || payload.empty() || payload.size() == 4) {
+        tx_.reply(commands_->closeStream(payload, stream_, mode_ == Mode::Closing && streamed_),
+                  settings_.busyInterval);
+        mode_ = Mode::Commands;
+        streamed_ = false;
+    } else if (payload.size() == HELLO_LENGTH) {
+        // The host's version and time: accepted.
+        line_.model().logCommand("hello " + toHex(payload));
+        tx_.byte(answer::ACK);
+    } else {
+        tx_.reply(Reply::refusal(ReplyPart::Kind::CantDo), settings_.busyInterval);
+    }
+}
+
+void DownloaderPersonality::handleCommand(const Bytes& payload) {
+    mode_ = Mode::Commands;
+    CommandOutcome outcome = commands_->run(payload);
+    line_.trace("command " + toHex(payload));
+    tx_.reply(outcome.reply, settings_.busyInterval);
+    if (outcome.stream) {
+        stream_.begin(*outcome.stream);
+        mode_ = Mode::Stream;
+        streamed_ = false;
+    }
+    if (outcome.rate) {
+        const std::uint32_t rate = *outcome.rate;
+        tx_.action([this, rate] {
+            LineFormat format = line_.uartFormat();
+            format.baudRate = rate;
+            line_.setUartFormat(format);
+        });
+    }
+    if (outcome.reset) tx_.action([this] { reset(); });
+}
+
+void DownloaderPersonality::handleSize(std::uint16_t size) {
+    if (size == END_OF_STREAM) {
+        tx_.bytes({answer::ACCEPTED, answer::COMPLETE});
+        mode_ = Mode::Closing;
+        streamed_ = true;
+    } else if (size == 0 || size > MAX_DATA_LENGTH) {
+        tx_.byte(answer::FAILED);
+        line_.setCts(false);
+    } else {
+        stream_.setFrameSize(size);
+        tx_.byte(answer::ACCEPTED);
+    }
+}
+
+void DownloaderPersonality::handleData(const Unit& unit) {
+    const std::uint8_t expected = stream_.nextSequence();
+    tx_.byte(answer::ACCEPTED);
+    if (unit.sequence == static_cast<std::uint8_t>(expected - 1) && stream_.received() > 0) {
+        tx_.byte(answer::COMPLETE);  // a repeat of a frame already stored
+        return;
+    }
+    if (unit.sequence != expected) {
+        tx_.byte(answer::FAILED);
+        return;
+    }
+    tx_.busy(settings_.busyAnswers, settings_.busyInterval);
+    FaultSet& faults = line_.faults();
+    if (faults.hits("store-fail", "data", dataFrames_)) {
+        tx_.byte(answer::ERROR);
+    } else if (faults.hits("store-corrupt", "data", dataFrames_)) {
+        tx_.byte(answer::FAILED);
+    } else if (faults.hits("store-full", "data", dataFrames_)) {
+        tx_.byte(answer::FULL);
+    } else {
+        tx_.byte(stream_.store(unit.payload) ? answer::COMPLETE : answer::FULL);
+    }
+}
+
+void DownloaderPersonality::reset() {
+    line_.model().logCommand("reset");
+    const std::string& next = line_.config().afterReset;
+    if (!next.empty()) {
+        line_.switchTo(next);
+        return;
+    }
+    commands_ = std::make_unique<Commands>(line_.model(), settings_);
+    started();
+}
+
+// The host's handshake: RTS low discards what it sent and raises CTS; RTS
+// high again ends it, and a frame left without answer goes again.
+void DownloaderPersonality::rtsSet(bool on) {
+    if (!on) {
+        input_.clear();
+        line_.discardInput();
+        if (!line_.cts()) {
+            line_.setCts(true);
+            syncing_ = true;
+        }
+    } else if (syncing_) {
+        syncing_ = false;
+        lastInput_ = line_.now();
+        if (repeatAfterSync_ && tx_.awaitingAnswer()) {
+            repeatAfterSync_ = false;
+            tx_.repeatFrame();
+            tx_.pump();
+        }
+    }
+    schedule();
+}
+
+TimePoint DownloaderPersonality::lastActivity() const {
+    return std::max(lastInput_, tx_.lastSent());
+}
+
+void DownloaderPersonality::timer() {
+    tx_.pump();
+    const bool waiting = tx_.idle() || tx_.awaitingAnswer();
+    if (waiting && line_.cts() && !syncing_ && line_.now() - lastActivity() >= settings_.resyncAfter) {
+        line_.setCts(false);
+        if (tx_.awaitingAnswer()) repeatAfterSync_ = true;
+    }
+    process();
+    schedule();
+}
+
+void DownloaderPersonality::schedule() {
+    std::optional<TimePoint> next = tx_.nextDue();
+    if (line_.cts() && !syncing_) {
+        const TimePoint quiet = lastActivity() + settings_.resyncAfter;
+        if (!next || quiet < *next) next = quiet;
+    }
+    if (next) {
+        line_.wakeAt(*next);
+    } else {
+        line_.cancelWake();
+    }
+}
+
+namespace {
+
+const PersonalityRegistration registration({
+    "downloader",
+    "the RAM downloader, running at 115200 bit/s: frames with ACK/NAK and CTS resynchronisation, "
+    "commands with replies, streams into flash, extension media or RAM (plugins), HWDETECT variables, "
+    "EEPROM_PRG parameters, PORT_RATE, resets",
+    [](ModuleLine& line) { return std::make_unique<DownloaderPersonality>(line); },
+    {
+        {"slow-flash", "N[:MS]", "answer \"still working\" (0xD8) N times, MS apart (default 10), before storing "
+                                 "each data frame and during erase steps"},
+        {"reply", "CODE[#K]=SCRIPT",
+         "replace what the module does for command CODE (0x00: plugin calls), every time or only the K-th "
+         "time, by a reply SCRIPT: comma-separated items premsg:TEXT (message before the acceptance), "
+         "error:N, fail, full, cantdo (refusals), count:N (step count sent), plain[:MS] (plain step with "
+         "its time estimate), busy:N and note:TEXT (inside the last plain step), data:HEX, text:TEXT, "
+         "int:N (data steps), msg:TEXT (message step), steperror:N, stepfail, complete (0x55). Example: "
+         "--reply 0x21=plain,msg:checking,plain:200"},
+        {"resync-after", "MS", "quiet time after which the module lowers CTS for a handshake (default 30)"},
+        {"downloader-rate", "BAUD", "the rate the downloader starts at (default 115200)"},
+    },
+    [](const ModuleConfig& config, std::string& error) {
+        DownloaderSettings settings;
+        return readDownloaderSettings(config, settings, error);
+    },
+});
+
+}  // namespace
+}  // namespace ostrel::sim::downloader

@@ -1,0 +1,67 @@
+// The RAM downloader as the module runs it once installed: the frame
+// protocol (ACK/NAK, resynchronisation by CTS handshake), command replies,
+// stream reception into the module's flash, extension media or RAM, and the
+// faults of the module's rules that concern these units.
+//
+// CTS is the module's "ready for a fresh start" line: it drops once the line
+// has been quiet for a short time (or at once after a NAK), and rises when
+// the host lowers RTS in its handshake; everything the host sent before is
+// then discarded. A frame the module sent and that the host refused or never
+// answered goes again once the host raises RTS. Bytes are taken whatever CTS
+// says, so a host that does not resynchronise is still served.
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "sim/core/Personality.h"
+#include "sim/downloader/Commands.h"
+#include "sim/downloader/DownloaderSettings.h"
+#include "sim/downloader/StreamReceiver.h"
+#include "sim/downloader/Transmitter.h"
+#include "sim/downloader/UnitReader.h"
+
+namespace ostrel::sim::downloader {
+
+class DownloaderPersonality final : public Personality {
+public:
+    explicit DownloaderPersonality(ModuleLine& line);
+
+    void started() override;
+    void connected() override;
+    void disconnected() override;
+    void received(const std::uint8_t* bytes, std::size_t count) override;
+    void rtsSet(bool on) override;
+    void inputPurged() override { input_.clear(); }
+    void timer() override;
+
+private:
+    enum class Mode { Commands, Stream, Closing };
+
+    void freshLink();
+    void process();
+    void handleUnit(const Unit& unit);
+    void handleFrame(const Bytes& payload);
+    void handleCommand(const Bytes& payload);
+    void handleSize(std::uint16_t size);
+    void handleData(const Unit& unit);
+    void refuse(bool resynchronise);
+    void reset();
+    void schedule();
+    TimePoint lastActivity() const;
+
+    ModuleLine& line_;
+    DownloaderSettings settings_;
+    StreamReceiver stream_;
+    std::unique_ptr<Commands> commands_;
+    Transmitter tx_;
+    std::deque<std::uint8_t> input_;
+    Mode mode_ = Mode::Commands;
+    bool streamed_ = false;          // a stream arrived since the last INIT
+    bool syncing_ = false;           // CTS raised in a handshake, RTS not back yet
+    bool repeatAfterSync_ = false;   // the frame in flight goes again after the handshake
+    TimePoint lastInput_{};
+    std::uint64_t frames_ = 0, commandFrames_ = 0, dataFrames_ = 0, sizeMessages_ = 0;
+};
+
+}  // namespace ostrel::sim::downloader
