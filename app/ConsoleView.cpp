@@ -6,8 +6,13 @@
 
 namespace ostrel {
 
-ConsoleView::ConsoleView(std::ostream& out, std::istream& in, bool interactive)
-    : out_(out), in_(in), interactive_(interactive) {}
+ConsoleView::ConsoleView(std::ostream& out, std::istream& in, bool interactive, bool terminalOut, int width)
+    : out_(out), in_(in), interactive_(interactive), terminalOut_(terminalOut), jobs_(out, terminalOut, width) {}
+
+// Only a terminal rings; in a log the bell would be noise.
+void ConsoleView::Beep() {
+    if (terminalOut_) out_ << '\a' << std::flush;
+}
 
 void ConsoleView::ShowBanner(const std::string& productName, const std::string& productVersion) {
     out_ << productName << " V. " << productVersion << std::endl;
@@ -19,13 +24,23 @@ void ConsoleView::SetCaption(const std::string&) {}
 void ConsoleView::StoreInto(AppSettings&) {}
 void ConsoleView::Close() {}
 
-void ConsoleView::ShowStatus(const std::string& text) { out_ << text << std::endl; }
+void ConsoleView::ShowStatus(const std::string& text) {
+    jobs_.Clear();
+    out_ << text << std::endl;
+}
 
-void ConsoleView::ShowMessage(const std::string& text) { out_ << text << std::endl; }
+void ConsoleView::ShowMessage(const std::string& text) {
+    jobs_.Clear();
+    out_ << text << std::endl;
+}
 
-void ConsoleView::ShowWarning(const std::string& text) { out_ << "Warning: " << text << std::endl; }
+void ConsoleView::ShowWarning(const std::string& text) {
+    jobs_.Clear();
+    out_ << "Warning: " << text << std::endl;
+}
 
 bool ConsoleView::AskYesNo(const std::string& question) {
+    jobs_.Clear();
     out_ << question << std::endl;
     if (!interactive_) {
         out_ << "No (nobody can answer on this terminal)" << std::endl;
