@@ -35,11 +35,11 @@ TEST(ConsoleView, MessagesAreLinesOnTheErrorStream) {
 
 TEST(Environment, ModuleDirectoryFromHomeOrExecutable) {
     ::setenv("OSTREL_HOME", "/opt/ostrel//", 1);
-    EXPECT_EQ(ModuleDirectory(), "/opt/ostrel");
+    EXPECT_EQ(ProgramDirectory(), "/opt/ostrel");
     ::setenv("OSTREL_HOME", "/", 1);
-    EXPECT_EQ(ModuleDirectory(), "/");
+    EXPECT_EQ(ProgramDirectory(), "/");
     ::unsetenv("OSTREL_HOME");
-    EXPECT_EQ(ModuleDirectory(), std::filesystem::canonical("/proc/self/exe").parent_path().string());
+    EXPECT_EQ(ProgramDirectory(), std::filesystem::canonical("/proc/self/exe").parent_path().string());
 }
 
 }  // namespace
