@@ -258,11 +258,16 @@ ModemStatus cvSerialPort::requireModemLines() {
     throw cvPortTimeoutException();
 }
 
+// The wait runs in whole 100 ms slices (none below 100 ms). A slice ends
+// early when a modem input changes; a change of another input than CTS does
+// not shorten the whole wait.
 void cvSerialPort::waitWhileCts(bool level, int timeoutMs) {
     if (requireModemLines().cts != level) return;
     const int slices = std::max(timeoutMs, 0) / kCtsSliceMs;
-    for (int slice = 0; slice < slices; ++slice) {
-        line_->waitModemChange(kCtsSliceMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(slices * kCtsSliceMs);
+    for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        line_->waitModemChange(static_cast<int>(std::min<long>(kCtsSliceMs, left)));
         if (cts() != level) return;
     }
     if (stop_.signalled()) throw cvStopException();

@@ -71,6 +71,7 @@ void Module::acceptClient() {
     notifiedLines_ = modemLines_;
     server_ = std::make_unique<ComPortServer>(static_cast<SerialDevice&>(*this), socketOut_,
                                               "ostrel-sim module " + std::to_string(config().index));
+    if (config().silentModemLines) server_->silenceModemState();
     trace("client connected");
     personality_->connected();
     applySwitch();

@@ -29,6 +29,7 @@ struct ModuleConfig {
     std::vector<std::uint32_t> media = {0, 1, 2, 0x100, 0x1000001, 0x1000002, 0x1000003, 0xFFFFFFFF};
     std::vector<ModuleVariable> extraVariables;
     bool lineRate = false;
+    bool silentModemLines = false;  // never notify the modem lines
     std::vector<FaultRule> faults;
     // Options that a personality registered, by name without "--"; each
     // occurrence adds a value ("" for an option without one).

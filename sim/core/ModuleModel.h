@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/core/ModuleConfig.h"
+#include "sim/rfc2217/SerialLineState.h"
 
 namespace ostrel::sim {
 
@@ -46,6 +47,11 @@ public:
     std::vector<ModuleVariable> variables() const;
 
     void logCommand(const std::string& line) { commandLog_.push_back(line); }
+
+    // Stop bits of the UART of the program a boot ROM started (the ROM of
+    // some families hands its line over with two).
+    std::uint8_t programStopBits() const { return programStopBits_; }
+    void setProgramStopBits(std::uint8_t stopBits) { programStopBits_ = stopBits; }
     const std::vector<std::string>& commandLog() const { return commandLog_; }
 
     // Writes module<index>.flash.bin, module<index>.eeprom.txt,
@@ -59,6 +65,7 @@ private:
     std::map<std::uint32_t, Bytes> extensionMedia_;
     std::vector<EepromParameter> eeprom_;
     std::vector<std::string> commandLog_;
+    std::uint8_t programStopBits_ = stopsize::ONE;
 };
 
 }  // namespace ostrel::sim

@@ -125,6 +125,11 @@ const std::vector<ModuleOption>& moduleOptions() {
              m.lineRate = true;
              return true;
          }},
+        {"silent-modem-lines", "", "never send modem-state notifications, as a server without them",
+         [](ModuleConfig& m, const std::string&, std::string&) {
+             m.silentModemLines = true;
+             return true;
+         }},
         {"fault", "RULE", "inject a fault (repeatable); see FAULTS",
          [](ModuleConfig& m, const std::string& v, std::string& e) {
              auto rule = parseFaultRule(v, e);

@@ -68,6 +68,17 @@ CommandOutcome Commands::run(const Bytes& payload) {
         outcome.rate = readBig32(arguments.data());
         return outcome;
     }
+    case command::UPLOAD: {
+        // Start address and size; the answer is the first block size.
+        if (arguments.size() != 8) return {Reply::error(targetError::INVALID_ARGUMENT)};
+        const std::uint32_t address = readBig32(arguments.data()), size = readBig32(arguments.data() + 4);
+        if (std::uint64_t{address} + size > model_.flash().size()) {
+            return {Reply::error(targetError::MEDIUM_TOO_SMALL)};
+        }
+        CommandOutcome outcome{Reply::integer(settings_.uploadBlock)};
+        outcome.upload = CommandOutcome::Region{address, size, settings_.uploadBlock};
+        return outcome;
+    }
     case command::RESET:
     case command::RESET_FWARE:
     case command::FINAL_RESET: {

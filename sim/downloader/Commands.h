@@ -51,6 +51,10 @@ struct CommandOutcome {
     std::optional<StreamTarget> stream = {};  // a stream follows the reply
     std::optional<std::uint32_t> rate = {};   // the downloader's new baud rate after the reply
     bool reset = false;                  // the module resets after the reply
+    struct Region {
+        std::uint32_t address, size, blockSize;
+    };
+    std::optional<Region> upload = {};   // the region goes out after the reply
 };
 
 class Commands {

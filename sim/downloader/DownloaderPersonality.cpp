@@ -5,14 +5,14 @@
 namespace ostrel::sim::downloader {
 
 DownloaderPersonality::DownloaderPersonality(ModuleLine& line)
-    : line_(line), stream_(line.model()), tx_(line) {
+    : line_(line), stream_(line.model()), tx_(line), upload_(line) {
     std::string ignored;  // checked at start-up
     readDownloaderSettings(line.config(), settings_, ignored);
     commands_ = std::make_unique<Commands>(line.model(), settings_);
 }
 
 void DownloaderPersonality::started() {
-    line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, stopsize::ONE});
+    line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, line_.model().programStopBits()});
     line_.setDsr(true);
     mode_ = Mode::Commands;
     freshLink();
@@ -30,6 +30,7 @@ void DownloaderPersonality::disconnected() {
 void DownloaderPersonality::freshLink() {
     input_.clear();
     tx_.clear();
+    upload_.cancel();
     syncing_ = false;
     repeatAfterSync_ = false;
     line_.setCts(false);
@@ -63,6 +64,13 @@ void DownloaderPersonality::process() {
             continue;
         }
         if (!tx_.idle()) return;
+        if (upload_.active()) {
+            // During an upload the host only answers blocks.
+            if (input_.empty() || !upload_.awaitingAnswer()) return;
+            upload_.answer(input_.front());
+            input_.pop_front();
+            continue;
+        }
         auto unit = takeUnit(input_, mode_ == Mode::Stream, stream_.frameSize());
         if (!unit) return;
         handleUnit(*unit);
@@ -87,7 +95,6 @@ void DownloaderPersonality::handleUnit(const Unit& unit) {
     }
     FaultSet& faults = line_.faults();
     auto hit = [&](const char* action) {
-        // Every rule that matches is asked, so that each counts its units.
         const bool byFrame = faults.hits(action, "frame", frames_);
         const bool bySpecific = specific != nullptr && faults.hits(action, specific, index);
         return byFrame || bySpecific;
@@ -95,6 +102,10 @@ void DownloaderPersonality::handleUnit(const Unit& unit) {
     if (hit("dead")) {
         line_.goDead();
         return;
+    }
+    if (hit("cts-glitch")) {
+        line_.setCts(!line_.cts());
+        line_.setCts(!line_.cts());
     }
     if (hit("drop-rx") || hit("mute")) {
         line_.trace("unit " + std::to_string(frames_) + " left unanswered");
@@ -109,8 +120,13 @@ void DownloaderPersonality::handleUnit(const Unit& unit) {
         if (unit.kind != Unit::Kind::Size) line_.setCts(false);
         return;
     }
+    if (hit("wrong-answer")) {
+        line_.send(answer::ERROR);
+        line_.setCts(false);
+        return;
+    }
     if ((unit.kind == Unit::Kind::Size || unit.kind == Unit::Kind::Data) && hit("refuse")) {
-        refuse(true);
+        refuse();
         return;
     }
     switch (unit.kind) {
@@ -128,23 +144,21 @@ void DownloaderPersonality::handleUnit(const Unit& unit) {
 }
 
 // An answer the host does not expect: it resynchronises and tries again.
-void DownloaderPersonality::refuse(bool resynchronise) {
+void DownloaderPersonality::refuse() {
     line_.send(answer::ACK);
-    if (resynchronise) line_.setCts(false);
+    line_.setCts(false);
 }
 
 void DownloaderPersonality::handleFrame(const Bytes& payload) {
     if (!payload.empty() && payload[0] == COMMAND_MARK) {
         handleCommand(payload);
     } else if (mode_ == Mode::Closing || payload.empty() || payload.size() == 4) {
-        tx_.reply(commands_->closeStream(payload, stream_, mode_ == Mode::Closing && streamed_),
-                  settings_.busyInterval);
+        tx_.reply(commands_->closeStream(payload, stream_, mode_ == Mode::Closing), settings_.busyInterval);
         mode_ = Mode::Commands;
-        streamed_ = false;
     } else if (payload.size() == HELLO_LENGTH) {
         // The host's version and time: accepted.
         line_.model().logCommand("hello " + toHex(payload));
-        tx_.byte(answer::ACK);
+        tx_.byte(settings_.refuseHello ? answer::NAK : answer::ACK);
     } else {
         tx_.reply(Reply::refusal(ReplyPart::Kind::CantDo), settings_.busyInterval);
     }
@@ -158,7 +172,6 @@ void DownloaderPersonality::handleCommand(const Bytes& payload) {
     if (outcome.stream) {
         stream_.begin(*outcome.stream);
         mode_ = Mode::Stream;
-        streamed_ = false;
     }
     if (outcome.rate) {
         const std::uint32_t rate = *outcome.rate;
@@ -169,13 +182,13 @@ void DownloaderPersonality::handleCommand(const Bytes& payload) {
         });
     }
     if (outcome.reset) tx_.action([this] { reset(); });
+    if (outcome.upload) upload_.arm(outcome.upload->address, outcome.upload->size, outcome.upload->blockSize);
 }
 
 void DownloaderPersonality::handleSize(std::uint16_t size) {
     if (size == END_OF_STREAM) {
         tx_.bytes({answer::ACCEPTED, answer::COMPLETE});
         mode_ = Mode::Closing;
-        streamed_ = true;
     } else if (size == 0 || size > MAX_DATA_LENGTH) {
         tx_.byte(answer::FAILED);
         line_.setCts(false);
@@ -237,21 +250,29 @@ void DownloaderPersonality::rtsSet(bool on) {
             repeatAfterSync_ = false;
             tx_.repeatFrame();
             tx_.pump();
+        } else if (tx_.idle()) {
+            upload_.handshakeDone();
         }
     }
     schedule();
 }
 
 TimePoint DownloaderPersonality::lastActivity() const {
-    return std::max(lastInput_, tx_.lastSent());
+    return std::max({lastInput_, tx_.lastSent(), upload_.lastSent()});
+}
+
+// Quiet means waiting for the host with CTS up: nothing left to send, or a
+// frame sent and no answer yet.
+bool DownloaderPersonality::waitingQuietly() const {
+    return line_.cts() && !syncing_ && (tx_.idle() || tx_.awaitingAnswer());
 }
 
 void DownloaderPersonality::timer() {
     tx_.pump();
-    const bool waiting = tx_.idle() || tx_.awaitingAnswer();
-    if (waiting && line_.cts() && !syncing_ && line_.now() - lastActivity() >= settings_.resyncAfter) {
+    if (waitingQuietly() && line_.now() - lastActivity() >= settings_.resyncAfter) {
         line_.setCts(false);
         if (tx_.awaitingAnswer()) repeatAfterSync_ = true;
+        upload_.unanswered();
     }
     process();
     schedule();
@@ -259,7 +280,7 @@ void DownloaderPersonality::timer() {
 
 void DownloaderPersonality::schedule() {
     std::optional<TimePoint> next = tx_.nextDue();
-    if (line_.cts() && !syncing_) {
+    if (waitingQuietly()) {
         const TimePoint quiet = lastActivity() + settings_.resyncAfter;
         if (!next || quiet < *next) next = quiet;
     }
@@ -276,7 +297,7 @@ const PersonalityRegistration registration({
     "downloader",
     "the RAM downloader, running at 115200 bit/s: frames with ACK/NAK and CTS resynchronisation, "
     "commands with replies, streams into flash, extension media or RAM (plugins), HWDETECT variables, "
-    "EEPROM_PRG parameters, PORT_RATE, resets",
+    "EEPROM_PRG parameters, PORT_RATE, resets; it also plays the RAM uploader (command 0x60 and its blocks)",
     [](ModuleLine& line) { return std::make_unique<DownloaderPersonality>(line); },
     {
         {"slow-flash", "N[:MS]", "answer \"still working\" (0xD8) N times, MS apart (default 10), before storing "
@@ -286,10 +307,13 @@ const PersonalityRegistration registration({
          "time, by a reply SCRIPT: comma-separated items premsg:TEXT (message before the acceptance), "
          "error:N, fail, full, cantdo (refusals), count:N (step count sent), plain[:MS] (plain step with "
          "its time estimate), busy:N and note:TEXT (inside the last plain step), data:HEX, text:TEXT, "
-         "int:N (data steps), msg:TEXT (message step), steperror:N, stepfail, complete (0x55). Example: "
+         "int:N (data steps), msg:TEXT (message step), steperror:N, stepfail, complete (0x55), raw:HEX "
+         "(bytes as they are). Example: "
          "--reply 0x21=plain,msg:checking,plain:200"},
         {"resync-after", "MS", "quiet time after which the module lowers CTS for a handshake (default 30)"},
         {"downloader-rate", "BAUD", "the rate the downloader starts at (default 115200)"},
+        {"upload-block", "BYTES", "first block size the upload command 0x60 answers (default 4096, at most 8192)"},
+        {"refuse-hello", "", "answer the host's version hello with NAK instead of ACK"},
     },
     [](const ModuleConfig& config, std::string& error) {
         DownloaderSettings settings;

@@ -20,6 +20,7 @@
 #include "sim/downloader/StreamReceiver.h"
 #include "sim/downloader/Transmitter.h"
 #include "sim/downloader/UnitReader.h"
+#include "sim/downloader/UploadSender.h"
 
 namespace ostrel::sim::downloader {
 
@@ -45,19 +46,20 @@ private:
     void handleCommand(const Bytes& payload);
     void handleSize(std::uint16_t size);
     void handleData(const Unit& unit);
-    void refuse(bool resynchronise);
+    void refuse();
     void reset();
     void schedule();
     TimePoint lastActivity() const;
+    bool waitingQuietly() const;
 
     ModuleLine& line_;
     DownloaderSettings settings_;
     StreamReceiver stream_;
     std::unique_ptr<Commands> commands_;
     Transmitter tx_;
+    UploadSender upload_;
     std::deque<std::uint8_t> input_;
     Mode mode_ = Mode::Commands;
-    bool streamed_ = false;          // a stream arrived since the last INIT
     bool syncing_ = false;           // CTS raised in a handshake, RTS not back yet
     bool repeatAfterSync_ = false;   // the frame in flight goes again after the handshake
     TimePoint lastInput_{};

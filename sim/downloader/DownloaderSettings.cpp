@@ -72,6 +72,14 @@ bool readDownloaderSettings(const ModuleConfig& config, DownloaderSettings& sett
         }
         settings.baudRate = static_cast<std::uint32_t>(n);
     }
+    if (const std::string* block = config.setting("upload-block")) {
+        if (!number(*block, n) || n == 0 || n > 8192) {
+            error = "--upload-block \"" + *block + "\": expected 1 to 8192 bytes";
+            return false;
+        }
+        settings.uploadBlock = static_cast<std::uint32_t>(n);
+    }
+    settings.refuseHello = config.setting("refuse-hello") != nullptr;
     if (auto it = config.settings.find("reply"); it != config.settings.end()) {
         for (const auto& text : it->second) {
             if (!scriptedReply(text, settings, error)) return false;

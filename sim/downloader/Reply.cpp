@@ -9,7 +9,7 @@ using Kind = ReplyPart::Kind;
 
 bool Reply::accepted() const {
     for (const auto& part : parts) {
-        if (part.kind == Kind::Message) continue;
+        if (part.kind == Kind::Message || part.kind == Kind::Raw) continue;
         return part.kind != Kind::Error && part.kind != Kind::Failed && part.kind != Kind::Full &&
                part.kind != Kind::CantDo;
     }
@@ -132,6 +132,10 @@ std::optional<Reply> parseReplyScript(const std::string& script, std::string& er
             Bytes bytes;
             appendBig32(bytes, n);
             reply.parts.push_back({Kind::DataStep, 0, bytes});
+        } else if (word == "raw") {
+            Bytes bytes;
+            if (!hexBytes(argument, bytes)) return bad("expected hex bytes");
+            reply.parts.push_back({Kind::Raw, 0, bytes});
         } else if (word == "complete") {
             reply.parts.push_back({Kind::Complete});
         } else {

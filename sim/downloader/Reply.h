@@ -24,6 +24,7 @@ struct ReplyPart {
         DataStep,     // 0xAA + estimate + data frame
         MessageStep,  // 0x4D + estimate + message frame; not counted as a step
         Complete,     // 0x55: ends the reply early
+        Raw,          // bytes sent as they are
     };
     Kind kind;
     std::uint32_t value = 0;  // error number; step time estimate in ms
@@ -47,10 +48,11 @@ struct Reply {
     static Reply refusal(ReplyPart::Kind kind);
 };
 
-// Parses a reply script, a comma-separated list of:
+// Parses a reply script, a comma-separated list of (raw bytes and messages
+// before the first other item come before the acceptance):
 //   premsg:TEXT  error:N  fail  full  cantdo  count:N
 //   plain[:MS]  busy:N  note:TEXT  data:HEX  text:TEXT  int:N  msg:TEXT
-//   steperror:N  stepfail  complete
+//   steperror:N  stepfail  complete  raw:HEX
 std::optional<Reply> parseReplyScript(const std::string& script, std::string& error);
 
 }  // namespace ostrel::sim::downloader

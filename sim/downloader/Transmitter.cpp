@@ -106,7 +106,7 @@ void Transmitter::reply(const Reply& reply, Milliseconds busyInterval) {
     using Kind = ReplyPart::Kind;
     bool acceptancePhase = true;
     for (const auto& part : reply.parts) {
-        if (acceptancePhase && part.kind != Kind::Message) {
+        if (acceptancePhase && part.kind != Kind::Message && part.kind != Kind::Raw) {
             acceptancePhase = false;
             if (reply.accepted()) {
                 byte(answer::ACCEPTED);
@@ -127,6 +127,7 @@ void Transmitter::reply(const Reply& reply, Milliseconds busyInterval) {
         case Kind::Full: byte(answer::FULL); break;
         case Kind::CantDo: byte(answer::CANT_DO); break;
         case Kind::Complete: byte(answer::COMPLETE); break;
+        case Kind::Raw: bytes(part.bytes); break;
         case Kind::PlainStep:
             byte(answer::ACCEPTED);
             value32(part.value);

@@ -220,6 +220,7 @@ void ComPortServer::modemLinesChanged(std::uint8_t previous, std::uint8_t curren
 }
 
 void ComPortServer::notifyModemState(std::uint8_t state) {
+    if (modemStateSilent_) return;
     answerByte(comport::NOTIFY_MODEMSTATE, static_cast<std::uint8_t>(state & modemMask_));
 }
 

@@ -53,6 +53,9 @@ class ComPortServer {
 public:
     ComPortServer(SerialDevice& device, Bytes& output, std::string signature);
 
+    // A server that does not notify the modem lines at all.
+    void silenceModemState() { modemStateSilent_ = true; }
+
     // Bytes as they came from the client's socket.
     void received(const std::uint8_t* bytes, std::size_t count);
     // Device data towards the client.
@@ -91,6 +94,7 @@ private:
     Bytes pendingData_;
     std::array<OptionState, 256> options_{};
     bool comPortActive_ = false;
+    bool modemStateSilent_ = false;
     LineFormat format_;
     bool rts_ = false, dtr_ = false, break_ = false, suspended_ = false;
     std::uint8_t outboundFlow_ = 1, inboundFlow_ = 14;

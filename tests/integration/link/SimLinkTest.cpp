@@ -12,46 +12,20 @@
 #include "engine/base/Exceptions.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/command/cvStreamSender.h"
-#include "link/frame/Checks.h"
 #include "link/frame/cvTargetLink.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/link/LinkTestSupport.h"
 
 namespace ostrel {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::CodeOf;
+using test::Concat;
+using Observer = test::ReplyObserver;
 
-Bytes Big32(std::uint32_t value) {
-    Bytes bytes(4);
-    PutBigEndian32(bytes.data(), value);
-    return bytes;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-template <typename F>
-ErrorCode CodeOf(F&& f) {
-    try {
-        f();
-    } catch (const cvBaseException& e) {
-        return e.code();
-    }
-    return 0;
-}
-
-struct Observer : CommandObserver {
-    std::vector<std::string> details;
-    std::uint32_t announcedSteps = 0;
-    std::uint32_t lastStep = 0;
-    void setDetail(const std::string& text) override { details.push_back(text); }
-    void beginSteps(std::uint32_t count) override { announcedSteps = count; }
-    void stepDone(std::uint32_t step) override { lastStep = step; }
-};
+using test::BigEndian32;
 
 // One simulated module and the host's link and channel on it.
 struct Session {
@@ -73,8 +47,8 @@ struct Session {
     // and the closing frame.
     void download(const Bytes& data, std::uint32_t address, StreamTimeouts timeouts = {}) {
         channel->execute(cvCodeCommand(
-            0x20, Concat({Big32(4), Big32(static_cast<std::uint32_t>(data.size())), Big32(address),
-                          Big32(0)})));
+            0x20, Concat({BigEndian32(4), BigEndian32(static_cast<std::uint32_t>(data.size())), BigEndian32(address),
+                          BigEndian32(0)})));
         MemorySource source(data.data(), data.size());
         cvStreamSender(*link, source, timeouts).send();
         channel->sendRawAndReceive(nullptr, 0);
@@ -134,7 +108,7 @@ TEST(SimLink, StreamLandsByteExactInFlash) {
     const std::uint32_t address = 0x10000;
     const std::int32_t before = s.sent.load();
     s.channel->execute(cvCodeCommand(
-        0x20, Concat({Big32(4), Big32(3200), Big32(address), Big32(0)})));
+        0x20, Concat({BigEndian32(4), BigEndian32(3200), BigEndian32(address), BigEndian32(0)})));
     const std::int32_t initSent = s.sent.load() - before;
     MemorySource source(data.data(), data.size());
     cvStreamSender(*s.link, source).send();

@@ -144,5 +144,52 @@ TEST(SimStream, StorageFaultsAndOverflowGiveTheirAnswers) {
     s.data(1, {5, 6, 7, 8}, {0xD4, 0x19});  // more than announced: past the end of the flash
 }
 
+// The sum check pair over the block's data, as the host verifies it.
+Bytes block(std::uint8_t header, const Bytes& data) {
+    unsigned s1 = 0, s2 = 0;
+    for (std::uint8_t b : data) {
+        s1 = (s1 + b) % 255;
+        s2 = (s2 + s1) % 255;
+    }
+    Bytes out{'R', header, static_cast<std::uint8_t>(((s1 + s2) % 255) ^ 0xFF), static_cast<std::uint8_t>(s2)};
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+TEST(SimStream, UploadPushesBlocksAndRepeatsOnRequestUnderNewHeaderNumbers) {
+    SimProcess sim({"--upload-block", "4"});
+    StreamSession s(sim.port());
+    const Bytes file = pattern(10);
+    s.init({3, 10, 0x40, 0xFFFFFFFE});
+    s.size(10, ACCEPTED);
+    s.data(0, file, STORED);
+    s.size(0x5AA5, STORED);
+    EXPECT_EQ(s.close({}, 12), PLAIN_REPLY);
+
+    // Upload 10 bytes from 0x40: the answer is the first block size, 4.
+    s.handshake();
+    s.client.sendData(withCheck({0x0A, 0xEE, 0x60, 0, 0, 0, 0x40, 0, 0, 0, 10}));
+    EXPECT_EQ(s.client.readData(11 + 6), (Bytes{0x06, 0xD4, 0, 0, 0, 1, 0xAA, 0, 0, 0, 0, 4, 0, 0, 0, 4, 0}));
+    s.client.sendData({0x06});
+    s.handshake();
+    const Bytes first(file.begin(), file.begin() + 4);
+    EXPECT_EQ(s.client.readData(8), block(1, first));
+    s.client.sendData({0x45});  // repeat, please
+    s.handshake();
+    EXPECT_EQ(s.client.readData(8), block(2, first));
+    s.client.sendData({0x06});
+    EXPECT_EQ(s.client.readData(8), block(3, Bytes(file.begin() + 4, file.begin() + 8)));
+    s.client.sendData({0x06});
+    EXPECT_EQ(s.client.readData(5), (Bytes{'T', 0, 0, 0, 2}));
+    s.client.sendData({0x06});
+    s.handshake();
+    EXPECT_EQ(s.client.readData(6), block(4, Bytes(file.begin() + 8, file.end())));
+    s.client.sendData({0x06});
+    EXPECT_EQ(s.client.readData(5), (Bytes{'T', 0, 0, 0, 0}));
+    s.client.sendData({0x06});
+    s.handshake();
+    EXPECT_TRUE(s.client.silentFor(std::chrono::milliseconds(100)));
+}
+
 }  // namespace
 }  // namespace ostrel::test

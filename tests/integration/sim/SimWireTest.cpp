@@ -71,6 +71,16 @@ TEST(SimWire, DownloaderRaisesCtsWhenRtsDropsAndLowersItWhenTheLineIsQuiet) {
     EXPECT_EQ(client.waitCts(false), DSR | DELTA_CTS);
 }
 
+TEST(SimWire, ASilentServerNeverReportsTheModemLines) {
+    SimProcess sim({"--silent-modem-lines"});
+    WireClient client(sim.port());
+    client.negotiate();
+    client.setRts(false);
+    EXPECT_EQ(client.nextComPort(), (Bytes{105, 12}));
+    client.setTimeout(std::chrono::milliseconds(200));
+    EXPECT_THROW(client.nextComPort(), std::runtime_error);
+}
+
 TEST(SimWire, CommandFrameRoundTripReadsTheVariableList) {
     SimProcess sim({"--flash-name", "F1"});
     WireClient client(sim.port());
@@ -148,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ErrorTen", "0x10=error:10", {0xEE, 0x10}, {{0x45, 0, 0, 0, 10}}},
         ReplyCase{"ErrorEleven", "0x10=error:11", {0xEE, 0x10}, {{0x45, 0, 0, 0, 11}}},
         ReplyCase{"CantDo", "0x13=cantdo", {0xEE, 0x13}, {{0xDD}}},
+        ReplyCase{"RawBytesFirst", "0x13=raw:07,plain", {0xEE, 0x13}, {{0x07, 0xD4, 0, 0, 0, 1, 0xD4, 0, 0, 0, 0, 0xEF}}},
         ReplyCase{"StillWorking", "0x21=plain:1500,busy:2", {0xEE, 0x21},
                   {{0xD4, 0, 0, 0, 1, 0xD4, 0, 0, 0x05, 0xDC, 0xD8, 0xD8, 0xEF}}},
         // Two counted steps with a message step between them.
@@ -185,8 +196,8 @@ TEST(SimWire, BytesAtAnotherBaudRateAreLostUntilTheRatesMatch) {
     EXPECT_EQ(client.readData(2), (Bytes{0x06, 0xD4}));
 }
 
-TEST(SimWire, FaultRulesNakAndSilenceChosenFrames) {
-    SimProcess sim({"--fault", "nak@command=1", "--fault", "mute@command=2"});
+TEST(SimWire, FaultRulesNakSilenceAndMisanswerChosenFrames) {
+    SimProcess sim({"--fault", "nak@command=1", "--fault", "mute@command=2", "--fault", "wrong-answer@frame=3"});
     WireClient client(sim.port());
     client.negotiate();
     client.handshake();
@@ -195,6 +206,9 @@ TEST(SimWire, FaultRulesNakAndSilenceChosenFrames) {
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
     EXPECT_TRUE(client.silentFor(std::chrono::milliseconds(200)));
+    client.handshake();
+    client.sendData({0x02, 0xEE, 0x50, 0xBC});
+    EXPECT_EQ(client.readData(1), Bytes{0x45});
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
     EXPECT_EQ(client.readData(2), (Bytes{0x06, 0xD4}));

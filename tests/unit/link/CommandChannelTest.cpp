@@ -19,14 +19,7 @@ using test::FakeLink;
 using test::FakeTarget;
 using test::Frame;
 
-struct Observer : CommandObserver {
-    std::vector<std::string> details;
-    std::uint32_t announcedSteps = 0;
-    std::uint32_t lastStep = 0;
-    void setDetail(const std::string& text) override { details.push_back(text); }
-    void beginSteps(std::uint32_t count) override { announcedSteps = count; }
-    void stepDone(std::uint32_t step) override { lastStep = step; }
-};
+using Observer = test::ReplyObserver;
 
 // The target acknowledges the command frame and then sends the reply.
 void Replies(FakeLink& f, const Bytes& reply) {

@@ -11,10 +11,9 @@
 
 #include "engine/base/Exceptions.h"
 #include "link/port/SerialLine.h"
+#include "tests/unit/link/LinkTestSupport.h"
 
 namespace ostrel::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 struct FakeTarget {
     std::deque<std::uint8_t> incoming;   // what the host will read
@@ -112,17 +111,6 @@ inline Bytes Frame(const Bytes& payload) {
     for (auto byte : frame) check ^= byte;
     frame.push_back(check);
     return frame;
-}
-
-inline Bytes BigEndian32(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
-
-inline Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
 }
 
 }  // namespace ostrel::test

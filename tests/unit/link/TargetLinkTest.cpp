@@ -12,6 +12,7 @@ namespace ostrel {
 namespace {
 
 using test::Bytes;
+using test::CodeOf;
 using test::FakeLink;
 using test::FakeTarget;
 using test::Frame;
@@ -24,16 +25,6 @@ struct DiagnosticCapture {
     }
     ~DiagnosticCapture() { SetDiagnosticSink({}); }
 };
-
-template <typename F>
-ErrorCode CodeOf(F&& f) {
-    try {
-        f();
-    } catch (const cvBaseException& e) {
-        return e.code();
-    }
-    return 0;
-}
 
 TEST(TargetLink, SendsAFrameAndCountsTheBytes) {
     FakeLink f;

@@ -12,6 +12,7 @@ TEST(ReplyScript, CountsPlainAndDataStepsButNotMessages) {
         {"premsg:a,data:00FF,text:abc,int:7", 3},
         {"count:5,plain,complete", 5},
         {"plain:100,busy:3,note:x", 1},
+        {"raw:07E0,plain", 1},
     };
     for (const auto& [script, steps] : cases) {
         std::string error;
@@ -31,7 +32,7 @@ TEST(ReplyScript, RefusalsAfterMessagesAreNotAccepted) {
 }
 
 TEST(ReplyScript, MalformedItemsAreNamed) {
-    for (const char* script : {"busy:2", "data:0", "error:x", "plain:soon", "dance"}) {
+    for (const char* script : {"busy:2", "data:0", "raw:GG", "error:x", "plain:soon", "dance"}) {
         std::string error;
         EXPECT_FALSE(parseReplyScript(script, error).has_value()) << script;
         EXPECT_NE(error.find("reply item"), std::string::npos) << error;

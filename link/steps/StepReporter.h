@@ -1,0 +1,43 @@
+// What the download steps tell the job around them: the status and detail
+// texts, the progress of a transfer, and the messages a package posts for
+// automation clients. The job thread implements it over its status reporter;
+// the command channel's observer (target messages, command steps) is part
+// of it, so one object serves both.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/command/cvCommandChannel.h"
+
+namespace ostrel {
+
+class StepReporter : public CommandObserver {
+public:
+    virtual void setStatus(const std::string& text) = 0;
+    // A transfer of `total` bytes begins; `position` bytes of it are done;
+    // it has ended (the percentage then shows 100).
+    virtual void beginTransfer(std::uint64_t total) = 0;
+    virtual void transferred(std::uint64_t position) = 0;
+    virtual void endTransfer() = 0;
+    // Appends to the job's queue of runtime messages.
+    virtual void pushMessage(const std::string& text) = 0;
+};
+
+// Opens a transfer for as long as it lives.
+class TransferScope {
+public:
+    TransferScope(StepReporter& reporter, std::uint64_t total) : reporter_(reporter) {
+        reporter_.beginTransfer(total);
+    }
+    ~TransferScope() { reporter_.endTransfer(); }
+    TransferScope(const TransferScope&) = delete;
+    TransferScope& operator=(const TransferScope&) = delete;
+
+    void update(std::uint64_t position) { reporter_.transferred(position); }
+
+private:
+    StepReporter& reporter_;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,53 @@
+// The host's side of the block exchange with the RAM uploader: size
+// announcements ('T', four bytes) and sequence-numbered, sum-checked data
+// blocks ('R', number, check pair, data), each acknowledged or refused
+// with the answer codes of the frame protocol. Lost and corrupt blocks are
+// repeated by the uploader after a resynchronisation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ostrel {
+
+class cvTargetLink;
+
+struct UploadTimeouts {
+    int kindMs = 60000;   // waiting for the next message
+    int resyncMs = 60000; // resynchronising after a failure
+    int bodyMs = 10000;   // the rest of a message
+    int sizeResyncMs = 10000;  // resynchronising after a size announcement
+};
+
+class UploadBlockReader {
+public:
+    // Blocks are never longer than this; the buffer grows up to it.
+    static constexpr std::uint32_t kMaxBlockSize = 8192;
+    // Unexpected kind bytes tolerated while waiting for one block.
+    static constexpr int kUnexpectedAllowance = 10;
+
+    // `blockSize` is the uploader's first block size; above the maximum it
+    // raises cvPointerException.
+    UploadBlockReader(cvTargetLink& link, std::uint32_t blockSize, UploadTimeouts timeouts = {});
+
+    // The next data block into `out` (room for blockSize() bytes); its
+    // length, or 0 once the uploader has announced the end.
+    std::size_t readBlock(std::uint8_t* out);
+
+    std::uint32_t blockSize() const { return blockSize_; }
+
+private:
+    enum class Outcome { Block, End, Again, Failed };
+
+    Outcome sizeAnnouncement();
+    Outcome dataBlock(std::uint8_t* out);
+
+    cvTargetLink& link_;
+    UploadTimeouts timeouts_;
+    std::uint32_t blockSize_;
+    std::vector<std::uint8_t> buffer_;  // sequence number, check pair, data
+    std::uint8_t counter_ = 0;          // every block header received counts
+};
+
+}  // namespace ostrel
