@@ -15,6 +15,7 @@ class cvTargetLink;
 class PackageHost;
 class PackagePrompts;
 class StatusReporter;
+class StepReporter;
 struct JobContext;
 
 // What one job's session works on, all owned by the job thread.
@@ -24,6 +25,7 @@ struct JobSession {
     const JobContext& job;
     cvParameterSet& variables;
     StatusReporter& reporter;
+    StepReporter& steps;  // the same reporter, as the download steps see it
 };
 
 struct JobFloor {

@@ -9,6 +9,7 @@
 #include "engine/base/JobOutcome.h"
 #include "engine/base/Messages.h"
 #include "engine/jobs/JobPause.h"
+#include "engine/jobs/JobStepReporter.h"
 #include "engine/jobs/StatusReporter.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/cvTargetLink.h"
@@ -62,24 +63,6 @@ std::string LocalDateTime() {
     std::strftime(text, sizeof text, "%A, %B %d, %Y %H:%M:%S", &local);
     return text;
 }
-
-// Shows the command channel's replies through the job's reporter.
-class ReporterObserver : public CommandObserver {
-public:
-    explicit ReporterObserver(StatusReporter& reporter) : reporter_(reporter) {}
-    void setDetail(const std::string& text) override { reporter_.SetDetail(text); }
-    void beginSteps(std::uint32_t count) override {
-        scope_.reset();
-        scope_.emplace(reporter_.OpenScope(count));
-    }
-    void stepDone(std::uint32_t step) override {
-        if (scope_) scope_->Update(step);
-    }
-
-private:
-    StatusReporter& reporter_;
-    std::optional<ProgressScope> scope_;
-};
 
 // Passes everything to the job's host and notes when the target's variable
 // list has been read: the first empty HWDETECT answer ends it.
@@ -272,15 +255,15 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     bootAndInstall(link, *job_, false, environment);
     if (job_->ramExternal || job_->ramInternal) throw cvSuccessException();
 
-    ReporterObserver observer(reporter);
-    cvCommandChannel commands(link, &observer);
+    JobStepReporter steps(reporter);
+    cvCommandChannel commands(link, &steps);
     if (!DownloaderHandshake(link, job_->rate, HandshakeMode(*job_), environment)) {
         exitCode_ = kSessionFailedCode;
         return;
     }
     const std::string text = PackageText(*job_);
 
-    JobSession session{link, commands, *job_, *variables_, reporter};
+    JobSession session{link, commands, *job_, *variables_, reporter, steps};
     std::unique_ptr<PackageHost> host = floor_.makeHost(session);
     BootWatchingHost watched(*host, [this] { MarkBootOk(); });
     if (job_->startPlugin) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/jobs/JobPause.h"
+#include "engine/jobs/JobStepReporter.h"
 #include "engine/jobs/StatusReporter.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/cvTargetLink.h"
@@ -49,12 +50,13 @@ void cvUploadThread::RunJob(StatusReporter& reporter) {
     cvTargetLink& link = OpenLink();
     JobBootEnvironment environment(link, reporter);
     bootAndInstall(link, Job(), true, environment);
-    cvCommandChannel commands(link);
+    JobStepReporter steps(reporter);
+    cvCommandChannel commands(link, &steps);
     if (!DownloaderHandshake(link, Job().rate, HandshakeMode(Job()), environment)) {
         SetExitCode(kSessionFailedCode);
         return;
     }
-    JobSession session{link, commands, Job(), Variables(), reporter};
+    JobSession session{link, commands, Job(), Variables(), reporter, steps};
     Floor().upload(session);
     SetExitCode(0);
 }
