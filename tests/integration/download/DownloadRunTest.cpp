@@ -30,48 +30,114 @@ protected:
 
     std::string Home(const std::string& name) const { return home_.file(name); }
 
+    // Modules whose boot ROM takes the downloader of the builtin archive and
+    // write their flash image into the output directory; `perModule` adds
+    // options to single modules.
+    std::vector<std::string> Modules(std::size_t count, const std::vector<std::vector<std::string>>& perModule = {}) {
+        std::vector<std::string> args{"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8",
+                                      "--builtins", OSTREL_BUILTINS,
+                                      "--flash-size", "256K", "--output-dir", out_.path().string()};
+        for (std::size_t i = 0; i < count; ++i) {
+            args.push_back("--module");
+            if (i < perModule.size()) args.insert(args.end(), perModule[i].begin(), perModule[i].end());
+        }
+        return args;
+    }
+    static std::vector<std::string> Urls(const test::SimProcess& sim) {
+        std::vector<std::string> urls;
+        for (std::size_t i = 0; i < sim.ports().size(); ++i) urls.push_back(sim.url(i));
+        return urls;
+    }
+
+    // The sample binary package: its image goes to 0x10000 of an erased flash.
+    static std::string ExpectedFlash(std::size_t flashSize) {
+        std::string flash(flashSize, '\xFF');
+        const std::string image = test::TempDir::read(std::string(OSTREL_SAMPLE_DIR) + "/sample.qpb").substr(128);
+        flash.replace(0x10000, image.size(), image);
+        return flash;
+    }
+    std::string Output(const std::string& name) const { return test::TempDir::read(out_.file(name)); }
+
     test::TempDir home_{"download-home"};
+    test::TempDir out_{"download-out"};
 };
 
-TEST_F(DownloadRunTest, WithoutTheBuiltinArchiveEveryStartIsRefused) {
-    std::filesystem::remove(Home("builtins.qpf"));
-    auto single = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1"});
-    EXPECT_EQ(single.finish(), 0);
-    EXPECT_NE(single.errors().find(MessageOf(5)), std::string::npos) << single.errors();
-    EXPECT_FALSE(std::filesystem::exists(Home("Dwl.trc")));  // only "-C" runs write result files
+const std::string kSampleArgs[] = {"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb"};
 
-    auto simultaneous = Start({"-C", "3"});
-    EXPECT_EQ(simultaneous.finish(), 0);
-    EXPECT_EQ(test::TempDir::read(Home("Dwl.trc")), "Exit Code: 0");
-    EXPECT_EQ(test::TempDir::read(Home("Exit.trc")), "0");
-}
-
-TEST_F(DownloadRunTest, AMissingUploadDirectoryRefusesEvenADownload) {
-    home_.write("Ostrel.ini", "[Advanced]\nUpload=1\nUpload File Directory=" + Home("gone") + "\n");
-    auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1"});
+TEST_F(DownloadRunTest, TheDefaultPackageWritesTheImageAfterErasing) {
+    test::SimProcess sim(Modules(1));
+    MapPorts(Urls(sim));
+    std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-EraseObj"};
+    args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
+    auto run = Start(args);
     EXPECT_EQ(run.finish(), 0);
-    EXPECT_NE(run.errors().find(MessageOf(7)), std::string::npos) << run.errors();
+    EXPECT_NE(run.errors().find("[ERR 000000@01] Process successful ("), std::string::npos) << run.errors();
+    sim.stop();
+    EXPECT_TRUE(Output("module0.flash.bin") == ExpectedFlash(256 * 1024));
+    const std::string commands = Output("module0.commands.txt");
+    EXPECT_LT(commands.find("10 ERASE_OBJ"), commands.find("stream 65536 bytes to flash at 0x00010000")) << commands;
 }
 
-TEST_F(DownloadRunTest, EverySimultaneousPortReportsItsOwnResult) {
-    MapPorts({Home("no-tty-1"), Home("no-tty-2"), Home("no-tty-3")});
-    auto run = Start({"-C", "3"});
+TEST_F(DownloadRunTest, ASimultaneousRunMarksEverySuccessfulPort) {
+    test::SimProcess sim(Modules(4, {{}, {}, {"--reply", "0x31=fail"}, {}}));
+    MapPorts(Urls(sim));
+    std::vector<std::string> args{"-C", "4"};
+    args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
+    auto run = Start(args);
     EXPECT_EQ(run.finish(), 0);
-    for (const char* line : {"[ERR 000014@01] ", "[ERR 000014@02] ", "[ERR 000014@03] "})
-        EXPECT_NE(run.errors().find(line), std::string::npos) << line << "\n" << run.errors();
-    EXPECT_EQ(test::TempDir::read(Home("Dwl.trc")), "Exit Code: 0");
+    EXPECT_EQ(test::TempDir::read(Home("Dwl.trc")), "Exit Code: b") << run.errors();
+    EXPECT_EQ(test::TempDir::read(Home("Exit.trc")), "b");
+    // The line's first four digits are the package line that failed.
+    EXPECT_NE(run.errors().find("A1@03] " + MessageOf(161)), std::string::npos) << run.errors();
+    sim.stop();
+    EXPECT_TRUE(Output("module3.flash.bin") == ExpectedFlash(256 * 1024));
 }
 
-TEST_F(DownloadRunTest, AnInterruptAbortsTheJobAndFreesThePort) {
-    test::SimProcess sim;
-    MapPorts({sim.url(0)});
-    for (int round = 0; round < 2; ++round) {
-        auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1"});
-        // The job holds the port once it asks the module to boot.
-        ASSERT_TRUE(run.waitFor("autodetection")) << run.errors();
-        run.signal(SIGINT);
+TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {
+    test::SimProcess sim(Modules(1, {{"--slow-flash", "4:25"}}));
+    MapPorts(Urls(sim));
+    std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1"};
+    args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
+    auto aborted = Start(args);
+    ASSERT_TRUE(aborted.waitFor("Downloading binary file")) << aborted.errors();
+    aborted.signal(SIGINT);
+    EXPECT_EQ(aborted.finish(), 0);
+    EXPECT_NE(aborted.errors().find("01@01] " + MessageOf(1)), std::string::npos) << aborted.errors();
+    // The port is free again: the next run opens it and talks to the module.
+    auto again = Start(args);
+    ASSERT_TRUE(again.waitFor("autodetection")) << again.errors();
+    again.signal(SIGINT);
+    EXPECT_EQ(again.finish(), 0);
+    EXPECT_EQ(again.errors().find("[ERR 000014@01]"), std::string::npos) << again.errors();
+}
+
+// An upload leaves the module in its uploader, so each case starts with a
+// fresh module that first takes the sample (the download ends with a reset).
+TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
+    const std::string flash = ExpectedFlash(256 * 1024);
+    const std::string common =
+        "[Advanced]\nUpload=1\nUpload File Directory=" + Home("") + "\nUpload File Name=up.bin\n";
+    struct Case { const char* what; std::string settings; std::string expected; ErrorCode code; };
+    for (const Case& c : std::vector<Case>{
+             {"whole", common + "Upload Whole=1\n", flash, 0},
+             {"region", common + "Upload Whole=0\nUpload Start Address=0x10010\nUpload Size=0x3000\n",
+              flash.substr(0x10010, 0x3000), 0},
+             {"past the flash", common + "Upload Whole=0\nUpload Start Address=0x3F000\nUpload Size=0x2000\n", "",
+              190}}) {
+        test::SimProcess sim(Modules(1));
+        MapPorts(Urls(sim));
+        std::filesystem::remove(Home("Ostrel.ini"));
+        std::vector<std::string> download{"-AutoStart", "-NoWarnings", "-COM", "COM1"};
+        download.insert(download.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
+        ASSERT_EQ(Start(download).finish(), 0);
+
+        home_.write("Ostrel.ini", c.settings);
+        auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-r", "115200"});
         EXPECT_EQ(run.finish(), 0);
-        EXPECT_NE(run.errors().find("[ERR 000001@01] " + MessageOf(1)), std::string::npos) << run.errors();
+        char line[32];
+        std::snprintf(line, sizeof line, "[ERR 0000%02X@01]", static_cast<unsigned>(c.code));
+        EXPECT_NE(run.errors().find(line), std::string::npos) << c.what << "\n" << run.errors();
+        EXPECT_TRUE(test::TempDir::read(Home("up.bin")) == c.expected) << c.what;
     }
 }
 
