@@ -111,6 +111,16 @@ TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {
     EXPECT_EQ(again.errors().find("[ERR 000014@01]"), std::string::npos) << again.errors();
 }
 
+TEST_F(DownloadRunTest, AModuleThatStopsAnsweringEndsWithATimeout) {
+    test::SimProcess sim(Modules(1, {{"--fault", "dead@data=3"}}));
+    MapPorts(Urls(sim));
+    std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1"};
+    args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
+    auto run = Start(args);
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_NE(run.errors().find("8C@01] " + MessageOf(140)), std::string::npos) << run.errors();
+}
+
 // An upload leaves the module in its uploader, so each case starts with a
 // fresh module that first takes the sample (the download ends with a reset).
 TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
