@@ -1,8 +1,9 @@
 // Whole downloads through the ostrel program into simulated modules.
 //
-// BM_LineRateDownload: a 4 MiB binary at 115200 and 921600 bit/s with the
-// simulator pacing the line; the figure is the end-to-end time against the
-// time the line itself needs for the image's bytes (10 bits each).
+// BM_LineRateDownload: a 4 MiB binary at 115200 and 460800 bit/s (the top
+// rate of the family-8 boot ROM) with the simulator pacing the line; the
+// figure is the end-to-end time against the time the line itself needs for
+// the image's bytes (10 bits each).
 // BM_SimultaneousDownloads: "-C 16" on 16 simulated modules, reporting the
 // total time and the host CPU time of the ostrel process.
 #include <benchmark/benchmark.h>
@@ -26,6 +27,15 @@ extern char** environ;
 namespace {
 
 constexpr std::size_t kImageBytes = 4u << 20;
+
+// Modules that boot from their ROM, take the builtin downloader, and boot
+// again after the download's reset.
+std::vector<std::string> SimArguments(std::vector<std::string> extra) {
+    std::vector<std::string> args{"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8",
+                                  "--builtins", OSTREL_BUILTINS, "--flash-size", "8M"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
 
 struct RunFigures {
     bool succeeded = false;
@@ -93,7 +103,7 @@ RunFigures RunOstrel(const Home& home, std::vector<std::string> args, std::size_
 
 void BM_LineRateDownload(benchmark::State& state) {
     const int rate = static_cast<int>(state.range(0));
-    ostrel::test::SimProcess sim({"--line-rate", "--flash-size", "8M"});
+    ostrel::test::SimProcess sim(SimArguments({"--line-rate"}));
     Home home({sim.url(0)});
     double total = 0;
     for (auto _ : state) {
@@ -111,16 +121,16 @@ void BM_LineRateDownload(benchmark::State& state) {
     state.counters["end_to_end_s"] = average;
     state.counters["ratio"] = average / lineSeconds;
 }
-BENCHMARK(BM_LineRateDownload)->Arg(115200)->Arg(921600)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LineRateDownload)->Arg(115200)->Arg(460800)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_SimultaneousDownloads(benchmark::State& state) {
     constexpr int kPorts = 16;
-    ostrel::test::SimProcess sim({"--count", std::to_string(kPorts), "--flash-size", "8M"});
+    ostrel::test::SimProcess sim(SimArguments({"--count", std::to_string(kPorts)}));
     std::vector<std::string> urls;
     for (int i = 0; i < kPorts; ++i) urls.push_back(sim.url(static_cast<std::size_t>(i)));
     Home home(urls);
     for (auto _ : state) {
-        const RunFigures run = RunOstrel(home, {"-r", "921600", "-C", std::to_string(kPorts)}, kPorts);
+        const RunFigures run = RunOstrel(home, {"-r", "460800", "-C", std::to_string(kPorts)}, kPorts);
         if (!run.succeeded) {
             state.SkipWithError(("not every download succeeded: " + run.errors.substr(0, 400)).c_str());
             return;
