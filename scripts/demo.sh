@@ -20,8 +20,10 @@ out="$home/out"
 mkdir -p "$out"
 ln -s "$build/bin/builtins.qpf" "$home/builtins.qpf"
 
-# The simulator announces its port on its first line.
-coproc SIM { exec "$build/bin/ostrel-sim" --output-dir "$out"; }
+# A module whose boot ROM takes the builtin downloader; the simulator
+# announces its port on its first line.
+coproc SIM { exec "$build/bin/ostrel-sim" --personality boot-rom --family 8 \
+  --builtins "$build/bin/builtins.qpf" --output-dir "$out"; }
 sim_pid=$SIM_PID
 read -r ready <&"${SIM[0]}"
 url=${ready##* listening on }
