@@ -5,9 +5,53 @@
 #include <string>
 
 namespace ostrel {
+namespace {
+
+class SerialisedPrompts : public PackagePrompts {
+    template <typename Question>
+    auto Asking(Question&& question) {
+        std::lock_guard lock(terminal_);
+        view_.ClearJobs();
+        return question();
+    }
+
+public:
+    SerialisedPrompts(PackagePrompts& inner, std::mutex& terminal, ConsoleView& view)
+        : inner_(inner), terminal_(terminal), view_(view) {}
+
+    std::string askText(const std::string& title, const std::string& prompt, const std::string& initial) override {
+        return Asking([&] { return inner_.askText(title, prompt, initial); });
+    }
+    std::string askNumber(const std::string& title, const std::string& prompt) override {
+        return Asking([&] { return inner_.askNumber(title, prompt); });
+    }
+    bool askYesNo(const std::string& title, const std::string& prompt) override {
+        return Asking([&] { return inner_.askYesNo(title, prompt); });
+    }
+    std::string askChoice(const std::string& title, const std::string& prompt,
+                          const std::vector<std::string>& choices) override {
+        return Asking([&] { return inner_.askChoice(title, prompt, choices); });
+    }
+
+private:
+    PackagePrompts& inner_;
+    std::mutex& terminal_;
+    ConsoleView& view_;
+};
+
+}  // namespace
 
 ConsoleView::ConsoleView(std::ostream& out, std::istream& in, bool interactive, bool terminalOut, int width)
     : out_(out), in_(in), interactive_(interactive), terminalOut_(terminalOut), jobs_(out, terminalOut, width) {}
+
+void ConsoleView::ShowJobs(const std::vector<JobLine>& lines) {
+    std::unique_lock lock(terminal_, std::try_to_lock);
+    if (lock) jobs_.Show(lines);
+}
+
+std::unique_ptr<PackagePrompts> ConsoleView::Serialised(PackagePrompts& prompts) {
+    return std::make_unique<SerialisedPrompts>(prompts, terminal_, *this);
+}
 
 // Only a terminal rings; in a log the bell would be noise.
 void ConsoleView::Beep() {

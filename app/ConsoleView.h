@@ -4,8 +4,11 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
+#include <mutex>
 
 #include "app/AppView.h"
+#include "package/interp/PackagePrompts.h"
 
 namespace ostrel {
 
@@ -25,9 +28,14 @@ public:
     bool AskYesNo(const std::string& question) override;
     void StoreInto(AppSettings& settings) override;
     void Close() override;
-    void ShowJobs(const std::vector<JobLine>& lines) override { jobs_.Show(lines); }
+    // Skipped while a job asks a question on the terminal.
+    void ShowJobs(const std::vector<JobLine>& lines) override;
     void ClearJobs() override { jobs_.Clear(); }
     void Beep() override;
+
+    // The package questions of every job, one at a time, with the job bars
+    // taken away while a question waits for its answer.
+    std::unique_ptr<PackagePrompts> Serialised(PackagePrompts& prompts);
 
 private:
     std::ostream& out_;
@@ -35,6 +43,7 @@ private:
     bool interactive_;
     bool terminalOut_;
     JobLinesDisplay jobs_;
+    std::mutex terminal_;  // held while a question is on the terminal
 };
 
 }  // namespace ostrel

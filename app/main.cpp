@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     const bool terminalOut = ::isatty(STDERR_FILENO) != 0;
     ConsoleView view(std::cerr, std::cin, ::isatty(STDIN_FILENO) != 0, terminalOut,
                      terminalOut ? TerminalWidth(STDERR_FILENO) : 0);
-    const auto prompts = ConsolePrompts::ForProcess();
+    const auto terminalPrompts = ConsolePrompts::ForProcess();
+    const auto prompts = view.Serialised(*terminalPrompts);
     JobFloor floor = JobFloor::Default();
     floor.prompts = prompts.get();
     AppController controller(view, ProgramDirectory(), commandLine, nullptr, std::move(floor));
