@@ -3,11 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
-
-#include <thread>
 
 namespace ostrel {
 namespace {
