@@ -45,8 +45,21 @@ ConsoleView::ConsoleView(std::ostream& out, std::istream& in, bool interactive, 
     : out_(out), in_(in), interactive_(interactive), terminalOut_(terminalOut), jobs_(out, terminalOut, width) {}
 
 void ConsoleView::ShowJobs(const std::vector<JobLine>& lines) {
-    std::unique_lock lock(terminal_, std::try_to_lock);
-    if (lock) jobs_.Show(lines);
+    std::unique_lock question(terminal_, std::try_to_lock);
+    if (!question) return;
+    std::lock_guard lock(output_);
+    jobs_.Show(lines);
+}
+
+void ConsoleView::ClearJobs() {
+    std::lock_guard lock(output_);
+    jobs_.Clear();
+}
+
+void ConsoleView::Line(const std::string& text) {
+    std::lock_guard lock(output_);
+    jobs_.Clear();
+    out_ << text << std::endl;
 }
 
 std::unique_ptr<PackagePrompts> ConsoleView::Serialised(PackagePrompts& prompts) {
@@ -59,7 +72,7 @@ void ConsoleView::Beep() {
 }
 
 void ConsoleView::ShowBanner(const std::string& productName, const std::string& productVersion) {
-    out_ << productName << " V. " << productVersion << std::endl;
+    Line(productName + " V. " + productVersion);
 }
 
 // The console has no window to create, name or fill in.
@@ -68,24 +81,13 @@ void ConsoleView::SetCaption(const std::string&) {}
 void ConsoleView::StoreInto(AppSettings&) {}
 void ConsoleView::Close() {}
 
-void ConsoleView::ShowStatus(const std::string& text) {
-    jobs_.Clear();
-    out_ << text << std::endl;
-}
-
-void ConsoleView::ShowMessage(const std::string& text) {
-    jobs_.Clear();
-    out_ << text << std::endl;
-}
-
-void ConsoleView::ShowWarning(const std::string& text) {
-    jobs_.Clear();
-    out_ << "Warning: " << text << std::endl;
-}
+void ConsoleView::ShowStatus(const std::string& text) { Line(text); }
+void ConsoleView::ShowMessage(const std::string& text) { Line(text); }
+void ConsoleView::ShowWarning(const std::string& text) { Line("Warning: " + text); }
+void ConsoleView::ShowDiagnostic(std::string_view line) { Line(std::string(line)); }
 
 bool ConsoleView::AskYesNo(const std::string& question) {
-    jobs_.Clear();
-    out_ << question << std::endl;
+    Line(question);
     if (!interactive_) {
         out_ << "No (nobody can answer on this terminal)" << std::endl;
         return false;

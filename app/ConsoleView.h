@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "app/AppView.h"
 #include "package/interp/PackagePrompts.h"
@@ -30,7 +31,9 @@ public:
     void Close() override;
     // Skipped while a job asks a question on the terminal.
     void ShowJobs(const std::vector<JobLine>& lines) override;
-    void ClearJobs() override { jobs_.Clear(); }
+    void ClearJobs() override;
+    // A diagnostic line from any thread, above the job bars.
+    void ShowDiagnostic(std::string_view line);
     void Beep() override;
 
     // The package questions of every job, one at a time, with the job bars
@@ -43,7 +46,10 @@ private:
     bool interactive_;
     bool terminalOut_;
     JobLinesDisplay jobs_;
+    void Line(const std::string& text);
+
     std::mutex terminal_;  // held while a question is on the terminal
+    std::mutex output_;    // one writer at a time: bars, lines, diagnostics
 };
 
 }  // namespace ostrel

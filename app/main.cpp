@@ -4,11 +4,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "app/AppController.h"
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
+#include "engine/base/Diagnostics.h"
 #include "package/interp/ConsolePrompts.h"
 
 namespace {
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
     const bool terminalOut = ::isatty(STDERR_FILENO) != 0;
     ConsoleView view(std::cerr, std::cin, ::isatty(STDIN_FILENO) != 0, terminalOut,
                      terminalOut ? TerminalWidth(STDERR_FILENO) : 0);
+    // On a terminal, diagnostic lines go above the live bars rather than
+    // under them, unless they are kept in a file.
+    if (terminalOut && !std::getenv("OSTREL_DEBUG_LOG"))
+        SetDiagnosticSink([&view](std::string_view line) { view.ShowDiagnostic(line); });
     const auto terminalPrompts = ConsolePrompts::ForProcess();
     const auto prompts = view.Serialised(*terminalPrompts);
     JobFloor floor = JobFloor::Default();
@@ -53,5 +59,6 @@ int main(int argc, char** argv) {
         controller.RunUntilIdle();
         controller.Shutdown();
     }
+    SetDiagnosticSink({});
     return controller.ExitCode();
 }
