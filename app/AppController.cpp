@@ -1,6 +1,12 @@
 #include "app/AppController.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/Environment.h"
+#include "engine/base/Messages.h"
+#include "engine/jobs/cvDownloadThread.h"
+#include "package/archive/Sources.h"
 
 namespace ostrel {
 namespace {
@@ -8,16 +14,53 @@ namespace {
 AppController* current = nullptr;
 
 constexpr int kShutdownClientCount = 65535;
+constexpr int kAbortedCode = 1;
+constexpr int kSimultaneousStartPauseMs = 50;
+
+std::atomic<bool> abortAllRequested{false};
+
+// Start warnings: the condition, then the question.
+struct StartWarning {
+    bool (*applies)(const AppSettings&);
+    const char* question;
+};
+
+constexpr StartWarning kStartWarnings[] = {
+    {[](const AppSettings& s) { return s.eraseWholeFlash; },
+     "WARNING !!!\nYou are about to erase the whole FLASH\nAll calibration data will be lost !\nAre you sure ?"},
+    {[](const AppSettings& s) { return s.downloadPlace != 0; },
+     "WARNING !!!\nYou are about to download in RAM\nThe data downloaded into the target will be lost in next "
+     "reset\nAre you sure ?"},
+    {[](const AppSettings& s) { return s.doNotSendTerminalData; },
+     "The option 'Do not send terminal data' is checked:\nYou cannot download anything but uploaded "
+     "files.\nSure you want to proceed?"},
+    {[](const AppSettings& s) { return s.startAddress != 0 && s.downloadPlace == 0; },
+     "WARNING !!!\nThe download address is not equal to 0\nThe target could not start anymore\nAre you sure ?"},
+};
+
+// The number after "COM", "Com" or "com" in a port name; 0 when none.
+int PortNumberAfterCom(const std::string& port) {
+    for (const char* prefix : {"COM", "Com", "com"}) {
+        const auto at = port.find(prefix);
+        if (at == std::string::npos) continue;
+        int number = 0;
+        for (std::size_t i = at + 3; i < port.size() && port[i] >= '0' && port[i] <= '9'; ++i)
+            number = number * 10 + (port[i] - '0');
+        return number;
+    }
+    return 0;
+}
 
 }  // namespace
 
 AppController::AppController(AppView& view, std::string moduleDir, CommandLineParser commandLine,
-                             AutomationServer* server)
+                             AutomationServer* server, JobFloor floor)
     : view_(view),
       server_(server),
       commandLine_(std::move(commandLine)),
       moduleDir_(std::move(moduleDir)),
-      iniPath_(moduleDir_ + "/" + kSettingsFileName) {
+      iniPath_(moduleDir_ + "/" + kSettingsFileName),
+      floor_(std::move(floor)) {
     current = this;
 }
 
@@ -44,7 +87,8 @@ bool AppController::InitInstance() {
 
     if (!settings_.noBanner) view_.ShowBanner(productName_, productVersion_);
     view_.Open(Caption(), settings_.displayOnStartUp);
-    // The port registry joins here when downloads can run.
+    SetModuleDirectory(moduleDir_);
+    manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, events_, floor_);
 
     if (effects_.automation) {
         automationMode_ = true;
@@ -64,10 +108,110 @@ bool AppController::InitInstance() {
 // "-C N" starts N ports at once; otherwise "AutoStart" starts one download.
 // A "-C" that is not a positive number starts nothing, AutoStart included.
 void AppController::StartRequestedDownloads() {
-    const bool wanted = effects_.simultaneous ? effects_.simultaneousPorts > 0 : settings_.autoStart;
-    if (!wanted) return;
-    // The job threads and the port registry do not exist yet.
-    view_.ShowMessage("Downloads are not available in this version: nothing was started.");
+    if (effects_.simultaneous) {
+        if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
+    } else if (settings_.autoStart) {
+        StartOrAbort();
+    }
+}
+
+void AppController::StartSimultaneous(int ports) {
+    simultaneousLeft_ = ports;
+    view_.SetCaption(Caption() + " - " + std::to_string(ports) + " simultaneous downloads...");
+    successMask_ = SuccessMask();
+    simultaneousMode_ = true;
+    for (int port = 1; port <= ports; ++port) {
+        StartDownload("COM" + std::to_string(port), true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
+    }
+}
+
+void AppController::StartOrAbort() {
+    if (guiDownloadRunning_) {
+        manager_->Stop(settings_.port);
+        return;
+    }
+    view_.StoreInto(settings_);
+    if (!settings_.disableWarnings) {
+        for (const StartWarning& warning : kStartWarnings)
+            if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) return;
+    }
+    startPending_ = true;
+    StartDownload(settings_.port, true);
+}
+
+void AppController::StartDownload(const std::string& port, bool fromSettings) {
+    const int number = PortNumberAfterCom(port);
+    if (settings_.vigilAwareness && manager_->VigilDetach(number)) {
+        vigilPort_ = number;
+        if (fromSettings) view_.ShowStatus("Vigil deactivated during the download");
+    }
+    if (fromSettings) guiDownloadRunning_ = !simultaneousMode_;
+    else automationDownloadRunning_ = true;
+    lastErrorCodes_[number] = -1;
+    lastResultLines_[number].clear();
+
+    const auto [started, code] = manager_->Start(port, fromSettings);
+    if (!started) DownloadFinished(port, code, "Aborted");
+}
+
+void AppController::DownloadFinished(const std::string& port, ErrorCode code, const std::string& resultLine) {
+    const int number = PortNumberAfterCom(port);
+    lastErrorCodes_[number] = code;
+    lastResultLines_[number] = resultLine;
+    view_.ClearJobs();
+    if (settings_.beep) view_.Beep();
+    if (guiDownloadRunning_) {
+        guiDownloadRunning_ = false;
+        view_.ShowStatus(MessageOf(code));
+    }
+    if (simultaneousMode_) {
+        if (code == 0) successMask_.Set(number);
+        if (--simultaneousLeft_ <= 0) {
+            simultaneousMode_ = false;
+            view_.SetCaption(Caption());
+            WriteResultFiles(moduleDir_, successMask_);
+        }
+    }
+    if (vigilPort_ != 0 && number == vigilPort_) {
+        manager_->VigilAttach();
+        vigilPort_ = 0;
+    }
+    // The shutdown waits until the manager has finished with this end.
+    if (settings_.autoQuit && code != kAbortedCode && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
+}
+
+void AppController::RequestAbortAll() { abortAllRequested = true; }
+
+void AppController::RunUntilIdle(int refreshMs) {
+    while (manager_ && manager_->RunningCount() > 0) {
+        if (abortAllRequested.exchange(false)) manager_->Stop(kAllPorts);
+        if (auto event = events_.Wait(refreshMs)) HandleEvent(*event);
+        ShowRunningJobs();
+    }
+    view_.ClearJobs();
+    if (autoQuitPending_) Shutdown();
+}
+
+void AppController::HandleEvent(const JobEvent& event) {
+    if (event.type == kJobEndedEvent) manager_->OnJobEnded(event.thread);
+}
+
+void AppController::ShowRunningJobs() {
+    std::vector<JobLine> lines;
+    for (const auto& job : manager_->Running())
+        lines.push_back({job->PortName(), job->StatusText(), job->DetailText(), job->Progress()});
+    if (!lines.empty()) view_.ShowJobs(lines);
+}
+
+int AppController::LastErrorCode(int portNumber) const {
+    auto entry = lastErrorCodes_.find(portNumber);
+    return entry == lastErrorCodes_.end() ? 0 : entry->second;
+}
+
+std::string AppController::LastResultLine(int portNumber) const {
+    auto entry = lastResultLines_.find(portNumber);
+    return entry == lastResultLines_.end() ? std::string() : entry->second;
 }
 
 void AppController::Shutdown() {
@@ -75,6 +219,7 @@ void AppController::Shutdown() {
     const bool busy = guiDownloadRunning_ || simultaneousMode_ || automationDownloadRunning_;
     if (!quitRequested_ && busy) return;
 
+    manager_.reset();
     view_.StoreInto(settings_);
     if (!automationMode_) {
         std::string error;

@@ -3,6 +3,9 @@
 // through Current() so that the automation object and the windows find it.
 #pragma once
 
+#include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -10,15 +13,20 @@
 #include "app/AppView.h"
 #include "app/AutomationServer.h"
 #include "app/CommandLineParser.h"
+#include "app/JobEventQueue.h"
+#include "app/ResultFiles.h"
 #include "app/settings/AppSettings.h"
+#include "engine/jobs/DownloadManager.h"
 
 namespace ostrel {
 
-class AppController {
+class AppController : public DownloadOwner {
 public:
     // `server` may be null: registration and serving are then skipped.
+    // `floor` is what the jobs run with (its prompts ask the package's
+    // questions).
     AppController(AppView& view, std::string moduleDir, CommandLineParser commandLine,
-                  AutomationServer* server = nullptr);
+                  AutomationServer* server = nullptr, JobFloor floor = JobFloor::Default());
     ~AppController();
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
@@ -47,8 +55,34 @@ public:
 
     void RequestQuit() { quitRequested_ = true; }
 
+    // The Start/Abort action: aborts the window's download, or asks the
+    // start warnings and starts one on the settings' port.
+    void StartOrAbort();
+    // Starts one download; a refusal ends at once through DownloadFinished.
+    void StartDownload(const std::string& port, bool fromSettings);
+
+    // DownloadOwner: the end of every job, on the main thread.
+    void DownloadFinished(const std::string& port, ErrorCode code, const std::string& resultLine) override;
+    void BeginMonitoring() override { startPending_ = false; }
+    bool WindowDownloadRunning() const override { return guiDownloadRunning_; }
+    void ShowDetail(const std::string& text) override { view_.ShowStatus(text); }
+
+    // Handles job events until no job is left, showing the running jobs
+    // every `refreshMs`; then shuts down when that was asked for.
+    void RunUntilIdle(int refreshMs = 200);
+    // Asks every running job to stop (safe from a signal handler).
+    static void RequestAbortAll();
+
+    DownloadManager* Manager() { return manager_.get(); }
+    // The port's last result: -1 while a job runs, and its result line.
+    int LastErrorCode(int portNumber) const;
+    std::string LastResultLine(int portNumber) const;
+
 private:
     void StartRequestedDownloads();
+    void StartSimultaneous(int ports);
+    void HandleEvent(const JobEvent& event);
+    void ShowRunningJobs();
 
     AppView& view_;
     AutomationServer* server_;
@@ -65,6 +99,17 @@ private:
     bool simultaneousMode_ = false;
     bool quitRequested_ = false;
     bool shutDown_ = false;
+    bool startPending_ = false;
+    bool autoQuitPending_ = false;
+    int simultaneousLeft_ = 0;
+    SuccessMask successMask_;
+    int vigilPort_ = 0;
+    std::map<int, int> lastErrorCodes_;
+    std::map<int, std::string> lastResultLines_;
+
+    JobFloor floor_;
+    JobEventQueue events_;
+    std::unique_ptr<DownloadManager> manager_;
 
     // Live automation objects; 65535 once shutdown began, so that no later
     // release starts a second one.

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "app/JobLines.h"
 
 namespace ostrel {
 
@@ -29,6 +32,13 @@ public:
     virtual void StoreInto(AppSettings& settings) = 0;
     // Releases the view at shutdown.
     virtual void Close() = 0;
+
+    // The running jobs, refreshed a few times a second.
+    virtual void ShowJobs(const std::vector<JobLine>&) {}
+    // Takes the job display away before other output follows.
+    virtual void ClearJobs() {}
+    // The end-of-job beep.
+    virtual void Beep() {}
 };
 
 }  // namespace ostrel

@@ -20,7 +20,7 @@ std::string WithoutTrailingSlash(std::string dir) {
 
 }  // namespace
 
-std::string ModuleDirectory() {
+std::string ProgramDirectory() {
     std::error_code ec;
     if (IsSet("OSTREL_HOME")) {
         // Absolute, so that "-PATH ." stores a directory that means the same

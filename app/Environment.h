@@ -8,7 +8,7 @@ namespace ostrel {
 // The directory that holds the settings, the port map, the builtin archive
 // and the result files: OSTREL_HOME when set, else the executable's own
 // directory. Without a trailing "/".
-std::string ModuleDirectory();
+std::string ProgramDirectory();
 
 // True when a graphical display can be reached (X11 or Wayland).
 bool DisplayAvailable();

@@ -1,12 +1,30 @@
 // The ostrel program: firmware downloads from the command line, with a
 // window or without one.
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "app/AppController.h"
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
+#include "engine/base/Diagnostics.h"
+#include "package/interp/ConsolePrompts.h"
+
+namespace {
+
+// Ctrl-C or a polite kill aborts every running job; each still reports its
+// result, and the program then ends as after its last download.
+void OnInterrupt(int) { ostrel::AppController::RequestAbortAll(); }
+
+int TerminalWidth(int fd) {
+    winsize size{};
+    return ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace ostrel;
@@ -18,11 +36,29 @@ int main(int argc, char** argv) {
         std::cerr << "The window is not available in this version: running on the console."
                   << std::endl;
     }
-    ConsoleView view(std::cerr, std::cin, ::isatty(STDIN_FILENO) != 0);
-    AppController controller(view, ModuleDirectory(), commandLine);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+
+    const bool terminalOut = ::isatty(STDERR_FILENO) != 0;
+    ConsoleView view(std::cerr, std::cin, ::isatty(STDIN_FILENO) != 0, terminalOut,
+                     terminalOut ? TerminalWidth(STDERR_FILENO) : 0);
+    // On a terminal, diagnostic lines go above the live bars rather than
+    // under them, unless they are kept in a file.
+    if (terminalOut && !std::getenv("OSTREL_DEBUG_LOG"))
+        SetDiagnosticSink([&view](std::string_view line) { view.ShowDiagnostic(line); });
+    const auto terminalPrompts = ConsolePrompts::ForProcess();
+    const auto prompts = view.Serialised(*terminalPrompts);
+    JobFloor floor = JobFloor::Default();
+    floor.prompts = prompts.get();
+    AppController controller(view, ProgramDirectory(), commandLine, nullptr, std::move(floor));
     if (controller.InitInstance()) {
-        // No job is left to run: the program ends as after its last download.
+        // The program ends when no job is left to run.
+        controller.RunUntilIdle();
         controller.Shutdown();
     }
+    SetDiagnosticSink({});
     return controller.ExitCode();
 }

@@ -118,16 +118,38 @@ TEST_F(AppControllerTest, AutomationModeNeverWritesTheSettings) {
     EXPECT_FALSE(std::filesystem::exists(iniPath_));
 }
 
-TEST_F(AppControllerTest, StartRequestsAreAnnouncedOnlyWhenTheyApply) {
-    struct Case { std::vector<std::string> args; bool start; };
-    for (const Case& c : std::vector<Case>{{{"-AutoStart"}, true},
-                                           {{"-C", "2"}, true},
-                                           {{"-C", "0", "-AutoStart"}, false},
-                                           {{"-C", "x"}, false}}) {
+// Without the builtin archive every start is refused with code 5, which
+// shows what was attempted without any port.
+TEST_F(AppControllerTest, StartRequestsRunOnlyWhenTheyApply) {
+    struct Case { std::vector<std::string> args; bool start; bool resultFiles; };
+    for (const Case& c : std::vector<Case>{{{"-AutoStart"}, true, false},
+                                           {{"-C", "2"}, false, true},
+                                           {{"-C", "0", "-AutoStart"}, false, false},
+                                           {{"-C", "x"}, false, false}}) {
         view_.log.clear();
+        std::filesystem::remove(temp_.file("Dwl.trc"));
         Run(c.args);
-        EXPECT_EQ(view_.Logged("message Downloads are not available"), c.start) << c.args[0];
+        EXPECT_EQ(view_.Logged("status Check your installation"), c.start) << c.args[0];
+        EXPECT_EQ(std::filesystem::exists(temp_.file("Dwl.trc")), c.resultFiles) << c.args[0];
+        if (c.resultFiles) {
+            EXPECT_EQ(test::TempDir::read(temp_.file("Exit.trc")), "0");
+        }
     }
+}
+
+TEST_F(AppControllerTest, StartWarningsAreAskedInOrderAndANoStopsTheStart) {
+    Run({"-AutoStart", "-EraseAll", "-RAM", "x.bin", "-L", "0x100"});
+    std::vector<std::string> asked;
+    for (const std::string& line : view_.log)
+        if (line.rfind("ask ", 0) == 0) asked.push_back(line);
+    ASSERT_EQ(asked.size(), 1u);  // the first "No" ends the questions
+    EXPECT_NE(asked[0].find("erase the whole FLASH"), std::string::npos);
+    EXPECT_FALSE(view_.Logged("status"));  // nothing was started
+
+    view_.log.clear();
+    Run({"-AutoStart", "-EraseAll", "-NoWarnings"});
+    EXPECT_FALSE(view_.Logged("ask "));
+    EXPECT_TRUE(view_.Logged("status Check your installation"));
 }
 
 TEST_F(AppControllerTest, UnwritableSettingsAreReportedAndShutdownCompletes) {

@@ -1,0 +1,44 @@
+// The pieces a job runs with once the downloader session is open: the
+// object that carries out what the package asks (download steps, remote
+// commands), the memory upload, and how the user is asked questions. The
+// manager hands them to every job it starts; tests replace them.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace ostrel {
+
+class cvCommandChannel;
+class cvParameterSet;
+class cvTargetLink;
+class PackageHost;
+class PackagePrompts;
+class StatusReporter;
+class StepReporter;
+struct JobContext;
+
+// What one job's session works on, all owned by the job thread.
+struct JobSession {
+    cvTargetLink& link;
+    cvCommandChannel& commands;
+    const JobContext& job;
+    cvParameterSet& variables;
+    StatusReporter& reporter;
+    StepReporter& steps;  // the same reporter, as the download steps see it
+};
+
+struct JobFloor {
+    // The package's host for one job.
+    std::function<std::unique_ptr<PackageHost>(JobSession&)> makeHost;
+    // The upload exchange of an upload job: reads the region and writes
+    // the upload file.
+    std::function<void(JobSession&)> upload;
+    // Asks the package's questions; null makes every question abort.
+    PackagePrompts* prompts = nullptr;
+
+    // The floor of this build.
+    static JobFloor Default();
+};
+
+}  // namespace ostrel

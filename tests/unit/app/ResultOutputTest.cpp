@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "app/JobLines.h"
+#include "app/ResultFiles.h"
+#include "tests/support/TempDir.h"
+
+namespace ostrel {
+namespace {
+
+TEST(ResultFiles, MaskIsLowerCaseHexWithoutLeadingZeros) {
+    struct Case { std::vector<int> succeeded; const char* hex; };
+    for (const Case& c : std::vector<Case>{{{}, "0"},
+                                           {{2}, "2"},
+                                           {{1, 2, 3, 4}, "f"},
+                                           {{1, 2, 4}, "b"},
+                                           {{32}, "80000000"},
+                                           {{33}, "100000000"},  // past 32 ports the number grows
+                                           {{254, 0, 255}, "2000000000000000000000000000000000000000000000000000000000000000"}}) {
+        SuccessMask mask;
+        for (int port : c.succeeded) mask.Set(port);
+        EXPECT_EQ(mask.Hex(), c.hex);
+    }
+}
+
+TEST(ResultFiles, BothFilesHoldTheMaskWithoutLineEnd) {
+    test::TempDir dir("results");
+    SuccessMask mask;
+    mask.Set(1);
+    mask.Set(2);
+    mask.Set(4);
+    WriteResultFiles(dir.path().string(), mask);
+    EXPECT_EQ(test::TempDir::read(dir.file("Dwl.trc")), "Exit Code: b");
+    EXPECT_EQ(test::TempDir::read(dir.file("Exit.trc")), "b");
+    // A directory that cannot be written leaves nothing and raises nothing.
+    WriteResultFiles(dir.file("missing"), mask);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+TEST(JobLines, PlainOutputLogsOnlyChangesAndTenths) {
+    std::ostringstream out;
+    JobLinesDisplay display(out, false);
+    display.Show({{"COM1", "Booting", "", 0}, {"COM2", "Booting", "", 0}});
+    display.Show({{"COM1", "Booting", "", 5}, {"COM2", "Booting", "", 0}});   // same tenth
+    display.Show({{"COM1", "Writing", "", 12}, {"COM2", "Booting", "", 0}});  // new status
+    display.Show({{"COM1", "Writing", "", 20}, {"COM2", "Booting", "", 0}});  // next tenth
+    const std::regex line(R"(\d\d:\d\d:\d\d (COM\d) (\d+)% (.*))");
+    std::vector<std::string> seen;
+    std::istringstream lines(out.str());
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+        seen.push_back(match[1].str() + " " + match[2].str() + " " + match[3].str());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"COM1 0 Booting", "COM2 0 Booting", "COM1 12 Writing",
+                                              "COM1 20 Writing"}));
+}
+
+TEST(JobLines, TerminalBarsAreRedrawnInPlace) {
+    std::ostringstream out;
+    JobLinesDisplay display(out, true, 60);
+    display.Show({{"COM1", "Writing", "block 3", 50}});
+    EXPECT_EQ(out.str(), "COM1 [##########..........]  50% Writing - block 3\x1b[K\n");
+    out.str("");
+    display.Show({{"COM1", "Writing", "", 100}, {"COM2", "", "", 0}});
+    EXPECT_EQ(out.str().rfind("\x1b[1F\x1b[J", 0), 0u);  // back over the one bar drawn
+    out.str("");
+    display.Clear();
+    EXPECT_EQ(out.str(), "\x1b[2F\x1b[J");
+    EXPECT_EQ(BarLine({"COM1", std::string(100, 'x'), "", 7}, 40).size(), 40u);
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "engine/jobs/cvDownloadThread.h"
+#include "engine/jobs/cvUploadThread.h"
+#include "package/archive/Sources.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace ostrel {
+namespace {
+
+class WaitingEvents : public JobEventSink {
+public:
+    void PostEvent(const JobEvent& event) override {
+        std::lock_guard lock(lock_);
+        types_.push_back(event.type);
+        posted_.notify_all();
+    }
+    // Waits until `type` was posted; false after a few seconds.
+    bool WaitFor(int type) {
+        std::unique_lock lock(lock_);
+        return posted_.wait_for(lock, std::chrono::seconds(20),
+                                [&] { return std::find(types_.begin(), types_.end(), type) != types_.end(); });
+    }
+    std::vector<int> Types() {
+        std::lock_guard lock(lock_);
+        return types_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable posted_;
+    std::vector<int> types_;
+};
+
+class JobThreadTest : public ::testing::Test {
+protected:
+    JobThreadTest() { SetModuleDirectory(std::filesystem::path(OSTREL_BUILTINS).parent_path().string()); }
+
+    DownloadOptions Options(const std::string& port) {
+        DownloadOptions options;
+        options.port = port;
+        options.rate = "115200";
+        options.workingDir = dir_.path().string();
+        return options;
+    }
+
+    test::TempDir dir_{"job-thread"};
+    WaitingEvents events_;
+};
+
+TEST_F(JobThreadTest, APortThatCannotBeOpenedEndsTheJobWithItsCode) {
+    cvDownloadThread job(events_, JobFloor::Default());
+    job.SetJob(Options(dir_.file("no-such-tty")));
+    ASSERT_TRUE(job.StartJob());
+    ASSERT_TRUE(events_.WaitFor(kJobEndedEvent));
+    EXPECT_EQ(job.Stop(-1), std::make_pair(true, 0));
+    EXPECT_EQ(job.ExitCode(), 20);
+    EXPECT_EQ(job.Progress(), 0);
+    EXPECT_EQ(events_.Types(), (std::vector<int>{kJobStartedEvent, kJobEndedEvent}));
+    EXPECT_FALSE(job.HasLink());  // the port is closed before the end is posted
+}
+
+TEST_F(JobThreadTest, AJobWithoutOptionsEndsAtOnce) {
+    cvUploadThread job(events_, JobFloor::Default());
+    ASSERT_TRUE(job.StartJob());
+    EXPECT_EQ(job.Stop(-1), std::make_pair(true, -1));
+    EXPECT_TRUE(events_.Types().empty());
+}
+
+class SimulatedModuleTest : public JobThreadTest {
+protected:
+    test::SimProcess sim_{{"--personality", "boot-rom", "--family", "8", "--builtins", OSTREL_BUILTINS}};
+};
+
+TEST_F(SimulatedModuleTest, AnAbortBeforeThePortIsOpenStillStopsTheJob) {
+    cvDownloadThread job(events_, JobFloor::Default());
+    job.SetJob(Options(sim_.url()));
+    ASSERT_TRUE(job.StartJob());
+    job.RequestStop();  // may come before the link exists: the new link is stopped at once
+    EXPECT_EQ(job.Stop(-1), std::make_pair(true, 0));
+    EXPECT_EQ(job.ExitCode(), 1);
+    EXPECT_EQ(events_.Types(), (std::vector<int>{kJobStartedEvent}));  // no end event after an abort
+}
+
+TEST_F(SimulatedModuleTest, ASuccessfulJobKeepsThePortUntilReleased) {
+    DownloadOptions options = Options(sim_.url());
+    options.waitAfterSuccess = true;
+    options.intParams["BATCH"] = 12;
+    cvDownloadThread job(events_, JobFloor::Default());
+    job.SetJob(options);
+    ASSERT_TRUE(job.StartJob());
+    // The target's variables arrive while the job runs.
+    while (!job.IsBootOk() && job.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(job.IsBootOk());
+    EXPECT_EQ(job.FlashName(), "SIMFLASH 32MBIT");
+    std::int32_t batch = 0;
+    EXPECT_TRUE(job.GetIntVariable("BATCH", batch));
+    EXPECT_EQ(batch, 12);
+
+    // Done, yet still holding the port and not reporting its end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(job.IsRunning());
+    EXPECT_TRUE(job.HasLink());
+    EXPECT_EQ(job.ExitCode(), 0);
+    job.RequestStop();
+    EXPECT_EQ(job.Stop(-1), std::make_pair(true, 0));
+    EXPECT_FALSE(job.HasLink());
+    EXPECT_EQ(job.ExitCode(), 0);
+}
+
+}  // namespace
+}  // namespace ostrel
