@@ -158,7 +158,8 @@ Reply Commands::closeStream(const Bytes& frame, const StreamReceiver& stream, bo
         const auto x = stream.runningXor();
         if (frame != Bytes(x.begin(), x.end())) return Reply::error(targetError::CORRUPT_DATA);
     } else if (frame.size() == 4 && target.where == StreamTarget::Where::Flash) {
-        checks_[{target.address, target.expected}] = readBig32(frame.data());
+        // The check value travels as the file header stores it: little-endian.
+        checks_[{target.address, target.expected}] = readLittle32(frame.data());
     } else if (!frame.empty() && frame.size() != 4) {
         return Reply::error(targetError::INVALID_ARGUMENT);
     }

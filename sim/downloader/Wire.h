@@ -59,6 +59,11 @@ inline std::uint32_t readBig32(const std::uint8_t* bytes) {
            std::uint32_t{bytes[3]};
 }
 
+inline std::uint32_t readLittle32(const std::uint8_t* bytes) {
+    return (std::uint32_t{bytes[3]} << 24) | (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[1]} << 8) |
+           std::uint32_t{bytes[0]};
+}
+
 // The ELF symbol hash by which plugin calls name a plugin and a function.
 inline std::uint32_t nameHash(const std::string& name) {
     std::uint32_t h = 0;

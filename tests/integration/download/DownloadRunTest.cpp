@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <utime.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <sstream>
 
 #include "engine/base/Messages.h"
+#include "package/archive/pack/QpfPack.h"
 #include "tests/integration/download/OstrelProcess.h"
+#include "tests/support/BinaryFiles.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -148,6 +154,155 @@ TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
         std::snprintf(line, sizeof line, "[ERR 0000%02X@01]", static_cast<unsigned>(c.code));
         EXPECT_NE(run.errors().find(line), std::string::npos) << c.what << "\n" << run.errors();
         EXPECT_TRUE(test::TempDir::read(Home("up.bin")) == c.expected) << c.what;
+    }
+}
+
+// The files of one working directory, one of each kind the program
+// downloads, and where their images go in the simulated flash.
+class DownloadFilesTest : public DownloadRunTest {
+protected:
+    static constexpr std::uint32_t kFlashSize = 256 * 1024;
+    static constexpr std::time_t kRawWritten = 1391934600;  // the trailer's date and time
+
+    DownloadFilesTest() {
+        write("raw.bin", raw_);
+        ::utimbuf times{kRawWritten, kRawWritten};
+        ::utime(files_.file("raw.bin").c_str(), &times);
+        // Version 259, kind 1: INIT type 8, and the stored check value closes it.
+        write("app.qpb", test::Packaged(259, app_.size(), 0, 0x30000, 1, 1, 0x12345678, app_));
+        // Options bit 0 clear: the image carries its 32-byte extension.
+        write("custo.cus", test::Packaged(260, custo_.size() - 32, 1, 0x38000, 0, 0, 0, custo_));
+        files_.write("params.e2p", "WX 300 4 0\n1 -2 %s8\n513 %u16\n");
+        files_.write("control", kMixedPackage);
+        std::ostringstream err;
+        EXPECT_EQ(QpfPack({files_.file("mixed.qpk"), "control=" + files_.file("control"), files_.file("raw.bin"),
+                           files_.file("app.qpb"), files_.file("params.e2p")},
+                          err),
+                  0)
+            << err.str();
+    }
+
+    void write(const std::string& name, const test::Bytes& bytes) {
+        files_.write(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+    // The 28-byte trailer after a raw binary: its size and last-write time.
+    std::string RawTrailer() const {
+        std::tm local{};
+        ::localtime_r(&kRawWritten, &local);
+        char text[28];
+        const int length = std::snprintf(text, sizeof text, "%zu %02d%02d%02d %02d:%02d", raw_.size(),
+                                         local.tm_mon + 1, local.tm_mday, local.tm_year % 100, local.tm_hour,
+                                         local.tm_min);
+        std::string trailer(28, ' ');
+        trailer.replace(0, length + 1, text, length + 1);
+        trailer[27] = '\0';
+        return trailer;
+    }
+
+    // The closing frame of the raw binary: the running XOR of data and trailer.
+    std::string RawClosingFrame() const {
+        std::string stream(raw_.begin(), raw_.end());
+        stream += RawTrailer();
+        unsigned char x[4] = {};
+        for (std::size_t i = 0; i < stream.size(); ++i) x[i % 4] ^= static_cast<unsigned char>(stream[i]);
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", x[0], x[1], x[2], x[3]);
+        return hex;
+    }
+
+    static std::string Flash(const std::vector<std::pair<std::uint32_t, const test::Bytes*>>& images) {
+        std::string flash(kFlashSize, '\xFF');
+        for (const auto& [at, image] : images) std::copy(image->begin(), image->end(), flash.begin() + at);
+        return flash;
+    }
+
+    // Variables, conditions, a loop, exec commands (also through a builtin
+    // that reads the module's check value) and a plugin from the builtin archive.
+    static constexpr const char* kMixedPackage =
+        "corvane package[1.0] named \"mixed\"\n"
+        "{\n"
+        "integer copies = 2;\n"
+        "string image = \"app.qpb\";\n"
+        "file: \"builtin:nand_wren2.plg\";\n"
+        "exec: ERASE_OBJ \"Erasing the applicative data\";\n"
+        "RAW_BIN_ORIGIN = 0x2000;\n"
+        "if (copies > 1) file: \"raw.bin\"; else file: \"never.bin\";\n"
+        "if (isFirmwareInstalled(image)) call die(image, \" was there before\");\n"
+        "while (copies > 1) { file: image; copies = copies - 1; }\n"
+        "if (!isFirmwareInstalled(image)) call die(image, \" is missing\");\n"
+        "eeprom: \"params.e2p\";\n"
+        "exec: FLASH_REMAP \"Commiting the changes in flash memory\";\n"
+        "}\n";
+
+    test::TempDir files_{"download-files"};
+    const test::Bytes raw_ = test::Pattern(5000, 1);
+    const test::Bytes app_ = test::Pattern(20000, 2);
+    const test::Bytes custo_ = test::Pattern(3000 + 32, 3);
+};
+
+TEST_F(DownloadFilesTest, EachKindOfFileLeavesTheExpectedImage) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> moduleOptions;
+        std::string flash;
+        std::vector<std::string> logged;  // in this order in the module's command log
+        std::string eeprom;
+        // ERROR_LINE starts as the start address and only a failing line replaces it.
+        const char* result = "[ERR 000000@01] Process successful (";
+    };
+    const std::string dir = files_.path().string();
+    const std::vector<std::string> mixedLog{"plugin nand_wren2", "stream 5028 bytes to flash at 0x00002000",
+                                            "close " + RawClosingFrame(), "close 78563412"};
+    const std::string mixedFlash = Flash({{0x2000, &raw_}, {0x30000, &app_}});
+    for (const Case& c : std::vector<Case>{
+             {"raw binary at a start address",
+              {"-PATH", dir, "-BIN", "raw.bin", "-L", "20000"},
+              {},
+              Flash({{0x20000, &raw_}}),
+              {"20 INIT 000000030000138800020000FFFFFFFF", "stream 5028 bytes to flash at 0x00020000",
+               "close " + RawClosingFrame()},
+              "",
+              "[ERR 2000000@01] Process successful ("},
+             {"binary package with a check value",
+              {"-PATH", dir, "-BIN", "app.qpb"},
+              {},
+              Flash({{0x30000, &app_}}),
+              {"20 INIT 0000000800004E200003000000000000", "stream 20000 bytes to flash at 0x00030000",
+               "close 78563412"},
+              ""},
+             {"customization file", {"-FullPathFile", files_.file("custo.cus")}, {}, Flash({{0x38000, &custo_}}),
+              {"20 INIT 0000000400000BD80003800000000001", "close -"}, ""},
+             {"EEPROM parameters", {"-PATH", dir, "-e", "params.e2p"}, {}, Flash({}), {}, "0000012C 01FE0102\n"},
+             {"package archive", {"-PATH", dir, "-BIN", "mixed.qpk"}, {}, mixedFlash, mixedLog,
+              "0000012C 01FE0102\n"},
+             {"package archive over a line that corrupts and refuses frames",
+              {"-PATH", dir, "-BIN", "mixed.qpk"},
+              {"--fault", "corrupt-rx@data=3", "--fault", "nak@size=2", "--fault", "corrupt-tx@frame=4"},
+              mixedFlash,
+              mixedLog,
+              "0000012C 01FE0102\n"}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Home("Ostrel.ini"));  // no file list left from the case before
+        test::SimProcess sim(Modules(1, {c.moduleOptions}));
+        MapPorts(Urls(sim));
+        std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto run = Start(args);
+        EXPECT_EQ(run.finish(), 0);
+        EXPECT_NE(run.errors().find(c.result), std::string::npos) << run.errors();
+        sim.stop();
+        const std::string flash = Output("module0.flash.bin");
+        const auto differs = std::mismatch(flash.begin(), flash.end(), c.flash.begin(), c.flash.end());
+        EXPECT_TRUE(flash == c.flash) << "flash image differs from offset " << (differs.first - flash.begin());
+        const std::string log = Output("module0.commands.txt");
+        std::size_t at = 0;
+        for (const std::string& line : c.logged) {
+            at = log.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << " missing in\n" << log;
+        }
+        EXPECT_EQ(Output("module0.eeprom.txt"), c.eeprom);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "package/interp/JobVariables.h"
 #include "package/interp/PackageRunner.h"
 #include "package/interp/ParameterSet.h"
+#include "tests/support/BinaryFiles.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/steps/RecordingReporter.h"
@@ -23,37 +24,13 @@
 namespace ostrel {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::Packaged;
+using test::Pattern;
+using test::PutLittle;
 
 constexpr std::uint32_t kFlashSize = 0x100000;
 constexpr std::uint32_t kOrigin = 0x10000;
-
-Bytes Pattern(std::size_t size, unsigned seed) {
-    Bytes data(size);
-    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>((i * 131 + seed) ^ (i >> 9));
-    return data;
-}
-
-void PutLittle(Bytes& bytes, std::size_t at, std::uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// A file header followed by the image.
-Bytes Packaged(std::uint16_t version, std::uint32_t size, std::uint32_t medium, std::uint32_t start,
-               std::uint32_t options, std::uint8_t kind, std::uint32_t check, const Bytes& image) {
-    Bytes file(128, 0);
-    file[0] = 'Q';
-    file[1] = 'X';
-    PutLittle(file, 2, version, 2);
-    PutLittle(file, 4, size, 4);
-    PutLittle(file, 24, check, 4);
-    PutLittle(file, 28, medium, 4);
-    PutLittle(file, 32, start, 4);
-    PutLittle(file, 36, options, 4);
-    file[40] = kind;
-    file.insert(file.end(), image.begin(), image.end());
-    return file;
-}
 
 Bytes Plugin(const std::string& name, std::uint32_t identifier, std::size_t body) {
     Bytes file(21 + name.size(), 0);
