@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "app/Environment.h"
-#include "engine/base/Messages.h"
-#include "engine/jobs/cvDownloadThread.h"
+#include "core/Messages.h"
+#include "jobs/cvDownloadThread.h"
 #include "package/archive/Sources.h"
 
 namespace ostrel {

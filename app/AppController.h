@@ -9,14 +9,14 @@
 #include <mutex>
 #include <string>
 
-#include "app/ApplyCommandLine.h"
 #include "app/AppView.h"
+#include "app/ApplyCommandLine.h"
 #include "app/AutomationServer.h"
 #include "app/CommandLineParser.h"
 #include "app/JobEventQueue.h"
 #include "app/ResultFiles.h"
-#include "app/settings/AppSettings.h"
-#include "engine/jobs/DownloadManager.h"
+#include "jobs/DownloadManager.h"
+#include "settings/AppSettings.h"
 
 namespace ostrel {
 

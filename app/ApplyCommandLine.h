@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/CommandLineParser.h"
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 
 namespace ostrel {
 

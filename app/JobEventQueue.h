@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/jobs/JobEvents.h"
+#include "jobs/JobEvents.h"
 
 namespace ostrel {
 

@@ -10,7 +10,7 @@
 #include "app/AppController.h"
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
-#include "engine/base/Diagnostics.h"
+#include "core/Diagnostics.h"
 #include "package/interp/ConsolePrompts.h"
 
 namespace {

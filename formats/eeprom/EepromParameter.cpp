@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace ostrel {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "formats/eeprom/EepromTableEncoder.h"
 
 namespace ostrel {

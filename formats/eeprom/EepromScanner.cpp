@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace ostrel {
 namespace {

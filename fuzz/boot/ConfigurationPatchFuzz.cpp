@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/base/Diagnostics.h"
+#include "core/Diagnostics.h"
 #include "link/boot/BootEnvironment.h"
 #include "link/install/UdmImages.h"
 

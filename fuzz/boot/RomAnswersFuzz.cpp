@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/boot/BootSequence.h"
 #include "link/boot/MemorySource.h"
 #include "tests/unit/link/FakeLine.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "formats/eeprom/EepromParameterSink.h"
 #include "formats/eeprom/EepromParser.h"
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/command/cvStreamSender.h"
 #include "tests/unit/link/FakeLine.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "MemoryFile.h"
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/archive/ArchiveWriter.h"
 #include "package/archive/Sources.h"
 

@@ -1,6 +1,6 @@
 #include "link/boot/BootLine.h"
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/frame/Checks.h"
 
 namespace ostrel {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/base/Exceptions.h"
-#include "engine/options/JobContext.h"
+#include "core/Exceptions.h"
+#include "core/JobContext.h"
 #include "link/boot/cvBasebandBootMethod.h"
 #include "link/boot/cvRomBootMethod.h"
 #include "link/boot/cvSumBootMethod.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace ostrel {
 namespace {

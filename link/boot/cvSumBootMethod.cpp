@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/boot/cvRomBootMethod.h"
 #include "link/firstStage/FirstStage.h"
 

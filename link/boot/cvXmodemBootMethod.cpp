@@ -4,7 +4,7 @@
 #include <array>
 #include <numeric>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/boot/MemorySource.h"
 #include "link/boot/cvRomBootMethod.h"
 #include "link/firstStage/FirstStage.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/frame/Checks.h"
 
 namespace ostrel {

@@ -1,6 +1,6 @@
 #include "link/command/TargetErrors.h"
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace ostrel {
 namespace {

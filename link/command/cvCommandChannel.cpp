@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
 #include "link/command/TargetErrors.h"
 #include "link/frame/Checks.h"
 #include "link/frame/cvTargetLink.h"

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
 #include "link/frame/Checks.h"
 #include "link/frame/cvTargetLink.h"
 

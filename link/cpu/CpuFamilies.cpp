@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace ostrel {
 

@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/CpuFamily.h"
+
 namespace ostrel {
-
-using CpuFamily = std::int32_t;
-
-inline constexpr CpuFamily kCpuAutoDetect = 0;
 
 // One row of the CPU choice, in the order the user sees it.
 struct CpuModel {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
 #include "link/frame/Checks.h"
 
 namespace ostrel {

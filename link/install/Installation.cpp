@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/base/Exceptions.h"
-#include "engine/options/JobContext.h"
+#include "core/Exceptions.h"
+#include "core/JobContext.h"
 #include "link/boot/BootSequence.h"
 #include "link/boot/MemorySource.h"
 #include "link/command/cvCommandChannel.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
-#include "engine/options/JobContext.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
+#include "core/JobContext.h"
 #include "link/boot/BootEnvironment.h"
 #include "package/archive/Sources.h"
 

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
-#include "link/port/PortMap.h"
-#include "link/port/Rfc2217Line.h"
-#include "link/port/TtyLine.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
+#include "serial/SerialLineFactory.h"
+#include "settings/PortMap.h"
 
 namespace ostrel {
 namespace {
@@ -18,11 +17,6 @@ bool ValidParity(int parity) { return parity >= 0 && parity <= 2; }
 bool ValidStopBits(int bits) { return bits == 0 || bits == 1; }
 bool ValidFlag(int flag) { return flag == 0 || flag == 1; }
 bool ValidTimeout(int ms) { return ms >= -1; }
-
-std::unique_ptr<SerialLine> LineFor(const std::string& device) {
-    if (IsRfc2217Url(device)) return std::make_unique<Rfc2217Line>(device);
-    return std::make_unique<TtyLine>(device);
-}
 
 constexpr int kCtsSliceMs = 100;
 
@@ -47,7 +41,7 @@ cvSerialPort::cvSerialPort(const std::string& portName, int baudRate, int dataBi
         !ValidFlag(hardwareFlow) || !ValidFlag(softwareFlow) || !ValidTimeout(writeTimeout))
         throw cvPortUnavailableException();
     device_ = PortMap::ForModule().resolve(portName);
-    line_ = LineFor(device_);
+    line_ = MakeSerialLine(device_);
 }
 
 cvSerialPort::cvSerialPort(std::unique_ptr<SerialLine> line, const std::string& portName,

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "link/port/SerialLine.h"
-#include "link/port/StopEvent.h"
+#include "serial/SerialLine.h"
+#include "serial/StopEvent.h"
 
 namespace ostrel {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <functional>
 
-#include "engine/base/Exceptions.h"
-#include "engine/options/JobContext.h"
+#include "core/Exceptions.h"
+#include "core/JobContext.h"
 #include "link/steps/BinaryFileStep.h"
 #include "link/steps/EepromStep.h"
 #include "link/steps/PluginStep.h"

@@ -1,6 +1,6 @@
 #include "link/steps/PluginStep.h"
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/command/RemoteCommands.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/command/cvStreamSender.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "engine/options/JobContext.h"
+#include "core/JobContext.h"
 #include "link/command/cvStreamSender.h"
 #include "package/archive/NamedSource.h"
 

@@ -1,6 +1,6 @@
 #include "link/steps/StepRunner.h"
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/steps/StepReporter.h"
 
 namespace ostrel {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/command/RemoteCommands.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/cvTargetLink.h"

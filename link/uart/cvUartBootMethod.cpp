@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdio>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
 #include "link/boot/cvRomBootMethod.h"
 #include "link/firstStage/FirstStage.h"
 

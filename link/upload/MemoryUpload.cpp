@@ -3,8 +3,8 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/base/Exceptions.h"
-#include "engine/options/JobContext.h"
+#include "core/Exceptions.h"
+#include "core/JobContext.h"
 #include "link/command/RemoteCommands.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/Checks.h"

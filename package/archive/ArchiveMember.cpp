@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/archive/Sources.h"
 
 namespace ostrel {

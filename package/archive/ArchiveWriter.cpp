@@ -3,7 +3,7 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace ostrel {
 namespace {

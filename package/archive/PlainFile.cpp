@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/archive/Sources.h"
 
 namespace ostrel {

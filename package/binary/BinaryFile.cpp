@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/archive/Sources.h"
 #include "package/binary/TargetMedia.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/interp/BuiltinSupport.h"
 
 namespace ostrel::builtin {

@@ -5,8 +5,8 @@
 #include <array>
 #include <cctype>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
 #include "package/interp/BuiltinSupport.h"
 #include "package/interp/PackageHost.h"
 

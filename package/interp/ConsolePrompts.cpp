@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace ostrel {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/interp/Builtins.h"
-#include "package/interp/ParameterSet.h"
 #include "package/interp/PackageHost.h"
+#include "package/interp/ParameterSet.h"
 
 namespace ostrel {
 namespace {

@@ -1,6 +1,6 @@
 #include "package/interp/PackageRunner.h"
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/interp/PackageInterpreter.h"
 #include "package/interp/ParameterSet.h"
 

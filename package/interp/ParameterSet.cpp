@@ -1,6 +1,6 @@
 #include "package/interp/ParameterSet.h"
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace ostrel {
 namespace {

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <optional>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/archive/ArchiveWriter.h"
 
 namespace ostrel {

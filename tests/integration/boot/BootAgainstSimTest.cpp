@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Exceptions.h"
-#include "engine/options/JobContext.h"
+#include "core/Exceptions.h"
+#include "core/JobContext.h"
 #include "link/boot/BootSequence.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/cvTargetLink.h"

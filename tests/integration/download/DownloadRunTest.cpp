@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "engine/base/Messages.h"
+#include "core/Messages.h"
 #include "package/archive/pack/QpfPack.h"
 #include "tests/integration/download/OstrelProcess.h"
 #include "tests/support/BinaryFiles.h"

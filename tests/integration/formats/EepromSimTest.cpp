@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "formats/eeprom/EepromParameterSink.h"
 #include "formats/eeprom/EepromParser.h"
 #include "link/command/cvCommandChannel.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/port/cvSerialPort.h"
 #include "tests/integration/link/ChildProcess.h"
 

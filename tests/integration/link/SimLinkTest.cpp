@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/command/cvStreamSender.h"
 #include "link/frame/cvTargetLink.h"

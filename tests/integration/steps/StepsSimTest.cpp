@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/cvTargetLink.h"
 #include "link/steps/cvJobHost.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel {

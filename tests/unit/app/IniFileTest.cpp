@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/settings/IniFile.h"
+#include "settings/IniFile.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel {

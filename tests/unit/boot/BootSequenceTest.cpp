@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/boot/BootSequence.h"
 #include "tests/unit/boot/BootRig.h"
 

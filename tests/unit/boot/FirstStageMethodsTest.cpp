@@ -7,7 +7,7 @@
 #include <numeric>
 #include <optional>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/boot/cvBasebandBootMethod.h"
 #include "link/boot/cvSumBootMethod.h"
 #include "link/boot/cvXmodemBootMethod.h"

@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
-#include "engine/options/JobContext.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
+#include "core/JobContext.h"
 #include "link/boot/BootSequence.h"
 #include "link/install/Installation.h"
 #include "link/install/UdmImages.h"

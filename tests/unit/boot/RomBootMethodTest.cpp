@@ -2,7 +2,7 @@
 // byte against a scripted ROM.
 #include <gtest/gtest.h>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/boot/cvRomBootMethod.h"
 #include "tests/unit/boot/BootRig.h"
 

@@ -2,8 +2,8 @@
 // chip's word requests and the second stage, against a scripted chip.
 #include <gtest/gtest.h>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
 #include "link/firstStage/FirstStage.h"
 #include "link/uart/cvUartBootMethod.h"
 #include "tests/unit/boot/BootRig.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "formats/eeprom/EepromParameterSink.h"
 #include "formats/eeprom/EepromParameterTable.h"
 #include "formats/eeprom/EepromTableEncoder.h"

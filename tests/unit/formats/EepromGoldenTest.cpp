@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "formats/eeprom/EepromParser.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/formats/RecordingSink.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "formats/eeprom/EepromParser.h"
 #include "tests/unit/formats/RecordingSink.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-#include "engine/jobs/CThread.h"
+#include "jobs/CThread.h"
 
 namespace ostrel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "app/settings/AppSettings.h"
-#include "engine/jobs/DownloadManager.h"
-#include "engine/jobs/cvDownloadThread.h"
+#include "jobs/DownloadManager.h"
+#include "jobs/cvDownloadThread.h"
+#include "settings/AppSettings.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel {

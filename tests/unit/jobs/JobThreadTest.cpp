@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "engine/jobs/cvDownloadThread.h"
-#include "engine/jobs/cvUploadThread.h"
+#include "jobs/cvDownloadThread.h"
+#include "jobs/cvUploadThread.h"
 #include "package/archive/Sources.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "engine/jobs/StatusReporter.h"
+#include "jobs/StatusReporter.h"
 
 namespace ostrel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "app/settings/AppSettings.h"
-#include "engine/jobs/DownloadManager.h"
-#include "engine/jobs/Vigil.h"
+#include "jobs/DownloadManager.h"
+#include "jobs/Vigil.h"
+#include "settings/AppSettings.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/command/Media.h"
 #include "link/command/PluginHeader.h"
 #include "link/command/RemoteCommands.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/command/cvCommandChannel.h"
 #include "tests/unit/link/FakeLine.h"
 

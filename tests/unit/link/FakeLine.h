@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/base/Exceptions.h"
-#include "link/port/SerialLine.h"
+#include "core/Exceptions.h"
+#include "serial/SerialLine.h"
 #include "tests/unit/link/LinkTestSupport.h"
 
 namespace ostrel::test {

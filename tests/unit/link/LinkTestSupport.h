@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/command/cvCommandChannel.h"
 
 namespace ostrel::test {

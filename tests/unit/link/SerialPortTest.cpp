@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "engine/base/Exceptions.h"
-#include "link/port/PortMap.h"
+#include "core/Exceptions.h"
 #include "link/port/cvSerialPort.h"
+#include "settings/PortMap.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/link/FakeLine.h"
 

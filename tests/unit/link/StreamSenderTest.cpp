@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/command/cvStreamSender.h"
 #include "tests/unit/link/FakeLine.h"
 

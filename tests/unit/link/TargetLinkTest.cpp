@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
 #include "tests/unit/link/FakeLine.h"
 
 namespace ostrel {

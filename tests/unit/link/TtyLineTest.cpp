@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/base/Diagnostics.h"
-#include "engine/base/Exceptions.h"
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
 #include "link/frame/cvTargetLink.h"
 #include "link/port/cvSerialPort.h"
 #include "tests/support/TempDir.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel::test {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/archive/ArchiveWriter.h"
 #include "package/archive/Sources.h"
 #include "tests/support/TempDir.h"

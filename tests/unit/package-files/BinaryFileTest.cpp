@@ -2,7 +2,7 @@
 // start, the one-line summary and the package option lists.
 #include <gtest/gtest.h>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/archive/ArchiveWriter.h"
 #include "package/binary/BinaryFile.h"
 #include "package/binary/PackageOptions.h"

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/archive/InflatingSink.h"
 
 namespace ostrel {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PackageRun.h"
-#include "engine/base/Diagnostics.h"
+#include "core/Diagnostics.h"
 #include "package/interp/Builtins.h"
 #include "tests/support/TempDir.h"
 

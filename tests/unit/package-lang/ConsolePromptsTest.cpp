@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/interp/ConsolePrompts.h"
 
 namespace ostrel {

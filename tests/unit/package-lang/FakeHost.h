@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "package/interp/PackageHost.h"
 #include "package/interp/PackagePrompts.h"
 #include "package/interp/ParameterSet.h"

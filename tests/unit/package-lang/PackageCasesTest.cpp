@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "FakeHost.h"
-#include "engine/base/Diagnostics.h"
+#include "core/Diagnostics.h"
 #include "package/interp/PackageRunner.h"
 
 namespace ostrel {

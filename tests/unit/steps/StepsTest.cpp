@@ -8,7 +8,7 @@
 #include <ctime>
 #include <functional>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/steps/StepRunner.h"
 #include "link/steps/TerminalData.h"
 #include "link/steps/cvJobHost.h"

@@ -3,7 +3,7 @@
 // announcements, and the faults that end the upload.
 #include <gtest/gtest.h>
 
-#include "engine/base/Exceptions.h"
+#include "core/Exceptions.h"
 #include "link/frame/Checks.h"
 #include "link/upload/MemoryUpload.h"
 #include "tests/support/TempDir.h"

@@ -1,0 +1,77 @@
+#include "core/JobContext.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace ostrel {
+namespace {
+
+constexpr const char* kPackageExtension = "qpk";
+
+int ParseRate(const std::string& text) {
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+bool IsPackageFile(const std::string& name) { return ExtensionOf(name) == kPackageExtension; }
+
+std::string JoinFilesWithoutPackages(const std::vector<const std::vector<std::string>*>& lists) {
+    std::string joined;
+    for (const auto* list : lists) {
+        for (const std::string& name : *list) {
+            if (IsPackageFile(name)) continue;
+            if (!joined.empty()) joined += ';';
+            joined += name;
+        }
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::string ExtensionOf(const std::string& name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+JobContext::JobContext(const DownloadOptions& o)
+    : firstIsBin(!o.binFiles.empty() && ExtensionOf(o.binFiles.front()) == "bin"),
+      hasPackageFile(false),
+      workingDir(o.workingDir),
+      fileList(JoinFilesWithoutPackages({&o.eepromFiles, &o.binFiles, &o.cusFiles})),
+      binFiles(o.binFiles),
+      eepromFiles(o.eepromFiles),
+      cusFiles(o.cusFiles),
+      startAddress(firstIsBin ? o.startAddress : 0),
+      cpuFamily(o.cpuFamily),
+      tryNumber(o.tryNumber),
+      uploadWhole(o.uploadWhole),
+      uploadStartAddress(o.uploadStartAddress),
+      uploadSize(o.uploadSize),
+      uploadDirectory(o.uploadDirectory),
+      uploadFileName(o.uploadFileName),
+      guiMode(o.guiMode),
+      waitReset(o.reset && !o.guiMode),
+      ramExternal(o.downloadPlace == 1),
+      ramInternal(o.downloadPlace == 2),
+      doNotSendTerminalData(o.doNotSendTerminalData),
+      upload(o.upload),
+      startPlugin(o.startPlugin),
+      resetDelay(o.resetDelay),
+      eraseObjects(o.eraseObjects),
+      eraseCustomization(o.eraseCustomization),
+      eraseWholeFlash(o.eraseWholeFlash),
+      eraseEmbrio(o.eraseEmbrio),
+      port(o.port),
+      rate(ParseRate(o.rate)),
+      startPluginPath(o.startPluginPath) {
+    for (const std::string& name : o.binFiles) {
+        if (!IsPackageFile(name)) continue;
+        hasPackageFile = true;
+        packagePath = workingDir + "/" + name;  // the last one wins
+    }
+}
+
+}  // namespace ostrel

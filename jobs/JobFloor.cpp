@@ -1,0 +1,50 @@
+#include "jobs/JobFloor.h"
+
+#include "core/JobContext.h"
+#include "link/steps/cvJobHost.h"
+#include "link/upload/MemoryUpload.h"
+#include "package/interp/ParameterSet.h"
+
+namespace ostrel {
+namespace {
+
+// The target lists its variables through repeated HWDETECT commands: a
+// type letter and a name, then the value; an empty name ends the list.
+void ReadTargetVariables(PackageHost& host, cvParameterSet& variables) {
+    const RemoteCommand detect{"", "HWDETECT", "", {}};
+    for (;;) {
+        const std::string entry = host.runStringCommand(detect);
+        if (entry.empty()) return;
+        const std::string name = entry.substr(1);
+        if (entry[0] == 'i') variables.assignInteger(name, host.runIntegerCommand(detect));
+        else variables.assignString(name, host.runStringCommand(detect));
+    }
+}
+
+std::unique_ptr<PackageHost> MakeJobHost(JobSession& session) {
+    return std::make_unique<cvJobHost>(session.link, session.commands, session.steps, session.job,
+                                       session.variables);
+}
+
+// The memory figures first, so that the region can be checked against the
+// flash size, then the block exchange into the upload file.
+void UploadJob(JobSession& session) {
+    cvJobHost host(session.link, session.commands, session.steps, session.job, session.variables);
+    ReadTargetVariables(host, session.variables);
+    const std::uint32_t flashSize =
+        session.variables.hasInteger("FLASH_SIZE")
+            ? static_cast<std::uint32_t>(session.variables.getInteger("FLASH_SIZE"))
+            : 0;
+    UploadMemory({session.link, session.commands, session.steps}, UploadRequestOf(session.job, flashSize));
+}
+
+}  // namespace
+
+JobFloor JobFloor::Default() {
+    JobFloor floor;
+    floor.makeHost = MakeJobHost;
+    floor.upload = UploadJob;
+    return floor;
+}
+
+}  // namespace ostrel

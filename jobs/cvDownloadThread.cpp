@@ -1,0 +1,291 @@
+#include "jobs/cvDownloadThread.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "core/Diagnostics.h"
+#include "core/Exceptions.h"
+#include "core/JobOutcome.h"
+#include "core/Messages.h"
+#include "jobs/JobPause.h"
+#include "jobs/JobStepReporter.h"
+#include "jobs/StatusReporter.h"
+#include "link/command/cvCommandChannel.h"
+#include "link/frame/cvTargetLink.h"
+#include "link/install/Installation.h"
+#include "package/archive/Sources.h"
+#include "package/bridge/BinaryFileHeaders.h"
+#include "package/interp/DefaultPackage.h"
+#include "package/interp/JobVariables.h"
+#include "package/interp/PackageHost.h"
+#include "package/interp/PackageRunner.h"
+
+namespace ostrel {
+namespace {
+
+constexpr int kEndPauseMs = 133;
+constexpr int kDefaultResetDelayMs = 7000;
+constexpr int kSessionFailedCode = 23;
+
+JobPackageOptions PackageOptionsOf(const JobContext& job) {
+    JobPackageOptions options;
+    options.startAddress = static_cast<std::int32_t>(job.startAddress);
+    options.eraseCustomization = job.eraseCustomization;
+    options.eraseObjects = job.eraseObjects;
+    options.eraseEmbrio = job.eraseEmbrio;
+    options.eraseWholeFlash = job.eraseWholeFlash;
+    options.guiMode = job.guiMode;
+    options.waitReset = job.waitReset;
+    options.doNotSendTerminalData = job.doNotSendTerminalData;
+    options.hasPackageFile = job.hasPackageFile;
+    options.workingDir = job.workingDir;
+    options.fileList = job.fileList;
+    options.eepromFiles = job.eepromFiles;
+    options.binFiles = job.binFiles;
+    options.cusFiles = job.cusFiles;
+    return options;
+}
+
+// The package: "control" of the job's package archive, or the one made
+// from the job's options.
+std::string PackageText(const JobContext& job) {
+    if (job.hasPackageFile) return ReadAll(*OpenArchiveMember(job.packagePath, "control"));
+    BinaryFileHeaders headers;
+    return GenerateDefaultPackage(PackageOptionsOf(job), headers);
+}
+
+std::string LocalDateTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[128];
+    std::strftime(text, sizeof text, "%A, %B %d, %Y %H:%M:%S", &local);
+    return text;
+}
+
+// Passes everything to the job's host and notes when the target's variable
+// list has been read: the first empty HWDETECT answer ends it.
+class BootWatchingHost : public PackageHost {
+public:
+    BootWatchingHost(PackageHost& inner, std::function<void()> onListRead)
+        : inner_(inner), onListRead_(std::move(onListRead)) {}
+
+    void downloadFile(const std::string& name) override { inner_.downloadFile(name); }
+    void downloadEeprom(const std::vector<std::string>& names) override { inner_.downloadEeprom(names); }
+    void runCommand(const RemoteCommand& c) override { inner_.runCommand(c); }
+    std::int32_t runIntegerCommand(const RemoteCommand& c) override { return inner_.runIntegerCommand(c); }
+    std::string runStringCommand(const RemoteCommand& c) override {
+        std::string answer = inner_.runStringCommand(c);
+        if (answer.empty() && c.command == "HWDETECT" && !c.isPluginCall()) onListRead_();
+        return answer;
+    }
+    void runDataCommand(const RemoteCommand& c, const DataHandler& h) override { inner_.runDataCommand(c, h); }
+    void setDownloadingOtherFiles(bool active) override { inner_.setDownloadingOtherFiles(active); }
+    void showStatus(const std::string& text) override { inner_.showStatus(text); }
+    void postRuntimeMessage(const std::string& text) override { inner_.postRuntimeMessage(text); }
+    void sleepMilliseconds(std::int32_t ms) override { inner_.sleepMilliseconds(ms); }
+    BinaryHeaderInfo readBinaryHeader(const std::string& name) override { return inner_.readBinaryHeader(name); }
+    void checkStop() override { inner_.checkStop(); }
+
+private:
+    PackageHost& inner_;
+    std::function<void()> onListRead_;
+};
+
+}  // namespace
+
+cvDownloadThread::cvDownloadThread(JobEventSink& events, JobFloor floor)
+    : cvDownloadThread("cvDownloadThread", events, std::move(floor)) {}
+
+cvDownloadThread::cvDownloadThread(std::string name, JobEventSink& events, JobFloor floor)
+    : CThread(std::move(name), true, true), events_(events), floor_(std::move(floor)) {}
+
+cvDownloadThread::~cvDownloadThread() {
+    RequestStop();
+    Join();
+}
+
+void cvDownloadThread::SetJob(const DownloadOptions& options) {
+    job_.emplace(options);
+    portName_ = job_->port;
+    waitAfterSuccess_ = options.waitAfterSuccess;
+    variables_ = std::make_unique<SharedParameterSet>();
+    ForEachParam(options, *variables_);
+    DefineJobVariables(*variables_, PackageOptionsOf(*job_));
+}
+
+bool cvDownloadThread::StartJob() {
+    try {
+        Start();
+        return true;
+    } catch (const CThreadException& e) {
+        if (*e.what()) DebugOutput(e.what());
+        return false;
+    }
+}
+
+void cvDownloadThread::RequestStop() {
+    status_.notifyOwner = false;
+    PostCommand(kCommandContinue);
+    std::lock_guard lock(linkLock_);
+    stopRequested_ = true;
+    if (link_) link_->stop();
+}
+
+bool cvDownloadThread::HasLink() const {
+    std::lock_guard lock(linkLock_);
+    return link_ != nullptr;
+}
+
+cvTargetLink& cvDownloadThread::OpenLink() {
+    auto link = std::make_unique<cvTargetLink>(job_->port, job_->rate, status_.bytesSent);
+    std::lock_guard lock(linkLock_);
+    link_ = std::move(link);
+    if (stopRequested_) link_->stop();
+    return *link_;
+}
+
+void cvDownloadThread::CloseLink() {
+    std::unique_ptr<cvTargetLink> closing;
+    {
+        std::lock_guard lock(linkLock_);
+        closing = std::move(link_);
+    }
+}
+
+int cvDownloadThread::PortNumber() const { return PortNumberOf(portName_); }
+
+int cvDownloadThread::ErrorLine() const {
+    std::int32_t line = 0;
+    return GetIntVariable("ERROR_LINE", line) ? line : 0;
+}
+
+std::string cvDownloadThread::FlashName() const {
+    std::string name;
+    GetStrVariable("FLASH_NAME", name);
+    return name;
+}
+
+std::int32_t cvDownloadThread::FlashSize() const {
+    std::int32_t value = 0;
+    GetIntVariable("FLASH_SIZE", value);
+    return value;
+}
+
+std::int32_t cvDownloadThread::FlashId() const {
+    std::int32_t value = 0;
+    GetIntVariable("FLASH_ID", value);
+    return value;
+}
+
+std::int32_t cvDownloadThread::RamSize() const {
+    std::int32_t value = 0;
+    GetIntVariable("RAM_SIZE", value);
+    return value;
+}
+
+bool cvDownloadThread::HasIntVariable(const std::string& name) const {
+    return variables_ && variables_->hasInteger(name);
+}
+
+bool cvDownloadThread::GetIntVariable(const std::string& name, std::int32_t& value) const {
+    return variables_ && variables_->readInteger(name, value);
+}
+
+bool cvDownloadThread::HasStrVariable(const std::string& name) const {
+    return variables_ && variables_->hasString(name);
+}
+
+bool cvDownloadThread::GetStrVariable(const std::string& name, std::string& value) const {
+    return variables_ && variables_->readString(name, value);
+}
+
+void cvDownloadThread::PostStarted() {
+    events_.PostEvent({kJobStartedEvent, PortNumber(), nullptr});
+}
+
+void cvDownloadThread::PostEnded() {
+    if (status_.notifyOwner) events_.PostEvent({kJobEndedEvent, PortNumber(), this});
+}
+
+void cvDownloadThread::Fail(std::exception_ptr error, bool downloadRules) {
+    JobOutcome outcome = OutcomeOf(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const cvLibraryException&) {
+        // The upload has no plugins: there it is a runtime failure like any other.
+        if (!downloadRules) outcome.detail.reset();
+        status_.progress = 0;
+    } catch (const cvRuntimeException&) {
+        status_.progress = 0;
+    } catch (const cvExitException&) {
+        status_.progress = 0;
+    } catch (...) {
+    }
+    exitCode_ = outcome.code;
+    if (outcome.detail) status_.SetDetail(*outcome.detail);
+    if (downloadRules && outcome.diagnostic) DebugOutput(*outcome.diagnostic);
+}
+
+int cvDownloadThread::Run() {
+    if (!job_) return -1;
+    cvParameterSet::CurrentScope currentVariables(*variables_);
+    StatusReporter reporter(status_, [this] { PostStarted(); });
+    reporter.MakeCurrent();
+    PostStarted();
+
+    try {
+        RunJob(reporter);
+    } catch (...) {
+        Fail(std::current_exception(), true);
+    }
+    if (waitAfterSuccess_ && exitCode_ == 0) WaitForRelease();
+    CloseLink();
+    Lock();
+    PostEnded();
+    Unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEndPauseMs));
+    return 0;
+}
+
+void cvDownloadThread::RunJob(StatusReporter& reporter) {
+    cvTargetLink& link = OpenLink();
+    JobBootEnvironment environment(link, reporter);
+    bootAndInstall(link, *job_, false, environment);
+    if (job_->ramExternal || job_->ramInternal) throw cvSuccessException();
+
+    JobStepReporter steps(reporter);
+    cvCommandChannel commands(link, &steps);
+    if (!DownloaderHandshake(link, job_->rate, HandshakeMode(*job_), environment)) {
+        exitCode_ = kSessionFailedCode;
+        return;
+    }
+    const std::string text = PackageText(*job_);
+
+    JobSession session{link, commands, *job_, *variables_, reporter, steps};
+    std::unique_ptr<PackageHost> host = floor_.makeHost(session);
+    BootWatchingHost watched(*host, [this] { MarkBootOk(); });
+    if (job_->startPlugin) {
+        watched.downloadFile(job_->startPluginPath);
+        watched.runCommand({"Running startup function", "HOOK", "init", {}});
+    }
+    cvPackageRunner(text, *variables_, &watched, floor_.prompts).run();
+
+    commands.execute(cvCodeCommand(kCommandJobDone));
+    if (job_->waitReset) {
+        reporter.SetStatus("Waiting for target reset...");
+        PauseJob(link, job_->resetDelay > 0 ? job_->resetDelay : kDefaultResetDelayMs);
+    }
+    reporter.SetDetail(job_->guiMode ? "Download completed on " + LocalDateTime() : "");
+    exitCode_ = 0;
+}
+
+// After success the port and the target's session stay open until the
+// owner lets the job go on.
+void cvDownloadThread::WaitForRelease() {
+    while (WaitCommand(-1) != kCommandContinue) {
+    }
+}
+
+}  // namespace ostrel

@@ -1,0 +1,106 @@
+// One download job on one port, on its own thread: boot, install the
+// downloader, open the session, run the package, reset, and turn whatever
+// ended it into one result code. Its texts, numbers and variables stay
+// readable from the main thread until the owner deletes it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/DownloadOptions.h"
+#include "core/ErrorCode.h"
+#include "core/JobContext.h"
+#include "jobs/CThread.h"
+#include "jobs/JobEvents.h"
+#include "jobs/JobFloor.h"
+#include "jobs/JobStatus.h"
+#include "jobs/SharedParameterSet.h"
+
+namespace ostrel {
+
+class cvTargetLink;
+class StatusReporter;
+
+class cvDownloadThread : public CThread {
+public:
+    cvDownloadThread(JobEventSink& events, JobFloor floor);
+    ~cvDownloadThread() override;
+
+    // Takes the job: its context, its variables (the client's extra ones,
+    // then the job variables).
+    void SetJob(const DownloadOptions& options);
+    // Starts the thread; false when it could not be started (the reason
+    // goes to the diagnostic output).
+    bool StartJob();
+
+    // The owner's side of the end and of an abort: no end event any more,
+    // leave the wait after success, and cut every wait of the link short.
+    void RequestStop();
+
+    const std::string& PortName() const { return portName_; }
+    int PortNumber() const;
+    ErrorCode ExitCode() const { return exitCode_.load(); }
+    std::string StatusText() const { return status_.StatusText(); }
+    std::string DetailText() const { return status_.DetailText(); }
+    int Progress() const { return status_.progress.load(); }
+    std::int32_t BytesSent() const { return status_.bytesSent.load(); }
+    int ErrorLine() const;
+    std::string FlashName() const;
+    std::int32_t FlashSize() const;
+    std::int32_t FlashId() const;
+    std::int32_t RamSize() const;
+    bool IsBootOk() const { return bootOk_.load(); }
+    bool HasIntVariable(const std::string& name) const;
+    bool GetIntVariable(const std::string& name, std::int32_t& value) const;
+    bool HasStrVariable(const std::string& name) const;
+    bool GetStrVariable(const std::string& name, std::string& value) const;
+    bool HasMessage() const { return status_.HasMessage(); }
+    std::string FetchMessage() { return status_.FetchMessage(); }
+    bool HasLink() const;
+
+protected:
+    cvDownloadThread(std::string name, JobEventSink& events, JobFloor floor);
+    int Run() override;
+
+    // Shared by both job threads.
+    bool HasJob() const { return job_.has_value(); }
+    const JobContext& Job() const { return *job_; }
+    SharedParameterSet& Variables() { return *variables_; }
+    JobStatus& Status() { return status_; }
+    const JobFloor& Floor() const { return floor_; }
+    void SetExitCode(ErrorCode code) { exitCode_ = code; }
+    // Opens the port; an abort that came first stops the new link at once.
+    cvTargetLink& OpenLink();
+    void CloseLink();
+    // Records how the job failed: code, progress, detail and, under the
+    // download's rules, the diagnostic line and the plugin detail.
+    void Fail(std::exception_ptr error, bool downloadRules);
+    void PostStarted();
+    void PostEnded();
+    void MarkBootOk() { bootOk_ = true; }
+
+private:
+    void RunJob(StatusReporter& reporter);
+    void WaitForRelease();
+
+    JobEventSink& events_;
+    JobFloor floor_;
+    std::optional<JobContext> job_;
+    std::unique_ptr<SharedParameterSet> variables_;
+    JobStatus status_;
+    std::string portName_;
+    std::atomic<ErrorCode> exitCode_{0};
+    std::atomic<bool> bootOk_{false};
+    bool waitAfterSuccess_ = false;
+
+    // The link's stop (main thread) and its deletion (job thread) meet
+    // under this lock.
+    mutable std::mutex linkLock_;
+    std::unique_ptr<cvTargetLink> link_;
+    bool stopRequested_ = false;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,64 @@
+#include "jobs/cvUploadThread.h"
+
+#include <chrono>
+#include <thread>
+
+#include "jobs/JobPause.h"
+#include "jobs/JobStepReporter.h"
+#include "jobs/StatusReporter.h"
+#include "link/command/cvCommandChannel.h"
+#include "link/frame/cvTargetLink.h"
+#include "link/install/Installation.h"
+
+namespace ostrel {
+namespace {
+
+constexpr int kEndPauseMs = 133;
+constexpr int kSessionFailedCode = 23;
+
+}  // namespace
+
+cvUploadThread::cvUploadThread(JobEventSink& events, JobFloor floor)
+    : cvDownloadThread("cvUploadThread", events, std::move(floor)) {}
+
+cvUploadThread::~cvUploadThread() {
+    RequestStop();
+    Join();
+}
+
+int cvUploadThread::Run() {
+    if (!HasJob()) return -1;
+    cvParameterSet::CurrentScope currentVariables(Variables());
+    StatusReporter reporter(Status(), [this] { PostStarted(); });
+    reporter.MakeCurrent();
+    PostStarted();
+
+    try {
+        RunJob(reporter);
+    } catch (...) {
+        Fail(std::current_exception(), false);
+    }
+    // The end goes out without the name lock, and the result line of an
+    // upload carries no detail.
+    PostEnded();
+    Status().SetDetail("");
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEndPauseMs));
+    return 0;
+}
+
+void cvUploadThread::RunJob(StatusReporter& reporter) {
+    cvTargetLink& link = OpenLink();
+    JobBootEnvironment environment(link, reporter);
+    bootAndInstall(link, Job(), true, environment);
+    JobStepReporter steps(reporter);
+    cvCommandChannel commands(link, &steps);
+    if (!DownloaderHandshake(link, Job().rate, HandshakeMode(Job()), environment)) {
+        SetExitCode(kSessionFailedCode);
+        return;
+    }
+    JobSession session{link, commands, Job(), Variables(), reporter, steps};
+    Floor().upload(session);
+    SetExitCode(0);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,23 @@
+// One upload job: boot, install the uploader, open the session and read a
+// region of the module's memory into a file. It shares the download
+// thread's status, result readers and end; the port stays open until the
+// owner deletes the thread.
+#pragma once
+
+#include "jobs/cvDownloadThread.h"
+
+namespace ostrel {
+
+class cvUploadThread : public cvDownloadThread {
+public:
+    cvUploadThread(JobEventSink& events, JobFloor floor);
+    ~cvUploadThread() override;
+
+protected:
+    int Run() override;
+
+private:
+    void RunJob(StatusReporter& reporter);
+};
+
+}  // namespace ostrel

@@ -1,0 +1,78 @@
+// One serial line as the port sees it: a local tty (TtyLine) or a COM port
+// on a terminal server reached over the network (Rfc2217Line). Nothing above
+// cvSerialPort knows which one it talks to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "serial/StopEvent.h"
+
+namespace ostrel {
+
+enum class Parity { None, Even, Odd };
+
+struct LineSettings {
+    int baudRate = 115200;
+    int dataBits = 8;  // 5..8
+    Parity parity = Parity::None;
+    int stopBits = 1;  // 1 or 2
+    bool hardwareFlow = false;
+    bool softwareFlow = false;
+};
+
+struct ModemStatus {
+    bool cts = false;
+    bool dsr = false;
+    bool operator==(const ModemStatus&) const = default;
+};
+
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+
+    // False when the line cannot be opened; lastError() says why in words
+    // that name the device. Nothing is left open after a failure.
+    virtual bool open(const StopEvent& stop) = 0;
+    // Gives back what open found (tty settings) and releases everything.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    const std::string& lastError() const { return lastError_; }
+
+    // False when the line refuses the settings (lastError says why).
+    virtual bool apply(const LineSettings& settings) = 0;
+
+    // Reads what is there, waiting at most timeoutMs (negative: no limit)
+    // for the first byte; 0 only when the whole time-out passed without
+    // one. A stop raises
+    // cvStopException, an I/O failure cvPortUnexpectedException.
+    virtual std::size_t readSome(std::uint8_t* buffer, std::size_t count, int timeoutMs) = 0;
+    // Writes every byte (a stop ends the wait for room).
+    virtual void write(const std::uint8_t* data, std::size_t count) = 0;
+    // Returns when everything written has left the host.
+    virtual void drain() = 0;
+    virtual std::size_t inputLength() = 0;
+    virtual void purge(bool input, bool output) = 0;
+
+    virtual void setRts(bool on) = 0;
+    virtual void setDtr(bool on) = 0;
+    virtual void setBreak(bool on) = 0;
+    // Acts as if XON (true) or XOFF (false) was received.
+    virtual void setXonState(bool on) = 0;
+    // The modem inputs, or nothing when the line has no modem lines.
+    virtual std::optional<ModemStatus> modemStatus() = 0;
+    // Waits at most timeoutMs for a change of the modem inputs; returns early
+    // on a change. A stop raises cvStopException.
+    virtual void waitModemChange(int timeoutMs) = 0;
+
+protected:
+    bool fail(std::string reason) {
+        lastError_ = std::move(reason);
+        return false;
+    }
+    std::string lastError_;
+};
+
+}  // namespace ostrel

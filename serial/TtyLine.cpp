@@ -1,0 +1,256 @@
+#include "serial/TtyLine.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "core/Exceptions.h"
+
+namespace ostrel {
+namespace {
+
+struct SpeedRow {
+    int rate;
+    speed_t code;
+};
+
+constexpr SpeedRow kSpeeds[] = {
+    {50, B50},         {75, B75},           {110, B110},         {134, B134},
+    {150, B150},       {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},     {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},     {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000}, {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+std::optional<speed_t> SpeedCode(int rate) {
+    for (const auto& row : kSpeeds)
+        if (row.rate == rate) return row.code;
+    return std::nullopt;
+}
+
+tcflag_t SizeFlag(int dataBits) {
+    switch (dataBits) {
+        case 5: return CS5;
+        case 6: return CS6;
+        case 7: return CS7;
+        default: return CS8;
+    }
+}
+
+std::string GroupOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    if (const group* entry = ::getgrgid(info.st_gid)) return entry->gr_name;
+    return std::to_string(info.st_gid);
+}
+
+// Modem inputs change seldom; this is how often a CTS wait looks again.
+constexpr int kModemPollMs = 2;
+
+}  // namespace
+
+TtyLine::TtyLine(std::string devicePath) : path_(std::move(devicePath)) {}
+
+TtyLine::~TtyLine() { close(); }
+
+bool TtyLine::refuseOpen(int error) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    switch (error) {
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+            return fail(path_ + " does not exist");
+        case EIO:
+            return fail(path_ + " has no serial device behind it");
+        case EBUSY:
+        case EWOULDBLOCK:
+            return fail(path_ + " is in use by another program");
+        case EACCES:
+        case EPERM: {
+            const std::string group = GroupOf(path_);
+            return fail("no permission to open " + path_ +
+                        (group.empty() ? std::string()
+                                       : "; it belongs to the group '" + group +
+                                             "': add the user to that group"));
+        }
+        case ENOTTY:
+            return fail(path_ + " is not a serial device");
+        default:
+            return fail("cannot open " + path_ + ": " + std::strerror(error));
+    }
+}
+
+bool TtyLine::open(const StopEvent& stop) {
+    close();
+    stop_ = &stop;
+    fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return refuseOpen(errno);
+    if (!::isatty(fd_)) return refuseOpen(ENOTTY);
+    // TIOCEXCL keeps out other openers; the flock keeps out programs that
+    // open with the same courtesy before we set TIOCEXCL.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return refuseOpen(errno);
+    if (::ioctl(fd_, TIOCEXCL) != 0) return refuseOpen(errno);
+    if (::tcgetattr(fd_, &saved_) != 0) return refuseOpen(errno);
+    ::tcflush(fd_, TCIOFLUSH);
+    return true;
+}
+
+void TtyLine::close() {
+    if (fd_ < 0) return;
+    ::tcflush(fd_, TCIOFLUSH);
+    ::tcsetattr(fd_, TCSANOW, &saved_);
+    ::ioctl(fd_, TIOCNXCL);
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool TtyLine::apply(const LineSettings& settings) {
+    if (fd_ < 0) return fail(path_ + " is not open");
+    const auto speed = SpeedCode(settings.baudRate);
+    if (!speed) return fail(path_ + ": no such speed " + std::to_string(settings.baudRate));
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) != 0) return fail(path_ + ": cannot read the line settings");
+
+    // Binary: no input or output processing, no echo, no signals.
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | INPCK);
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CREAD | CLOCAL | SizeFlag(settings.dataBits);
+    if (settings.parity != Parity::None) {
+        tio.c_cflag |= PARENB;
+        tio.c_iflag |= INPCK;
+        if (settings.parity == Parity::Odd) tio.c_cflag |= PARODD;
+    }
+    if (settings.stopBits == 2) tio.c_cflag |= CSTOPB;
+    if (settings.hardwareFlow) tio.c_cflag |= CRTSCTS;
+    // Switching software flow off leaves IXON/IXOFF as the driver had them.
+    if (settings.softwareFlow) tio.c_iflag |= IXON | IXOFF;
+    tio.c_cc[VSTART] = 0x02;
+    tio.c_cc[VSTOP] = 0x01;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    cfsetispeed(&tio, *speed);
+    cfsetospeed(&tio, *speed);
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0)
+        return fail(path_ + ": the driver refused the line settings");
+    if (!settings.hardwareFlow) setRts(true);
+    return true;
+}
+
+std::size_t TtyLine::readSome(std::uint8_t* buffer, std::size_t count, int timeoutMs) {
+    if (fd_ < 0) throw cvPortUnavailableException();
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs >= 0)
+            wait = static_cast<int>(std::max<long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                       deadline - std::chrono::steady_clock::now())
+                       .count()));
+        if (WaitForFd(fd_, POLLIN, *stop_, wait) == WaitResult::TimedOut) return 0;
+        const ssize_t n = ::read(fd_, buffer, count);
+        if (n > 0) return static_cast<std::size_t>(n);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) throw cvPortUnexpectedException();
+        if (wait == 0) return 0;
+    }
+}
+
+void TtyLine::write(const std::uint8_t* data, std::size_t count) {
+    if (fd_ < 0) throw cvPortUnavailableException();
+    while (count > 0) {
+        const ssize_t n = ::write(fd_, data, count);
+        if (n < 0) {
+            if (errno == EAGAIN) {
+                WaitForFd(fd_, POLLOUT, *stop_, -1);
+                continue;
+            }
+            if (errno == EINTR) continue;
+            throw cvPortUnexpectedException();
+        }
+        data += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+void TtyLine::drain() {
+    if (fd_ < 0) throw cvPortUnavailableException();
+    while (::tcdrain(fd_) != 0)
+        if (errno != EINTR) throw cvPortUnexpectedException();
+}
+
+std::size_t TtyLine::inputLength() {
+    if (fd_ < 0) throw cvPortUnavailableException();
+    int waiting = 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0) throw cvPortUnexpectedException();
+    return static_cast<std::size_t>(waiting);
+}
+
+void TtyLine::purge(bool input, bool output) {
+    if (fd_ < 0) return;
+    if (input && output) ::tcflush(fd_, TCIOFLUSH);
+    else if (input) ::tcflush(fd_, TCIFLUSH);
+    else if (output) ::tcflush(fd_, TCOFLUSH);
+}
+
+// A line without modem lines (a pseudo-terminal) refuses these ioctls; the
+// CTS wait reports that, so the outputs are set where they exist.
+void TtyLine::setModemBit(int bit, bool on) {
+    if (fd_ < 0) throw cvPortUnavailableException();
+    ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+}
+
+void TtyLine::setRts(bool on) { setModemBit(TIOCM_RTS, on); }
+void TtyLine::setDtr(bool on) { setModemBit(TIOCM_DTR, on); }
+
+void TtyLine::setBreak(bool on) {
+    if (fd_ < 0) throw cvPortUnavailableException();
+    ::ioctl(fd_, on ? TIOCSBRK : TIOCCBRK);
+}
+
+void TtyLine::setXonState(bool on) {
+    if (fd_ < 0) throw cvPortUnavailableException();
+    ::tcflow(fd_, on ? TCOON : TCOOFF);
+}
+
+std::optional<ModemStatus> TtyLine::modemStatus() {
+    if (fd_ < 0) throw cvPortUnavailableException();
+    int bits = 0;
+    if (::ioctl(fd_, TIOCMGET, &bits) != 0) return std::nullopt;
+    return ModemStatus{(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0};
+}
+
+// TIOCMIWAIT cannot be woken by the stop event, so the inputs are re-read in
+// short slices while the stop event is polled.
+void TtyLine::waitModemChange(int timeoutMs) {
+    const auto start = modemStatus();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        WaitForFd(stop_->fd(), POLLIN, *stop_,
+                  static_cast<int>(std::min<long>(left.count(), kModemPollMs)));
+        if (modemStatus() != start) return;
+    }
+}
+
+}  // namespace ostrel

@@ -1,0 +1,47 @@
+// A local serial device through termios. The device is opened exclusively
+// (TIOCEXCL and an flock) so that a second user is refused, and the settings
+// found at open are restored at close.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+#include "serial/SerialLine.h"
+
+namespace ostrel {
+
+class TtyLine : public SerialLine {
+public:
+    explicit TtyLine(std::string devicePath);
+    ~TtyLine() override;
+
+    bool open(const StopEvent& stop) override;
+    void close() override;
+    bool isOpen() const override { return fd_ >= 0; }
+    bool apply(const LineSettings& settings) override;
+
+    std::size_t readSome(std::uint8_t* buffer, std::size_t count, int timeoutMs) override;
+    void write(const std::uint8_t* data, std::size_t count) override;
+    void drain() override;
+    std::size_t inputLength() override;
+    void purge(bool input, bool output) override;
+
+    void setRts(bool on) override;
+    void setDtr(bool on) override;
+    void setBreak(bool on) override;
+    void setXonState(bool on) override;
+    std::optional<ModemStatus> modemStatus() override;
+    void waitModemChange(int timeoutMs) override;
+
+private:
+    bool refuseOpen(int error);
+    void setModemBit(int bit, bool on);
+
+    std::string path_;
+    int fd_ = -1;
+    const StopEvent* stop_ = nullptr;
+    termios saved_{};
+};
+
+}  // namespace ostrel
