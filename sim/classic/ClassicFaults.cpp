@@ -74,8 +74,9 @@ const std::vector<ClassicFaultKind>& classicFaultKinds() {
 std::string classicFaultHelp() {
     std::string text = "ACTION: ";
     for (const auto& action : actions()) {
-        text += std::string(action.name) + " (" + action.help +
-                (*action.kinds ? std::string(", ") + (action.kinds + 1) : std::string()) + "); ";
+        std::string kinds = action.kinds;
+        if (!kinds.empty()) kinds = ", " + kinds.substr(1, kinds.size() - 2) + " only";
+        text += std::string(action.name) + " (" + action.help + kinds + "); ";
     }
     text += "KIND and its refusal: ";
     for (const auto& kind : classicFaultKinds()) text += std::string(kind.name) + " (" + kind.refusal + "); ";
