@@ -58,7 +58,8 @@ TEST_P(ClassicRateCodes, SpeedCodeSwitchesTheLineAfterItsAnswer) {
 INSTANTIATE_TEST_SUITE_P(Codes, ClassicRateCodes,
                          ::testing::Values(RateCase{1, 2400}, RateCase{3, 9600}, RateCase{7, 115200},
                                            RateCase{8, 230400}, RateCase{9, 460800}, RateCase{10, 921600},
-                                           RateCase{4, 0}));
+                                           RateCase{4, 0}),
+                         [](const auto& tested) { return "code" + std::to_string(tested.param.code); });
 
 // A 1001-byte plain binary at 0x10000: announced 1036 bytes, one erase
 // step, one data frame, the trailer frame, end of download, checksum.
@@ -99,7 +100,8 @@ TEST_P(ClassicSingleBinary, ProgramsTheBinaryAndItsTrailerAndChecksThem) {
     EXPECT_EQ(flash.at(address + 1001 + tail.size()), 0xFF);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lanes, ClassicSingleBinary, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Lanes, ClassicSingleBinary, ::testing::Values(false, true),
+                         [](const auto& tested) { return std::string(tested.param ? "wrong" : "right"); });
 
 // Three binaries, the second compressed: each goes to its announced
 // address; no trailer and no checksum.
@@ -147,7 +149,8 @@ TEST_P(ClassicFlashEnd, LastChunkAtTheEndOfTheFlash) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, ClassicFlashEnd, ::testing::Values(EndCase{0, 0xD0}, EndCase{1, 0xD5}));
+INSTANTIATE_TEST_SUITE_P(Ends, ClassicFlashEnd, ::testing::Values(EndCase{0, 0xD0}, EndCase{1, 0xD5}),
+                         [](const auto& tested) { return "beyond" + std::to_string(tested.param.beyond); });
 
 TEST_F(ClassicDownload, ProgrammedFlashMustBeErasedFirst) {
     startDownloader({"--flash-file", dir.write("zeros.bin", std::string(64, '\0'))});
@@ -191,7 +194,10 @@ INSTANTIATE_TEST_SUITE_P(Flags, ClassicEraseFlags,
                                            EraseCase{0x02, "1M", 2, 0xC0000},       // objects area
                                            EraseCase{0x10, "1M", 2, 0xE0000},       // customization area
                                            EraseCase{0x12, "1M", 4, 0xC0000},
-                                           EraseCase{0x01, "32M", 171, 0x0}));      // 512 sectors, 3 a step
+                                           EraseCase{0x01, "32M", 171, 0x0}),      // 512 sectors, 3 a step
+                         [](const auto& tested) {
+                             return caseName("flags" + std::to_string(tested.param.flags) + "_" + tested.param.flashSize);
+                         });
 
 }  // namespace
 }  // namespace ostrel::test

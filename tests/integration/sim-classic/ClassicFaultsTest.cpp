@@ -36,7 +36,8 @@ TEST_P(ClassicDataFaults, FirstDataFrameMeetsTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, ClassicDataFaults,
                          ::testing::Values(DataFault{"refuse@data=1", {0xD5}}, DataFault{"inflate@data=1", {0xD4}},
-                                           DataFault{"wrong@data=1", {0x45}}, DataFault{"mute@data=1", {}}));
+                                           DataFault{"wrong@data=1", {0x45}}, DataFault{"mute@data=1", {}}),
+                         [](const auto& tested) { return caseName(tested.param.rule); });
 
 // Other messages and their refusals.
 struct MessageFault {
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageFault{"refuse@eeprom", {0x1F}, {NAK}},
                       MessageFault{"refuse@custo", {0xCC, 0x07, 0x00, 0, 0, 0, 4, 0xCC ^ 0x07 ^ 4},
                                    {ACK, 0xC9, 0x00, 0x35, 0x00}},
-                      MessageFault{"refuse@terminate", {0x1C}, {NAK}}));
+                      MessageFault{"refuse@terminate", {0x1C}, {NAK}}),
+    [](const auto& tested) { return caseName(tested.param.rule); });
 
 TEST_F(ClassicFaults, RefusedStartFrameGetsNoDetection) {
     startDownloader({"--classic-fault", "refuse@start=1"});

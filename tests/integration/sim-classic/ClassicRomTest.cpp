@@ -93,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Cpus, ClassicRomLoad,
                          ::testing::Values(LoadCase{"hornbeam", 7, 115200, 33},   // 32 + 1 bytes
                                            LoadCase{"spruce", 10, 921600, 64},
                                            LoadCase{"linden", 7, 115200, 129},    // two blocks, zero-padded
-                                           LoadCase{"linden", 3, 9600, 128}));    // one block
+                                           LoadCase{"linden", 3, 9600, 128}),    // one block
+                         [](const auto& tested) {
+                             return caseName(std::string(tested.param.cpu) + "_" + std::to_string(tested.param.imageSize));
+                         });
 
 TEST_F(ClassicRom, RamApplicationRunsAndTheModuleStaysSilent) {
     const Bytes app = patternBytes(40, 9);

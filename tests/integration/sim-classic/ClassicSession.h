@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ inline Bytes slice(const Bytes& bytes, std::size_t at, std::size_t count) {
     at = std::min(at, bytes.size());
     return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                  bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), at + count)));
+}
+
+// A test name from any text: letters and digits kept, the rest '_'.
+inline std::string caseName(const std::string& text) {
+    std::string name;
+    for (char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }
 
 // The items of a start frame.
