@@ -179,7 +179,7 @@ TEST(SimWire, BytesAtAnotherBaudRateAreLostUntilTheRatesMatch) {
     client.setBaudRate(9600);
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
-    EXPECT_TRUE(client.silentFor(std::chrono::milliseconds(200)));
+    EXPECT_EQ(client.settle(), Bytes{});
 
     client.setBaudRate(115200);
     client.handshake();
@@ -189,7 +189,7 @@ TEST(SimWire, BytesAtAnotherBaudRateAreLostUntilTheRatesMatch) {
     EXPECT_EQ(client.readData(1), Bytes{0xEF});
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
-    EXPECT_TRUE(client.silentFor(std::chrono::milliseconds(200)));
+    EXPECT_EQ(client.settle(), Bytes{});
     client.setBaudRate(921600);
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
@@ -205,7 +205,7 @@ TEST(SimWire, FaultRulesNakSilenceAndMisanswerChosenFrames) {
     EXPECT_EQ(client.readData(1), Bytes{0x15});
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
-    EXPECT_TRUE(client.silentFor(std::chrono::milliseconds(200)));
+    EXPECT_EQ(client.settle(), Bytes{});
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
     EXPECT_EQ(client.readData(1), Bytes{0x45});
