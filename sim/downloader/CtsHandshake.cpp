@@ -5,6 +5,7 @@
 namespace ostrel::sim::downloader {
 
 void CtsHandshake::restart() {
+    input_.clear();
     tx_.clear();
     upload_.cancel();
     syncing_ = false;
@@ -12,6 +13,11 @@ void CtsHandshake::restart() {
     line_.setCts(false);
     lastInput_ = line_.now();
     schedule();
+}
+
+void CtsHandshake::heard(const std::uint8_t* bytes, std::size_t count) {
+    input_.insert(input_.end(), bytes, bytes + count);
+    lastInput_ = line_.now();
 }
 
 void CtsHandshake::frameAnswer(std::uint8_t answer) {
@@ -29,6 +35,7 @@ void CtsHandshake::frameAnswer(std::uint8_t answer) {
 // the handshake, and a frame left without answer goes again.
 void CtsHandshake::rtsSet(bool on) {
     if (!on) {
+        input_.clear();
         line_.discardInput();
         if (!line_.cts()) {
             line_.setCts(true);

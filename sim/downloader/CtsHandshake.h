@@ -8,10 +8,13 @@
 // or never answered goes again once the host raises RTS; an upload that was
 // waiting for the handshake starts (or repeats its last block) then.
 //
-// The personality owns what its frame handling touches (its input, the
-// transmitter, the upload sender) and tells this class what happened on the
-// line; this class drives CTS and asks for the module's wake-ups.
+// The personality owns what its frame handling touches (the host's bytes it
+// has not acted on yet, the transmitter, the upload sender) and tells this
+// class what happened on the line; this class drives CTS, empties the input
+// when the host starts afresh, and asks for the module's wake-ups.
 #pragma once
+
+#include <deque>
 
 #include "sim/core/Personality.h"
 #include "sim/downloader/Transmitter.h"
@@ -21,18 +24,18 @@ namespace ostrel::sim::downloader {
 
 class CtsHandshake {
 public:
-    CtsHandshake(ModuleLine& line, Transmitter& tx, UploadSender& upload, Milliseconds resyncAfter)
-        : line_(line), tx_(tx), upload_(upload), resyncAfter_(resyncAfter) {}
+    CtsHandshake(ModuleLine& line, std::deque<std::uint8_t>& input, Transmitter& tx, UploadSender& upload,
+                 Milliseconds resyncAfter)
+        : line_(line), input_(input), tx_(tx), upload_(upload), resyncAfter_(resyncAfter) {}
 
-    // A fresh link (start, connection, disconnection): nothing in flight,
-    // CTS low, the quiet timer restarted.
+    // A fresh link (start, connection, disconnection): no input, nothing in
+    // flight, CTS low, the quiet timer restarted.
     void restart();
-    // The host sent bytes: the line is not quiet.
-    void heard() { lastInput_ = line_.now(); }
+    // The host's bytes join the input; the line is not quiet.
+    void heard(const std::uint8_t* bytes, std::size_t count);
     // The host's answer (ACK or NAK) to the frame in flight.
     void frameAnswer(std::uint8_t answer);
-    // RTS as the host set it. RTS low discards the module's pending input
-    // (the personality clears its own buffer too).
+    // RTS as the host set it.
     void rtsSet(bool on);
     // The module's wake-up: due items go out, and CTS drops when the quiet
     // time has passed.
@@ -46,6 +49,7 @@ private:
     bool waitingQuietly() const;
 
     ModuleLine& line_;
+    std::deque<std::uint8_t>& input_;
     Transmitter& tx_;
     UploadSender& upload_;
     Milliseconds resyncAfter_;

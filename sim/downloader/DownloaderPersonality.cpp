@@ -6,7 +6,7 @@ namespace ostrel::sim::downloader {
 
 DownloaderPersonality::DownloaderPersonality(ModuleLine& line)
     : line_(line), settings_(checkedDownloaderSettings(line.config())), stream_(line.model()), tx_(line), upload_(line),
-      handshake_(line, tx_, upload_, settings_.resyncAfter) {
+      handshake_(line, input_, tx_, upload_, settings_.resyncAfter) {
     commands_ = std::make_unique<Commands>(line.model(), settings_);
 }
 
@@ -14,26 +14,20 @@ void DownloaderPersonality::started() {
     line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, line_.model().programStopBits()});
     line_.setDsr(true);
     mode_ = Mode::Commands;
-    freshLink();
+    handshake_.restart();
 }
 
 void DownloaderPersonality::connected() {
     mode_ = Mode::Commands;
-    freshLink();
+    handshake_.restart();
 }
 
 void DownloaderPersonality::disconnected() {
-    freshLink();
-}
-
-void DownloaderPersonality::freshLink() {
-    input_.clear();
     handshake_.restart();
 }
 
 void DownloaderPersonality::received(const std::uint8_t* bytes, std::size_t count) {
-    input_.insert(input_.end(), bytes, bytes + count);
-    handshake_.heard();
+    handshake_.heard(bytes, count);
     process();
     handshake_.schedule();
 }
@@ -158,14 +152,7 @@ void DownloaderPersonality::handleCommand(const Bytes& payload) {
         stream_.begin(*outcome.stream);
         mode_ = Mode::Stream;
     }
-    if (outcome.rate) {
-        const std::uint32_t rate = *outcome.rate;
-        tx_.action([this, rate] {
-            LineFormat format = line_.uartFormat();
-            format.baudRate = rate;
-            line_.setUartFormat(format);
-        });
-    }
+    if (outcome.rate) tx_.rateChange(*outcome.rate);
     if (outcome.reset) tx_.action([this] { reset(); });
     if (outcome.upload) upload_.arm(outcome.upload->address, outcome.upload->size, outcome.upload->blockSize);
 }
@@ -216,11 +203,6 @@ void DownloaderPersonality::reset() {
     }
     commands_ = std::make_unique<Commands>(line_.model(), settings_);
     started();
-}
-
-void DownloaderPersonality::rtsSet(bool on) {
-    if (!on) input_.clear();
-    handshake_.rtsSet(on);
 }
 
 void DownloaderPersonality::timer() {

@@ -29,14 +29,13 @@ public:
     void connected() override;
     void disconnected() override;
     void received(const std::uint8_t* bytes, std::size_t count) override;
-    void rtsSet(bool on) override;
+    void rtsSet(bool on) override { handshake_.rtsSet(on); }
     void inputPurged() override { input_.clear(); }
     void timer() override;
 
 private:
     enum class Mode { Commands, Stream, Closing };
 
-    void freshLink();
     void process();
     void handleUnit(const Unit& unit);
     void handleFrame(const Bytes& payload);
@@ -52,8 +51,8 @@ private:
     std::unique_ptr<Commands> commands_;
     Transmitter tx_;
     UploadSender upload_;
-    CtsHandshake handshake_;
     std::deque<std::uint8_t> input_;
+    CtsHandshake handshake_;
     Mode mode_ = Mode::Commands;
     std::uint64_t frames_ = 0, commandFrames_ = 0, dataFrames_ = 0, sizeMessages_ = 0;
 };

@@ -13,24 +13,18 @@ namespace command = downloader::command;
 
 UploaderPersonality::UploaderPersonality(ModuleLine& line)
     : line_(line), settings_(downloader::checkedDownloaderSettings(line.config())), tx_(line), blockLine_(line),
-      upload_(blockLine_), handshake_(line, tx_, upload_, settings_.resyncAfter) {
+      upload_(blockLine_), handshake_(line, input_, tx_, upload_, settings_.resyncAfter) {
     commands_ = std::make_unique<downloader::Commands>(line.model(), settings_);
 }
 
 void UploaderPersonality::started() {
     line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, line_.model().programStopBits()});
     line_.setDsr(true);
-    freshLink();
-}
-
-void UploaderPersonality::freshLink() {
-    input_.clear();
     handshake_.restart();
 }
 
 void UploaderPersonality::received(const std::uint8_t* bytes, std::size_t count) {
-    input_.insert(input_.end(), bytes, bytes + count);
-    handshake_.heard();
+    handshake_.heard(bytes, count);
     process();
     handshake_.schedule();
 }
@@ -119,14 +113,7 @@ void UploaderPersonality::handleCommand(const Bytes& payload) {
     }
     const downloader::CommandOutcome outcome = commands_->run(payload);
     tx_.reply(outcome.reply, settings_.busyInterval);
-    if (outcome.rate) {
-        const std::uint32_t rate = *outcome.rate;
-        tx_.action([this, rate] {
-            LineFormat format = line_.uartFormat();
-            format.baudRate = rate;
-            line_.setUartFormat(format);
-        });
-    }
+    if (outcome.rate) tx_.rateChange(*outcome.rate);
     if (outcome.reset) tx_.action([this] { reset(); });
     if (outcome.upload) {
         blockLine_.restart();
@@ -143,11 +130,6 @@ void UploaderPersonality::reset() {
     }
     commands_ = std::make_unique<downloader::Commands>(line_.model(), settings_);
     started();
-}
-
-void UploaderPersonality::rtsSet(bool on) {
-    if (!on) input_.clear();
-    handshake_.rtsSet(on);
 }
 
 void UploaderPersonality::timer() {

@@ -29,15 +29,14 @@ public:
     explicit UploaderPersonality(ModuleLine& line);
 
     void started() override;
-    void connected() override { freshLink(); }
-    void disconnected() override { freshLink(); }
+    void connected() override { handshake_.restart(); }
+    void disconnected() override { handshake_.restart(); }
     void received(const std::uint8_t* bytes, std::size_t count) override;
-    void rtsSet(bool on) override;
+    void rtsSet(bool on) override { handshake_.rtsSet(on); }
     void inputPurged() override { input_.clear(); }
     void timer() override;
 
 private:
-    void freshLink();
     void process();
     void answerBlock(std::uint8_t answer);
     void handleUnit(const downloader::Unit& unit);
@@ -51,8 +50,8 @@ private:
     downloader::Transmitter tx_;
     BlockLine blockLine_;
     downloader::UploadSender upload_;
-    downloader::CtsHandshake handshake_;
     std::deque<std::uint8_t> input_;
+    downloader::CtsHandshake handshake_;
     std::uint64_t frames_ = 0, commandFrames_ = 0;
 };
 

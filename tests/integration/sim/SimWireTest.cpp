@@ -75,10 +75,10 @@ TEST(SimWire, ASilentServerNeverReportsTheModemLines) {
     SimProcess sim({"--silent-modem-lines"});
     WireClient client(sim.port());
     client.negotiate();
-    client.setRts(false);
+    client.setRts(false);  // the downloader raises CTS: not reported
+    EXPECT_EQ(client.settle(), Bytes{});
     EXPECT_EQ(client.nextComPort(), (Bytes{105, 12}));
-    client.setTimeout(std::chrono::milliseconds(200));
-    EXPECT_THROW(client.nextComPort(), std::runtime_error);
+    EXPECT_FALSE(client.comPortPending());
 }
 
 TEST(SimWire, CommandFrameRoundTripReadsTheVariableList) {

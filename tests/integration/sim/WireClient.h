@@ -124,6 +124,9 @@ public:
         return out;
     }
 
+    // A subnegotiation has arrived and was not taken yet.
+    bool comPortPending() const { return !subs_.empty(); }
+
     // Waits for a NOTIFY-MODEMSTATE whose CTS bit is the given level and
     // returns the state byte; other subnegotiations are dropped.
     std::uint8_t waitCts(bool on) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 
 namespace ostrel::sim::downloader {
@@ -85,9 +86,10 @@ struct Handshake : ::testing::Test {
     }
 
     MemoryLine line;
+    std::deque<std::uint8_t> input;
     Transmitter tx{line};
     UploadSender upload{line};
-    CtsHandshake handshake{line, tx, upload, QUIET};
+    CtsHandshake handshake{line, input, tx, upload, QUIET};
 };
 
 TEST_F(Handshake, CtsDropsExactlyOnceTheLineHasBeenQuiet) {
@@ -95,8 +97,10 @@ TEST_F(Handshake, CtsDropsExactlyOnceTheLineHasBeenQuiet) {
     hostHandshake();
     pass(QUIET - Milliseconds(1));
     EXPECT_TRUE(line.cts());
-    handshake.heard();  // the host's bytes start the quiet time again
+    const std::uint8_t byte = 0x42;
+    handshake.heard(&byte, 1);  // the host's bytes start the quiet time again
     handshake.schedule();
+    EXPECT_EQ(input, std::deque<std::uint8_t>{byte});
     pass(QUIET - Milliseconds(1));
     EXPECT_TRUE(line.cts());
     pass(Milliseconds(1));
@@ -105,7 +109,10 @@ TEST_F(Handshake, CtsDropsExactlyOnceTheLineHasBeenQuiet) {
 }
 
 TEST_F(Handshake, RtsLowDiscardsWhatTheHostSentAndRaisesCts) {
+    const std::uint8_t bytes[] = {1, 2};
+    handshake.heard(bytes, 2);
     handshake.rtsSet(false);
+    EXPECT_TRUE(input.empty());
     EXPECT_EQ(line.discards, 1);
     EXPECT_TRUE(line.cts());
     // Until RTS is back, the module waits without a quiet time.
