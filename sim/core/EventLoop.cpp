@@ -83,7 +83,7 @@ void EventLoop::run(const std::function<void()>& onDumpRequest) {
             if (listening.revents & POLLIN) module.acceptClient();
         }
         serviceAll();
-        if (fds[1].revents & (POLLIN | POLLHUP)) readClockSteps();
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) readClockSteps();
     }
 }
 

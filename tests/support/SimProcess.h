@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,10 +68,11 @@ public:
     // has run and its bytes were written to the clients' sockets.
     void advanceClock(std::chrono::milliseconds step) {
         const std::string line = "advance " + std::to_string(step.count()) + "\n";
-        if (::write(steps_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-            throw std::runtime_error("SimProcess: cannot write the clock step");
+        if (::send(steps_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+            throw std::runtime_error("SimProcess: cannot send a clock step to " + programPath());
         }
-        while (nextLine(std::chrono::seconds(20), "acknowledge a step of " + std::to_string(step.count()) + " ms").find("ostrel-sim: clock at ") != 0) {
+        const std::string expected = "acknowledge a clock step of " + std::to_string(step.count()) + " ms";
+        while (nextLine(std::chrono::seconds(20), expected).find("ostrel-sim: clock at ") != 0) {
         }
     }
 
@@ -113,8 +115,10 @@ private:
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
 
+        // Standard input is a socket, so that a step sent to a simulator
+        // that has ended fails without SIGPIPE.
         int out[2], in[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) {
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
             throw std::runtime_error("SimProcess: pipe failed");
         }
         const pid_t parent = ::getpid();
@@ -186,7 +190,7 @@ private:
     pid_t pid_ = -1;
     int exitStatus_ = -1;
     int output_ = -1;       // the simulator's standard output
-    int steps_ = -1;        // its standard input: clock steps
+    int steps_ = -1;        // its standard input, for clock steps
     std::string printed_;   // what it printed and was not read yet
     std::vector<std::uint16_t> ports_;
 };
