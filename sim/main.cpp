@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (options.steppedClock) SimClock::useSteps();
     std::vector<std::unique_ptr<Module>> modules;
     for (const auto& config : options.modules) {
         modules.push_back(std::make_unique<Module>(config, options.seed, options.trace));

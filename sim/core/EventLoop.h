@@ -1,10 +1,13 @@
 // Serves every module from one thread with poll(): their listening sockets,
 // their clients, their line-rate queues and wake-ups. SIGTERM and SIGINT end
-// the loop; SIGUSR1 asks for the output files now.
+// the loop; SIGUSR1 asks for the output files now. With a stepped clock,
+// time moves by "advance MS" lines on standard input, each answered on
+// standard output by "ostrel-sim: clock at T ms" once all that fell due ran.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sim/core/Module.h"
@@ -21,7 +24,13 @@ public:
     void run(const std::function<void()>& onDumpRequest);
 
 private:
+    void serviceAll();
+    void readClockSteps();
+    void advanceClock(Milliseconds step);
+
     std::vector<std::unique_ptr<Module>>& modules_;
+    bool stepsOpen_;     // standard input carries clock steps
+    std::string steps_;  // an incomplete step line
 };
 
 }  // namespace ostrel::sim

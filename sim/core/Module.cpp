@@ -192,7 +192,7 @@ void Module::hostData(const std::uint8_t* bytes, std::size_t count) {
         flushDelivered();
         return;
     }
-    const TimePoint now = Clock::now();
+    const TimePoint now = SimClock::now();
     for (std::size_t i = 0; i < count; ++i) rxQueue_.pushByte(bytes[i], now, characterTime);
 }
 
@@ -238,7 +238,7 @@ void Module::hostEvent(LineQueue::Event event) {
     if (rxQueue_.empty()) {
         run();
     } else {
-        rxQueue_.pushEvent(std::move(run), Clock::now());
+        rxQueue_.pushEvent(std::move(run), SimClock::now());
     }
 }
 
@@ -285,7 +285,7 @@ void Module::purge(bool toDevice, bool fromDevice) {
 void Module::send(const std::uint8_t* bytes, std::size_t count) {
     if (dead_ || !server_) return;
     const auto characterTime = this->characterTime();
-    const TimePoint now = Clock::now();
+    const TimePoint now = SimClock::now();
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t byte = bytes[i];
         ++txCount_;
@@ -313,7 +313,7 @@ void Module::setModemLine(std::uint8_t line, bool on) {
     if (txQueue_.empty()) {
         notify();
     } else {
-        txQueue_.pushEvent(notify, Clock::now());
+        txQueue_.pushEvent(notify, SimClock::now());
     }
 }
 

@@ -54,7 +54,7 @@ public:
     void setUartFormat(const LineFormat& format) override { uartFormat_ = format; }
     const LineFormat& uartFormat() const override { return uartFormat_; }
     void discardInput() override { rxQueue_.discardBytes(); }
-    TimePoint now() const override { return Clock::now(); }
+    TimePoint now() const override { return SimClock::now(); }
     void wakeAt(TimePoint when) override { wake_ = when; }
     void cancelWake() override { wake_.reset(); }
     void switchTo(const std::string& personality) override { pendingSwitch_ = personality; }

@@ -190,6 +190,8 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
             options.help = true;
         } else if (argument == "--trace") {
             options.trace = true;
+        } else if (argument == "--stepped-clock") {
+            options.steppedClock = true;
         } else if (argument == "--output-dir") {
             if (!value(options.outputDirectory)) return false;
         } else if (argument == "--seed") {
@@ -279,6 +281,8 @@ std::string helpText() {
            "                        module<i>.medium-<id>.bin the image of an extension medium (id: 8 hex digits)\n"
            "  --trace             log what every module sees and does to standard error\n"
            "  --seed N            seed of the random faults (default 1)\n"
+           "  --stepped-clock     time stands still until a line \"advance MS\" on standard input moves it;\n"
+           "                      each is answered by \"ostrel-sim: clock at T ms\" on standard output\n"
            "  --count N           serve N modules built from the module options (default 1)\n"
            "  --module            start the options of one more module; options before the first --module\n"
            "                      are the defaults of every module\n\n"

@@ -11,6 +11,7 @@ namespace ostrel::sim {
 struct SimOptions {
     bool help = false;
     bool trace = false;
+    bool steppedClock = false;
     std::uint32_t seed = 1;
     std::string outputDirectory;
     std::vector<ModuleConfig> modules;

@@ -5,9 +5,8 @@
 namespace ostrel::sim::downloader {
 
 DownloaderPersonality::DownloaderPersonality(ModuleLine& line)
-    : line_(line), stream_(line.model()), tx_(line), upload_(line) {
-    std::string ignored;  // checked at start-up
-    readDownloaderSettings(line.config(), settings_, ignored);
+    : line_(line), settings_(checkedDownloaderSettings(line.config())), stream_(line.model()), tx_(line), upload_(line),
+      handshake_(line, input_, tx_, upload_, settings_.resyncAfter) {
     commands_ = std::make_unique<Commands>(line.model(), settings_);
 }
 
@@ -15,34 +14,22 @@ void DownloaderPersonality::started() {
     line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, line_.model().programStopBits()});
     line_.setDsr(true);
     mode_ = Mode::Commands;
-    freshLink();
+    handshake_.restart();
 }
 
 void DownloaderPersonality::connected() {
     mode_ = Mode::Commands;
-    freshLink();
+    handshake_.restart();
 }
 
 void DownloaderPersonality::disconnected() {
-    freshLink();
-}
-
-void DownloaderPersonality::freshLink() {
-    input_.clear();
-    tx_.clear();
-    upload_.cancel();
-    syncing_ = false;
-    repeatAfterSync_ = false;
-    line_.setCts(false);
-    lastInput_ = line_.now();
-    schedule();
+    handshake_.restart();
 }
 
 void DownloaderPersonality::received(const std::uint8_t* bytes, std::size_t count) {
-    input_.insert(input_.end(), bytes, bytes + count);
-    lastInput_ = line_.now();
+    handshake_.heard(bytes, count);
     process();
-    schedule();
+    handshake_.schedule();
 }
 
 // Takes the host's bytes as far as the module can act on them: the answer
@@ -51,16 +38,8 @@ void DownloaderPersonality::process() {
     for (;;) {
         if (tx_.awaitingAnswer()) {
             if (input_.empty()) return;
-            const std::uint8_t b = input_.front();
+            handshake_.frameAnswer(input_.front());
             input_.pop_front();
-            if (b == answer::ACK) {
-                repeatAfterSync_ = false;
-                tx_.acknowledged();
-                tx_.pump();
-            } else if (b == answer::NAK) {
-                repeatAfterSync_ = true;
-                line_.setCts(false);
-            }
             continue;
         }
         if (!tx_.idle()) return;
@@ -173,14 +152,7 @@ void DownloaderPersonality::handleCommand(const Bytes& payload) {
         stream_.begin(*outcome.stream);
         mode_ = Mode::Stream;
     }
-    if (outcome.rate) {
-        const std::uint32_t rate = *outcome.rate;
-        tx_.action([this, rate] {
-            LineFormat format = line_.uartFormat();
-            format.baudRate = rate;
-            line_.setUartFormat(format);
-        });
-    }
+    if (outcome.rate) tx_.rateChange(*outcome.rate);
     if (outcome.reset) tx_.action([this] { reset(); });
     if (outcome.upload) upload_.arm(outcome.upload->address, outcome.upload->size, outcome.upload->blockSize);
 }
@@ -233,62 +205,10 @@ void DownloaderPersonality::reset() {
     started();
 }
 
-// The host's handshake: RTS low discards what it sent and raises CTS; RTS
-// high again ends it, and a frame left without answer goes again.
-void DownloaderPersonality::rtsSet(bool on) {
-    if (!on) {
-        input_.clear();
-        line_.discardInput();
-        if (!line_.cts()) {
-            line_.setCts(true);
-            syncing_ = true;
-        }
-    } else if (syncing_) {
-        syncing_ = false;
-        lastInput_ = line_.now();
-        if (repeatAfterSync_ && tx_.awaitingAnswer()) {
-            repeatAfterSync_ = false;
-            tx_.repeatFrame();
-            tx_.pump();
-        } else if (tx_.idle()) {
-            upload_.handshakeDone();
-        }
-    }
-    schedule();
-}
-
-TimePoint DownloaderPersonality::lastActivity() const {
-    return std::max({lastInput_, tx_.lastSent(), upload_.lastSent()});
-}
-
-// Quiet means waiting for the host with CTS up: nothing left to send, or a
-// frame sent and no answer yet.
-bool DownloaderPersonality::waitingQuietly() const {
-    return line_.cts() && !syncing_ && (tx_.idle() || tx_.awaitingAnswer());
-}
-
 void DownloaderPersonality::timer() {
-    tx_.pump();
-    if (waitingQuietly() && line_.now() - lastActivity() >= settings_.resyncAfter) {
-        line_.setCts(false);
-        if (tx_.awaitingAnswer()) repeatAfterSync_ = true;
-        upload_.unanswered();
-    }
+    handshake_.wake();
     process();
-    schedule();
-}
-
-void DownloaderPersonality::schedule() {
-    std::optional<TimePoint> next = tx_.nextDue();
-    if (waitingQuietly()) {
-        const TimePoint quiet = lastActivity() + settings_.resyncAfter;
-        if (!next || quiet < *next) next = quiet;
-    }
-    if (next) {
-        line_.wakeAt(*next);
-    } else {
-        line_.cancelWake();
-    }
+    handshake_.schedule();
 }
 
 namespace {

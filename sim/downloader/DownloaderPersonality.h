@@ -3,12 +3,8 @@
 // stream reception into the module's flash, extension media or RAM, and the
 // faults of the module's rules that concern these units.
 //
-// CTS is the module's "ready for a fresh start" line: it drops once the line
-// has been quiet for a short time (or at once after a NAK), and rises when
-// the host lowers RTS in its handshake; everything the host sent before is
-// then discarded. A frame the module sent and that the host refused or never
-// answered goes again once the host raises RTS. Bytes are taken whatever CTS
-// says, so a host that does not resynchronise is still served.
+// The CTS handshake is CtsHandshake's. Bytes are taken whatever CTS says, so
+// a host that does not resynchronise is still served.
 #pragma once
 
 #include <deque>
@@ -16,6 +12,7 @@
 
 #include "sim/core/Personality.h"
 #include "sim/downloader/Commands.h"
+#include "sim/downloader/CtsHandshake.h"
 #include "sim/downloader/DownloaderSettings.h"
 #include "sim/downloader/StreamReceiver.h"
 #include "sim/downloader/Transmitter.h"
@@ -32,14 +29,13 @@ public:
     void connected() override;
     void disconnected() override;
     void received(const std::uint8_t* bytes, std::size_t count) override;
-    void rtsSet(bool on) override;
+    void rtsSet(bool on) override { handshake_.rtsSet(on); }
     void inputPurged() override { input_.clear(); }
     void timer() override;
 
 private:
     enum class Mode { Commands, Stream, Closing };
 
-    void freshLink();
     void process();
     void handleUnit(const Unit& unit);
     void handleFrame(const Bytes& payload);
@@ -48,9 +44,6 @@ private:
     void handleData(const Unit& unit);
     void refuse();
     void reset();
-    void schedule();
-    TimePoint lastActivity() const;
-    bool waitingQuietly() const;
 
     ModuleLine& line_;
     DownloaderSettings settings_;
@@ -59,10 +52,8 @@ private:
     Transmitter tx_;
     UploadSender upload_;
     std::deque<std::uint8_t> input_;
+    CtsHandshake handshake_;
     Mode mode_ = Mode::Commands;
-    bool syncing_ = false;           // CTS raised in a handshake, RTS not back yet
-    bool repeatAfterSync_ = false;   // the frame in flight goes again after the handshake
-    TimePoint lastInput_{};
     std::uint64_t frames_ = 0, commandFrames_ = 0, dataFrames_ = 0, sizeMessages_ = 0;
 };
 

@@ -88,4 +88,11 @@ bool readDownloaderSettings(const ModuleConfig& config, DownloaderSettings& sett
     return true;
 }
 
+DownloaderSettings checkedDownloaderSettings(const ModuleConfig& config) {
+    DownloaderSettings settings;
+    std::string ignored;
+    readDownloaderSettings(config, settings, ignored);
+    return settings;
+}
+
 }  // namespace ostrel::sim::downloader

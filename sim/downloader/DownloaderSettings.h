@@ -32,5 +32,7 @@ struct DownloaderSettings {
 
 // Reads the settings; false with a message naming the option at fault.
 bool readDownloaderSettings(const ModuleConfig& config, DownloaderSettings& settings, std::string& error);
+// The settings of a configuration that was checked at start-up.
+DownloaderSettings checkedDownloaderSettings(const ModuleConfig& config);
 
 }  // namespace ostrel::sim::downloader

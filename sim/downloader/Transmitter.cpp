@@ -30,6 +30,14 @@ void Transmitter::action(std::function<void()> run) {
     queue_.push_back(std::move(item));
 }
 
+void Transmitter::rateChange(std::uint32_t rate) {
+    action([this, rate] {
+        LineFormat format = line_.uartFormat();
+        format.baudRate = rate;
+        line_.setUartFormat(format);
+    });
+}
+
 bool Transmitter::awaitingAnswer() const {
     return !queue_.empty() && queue_.front().kind == Item::Kind::Frame;
 }

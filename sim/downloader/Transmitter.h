@@ -26,6 +26,9 @@ public:
     // previous item, the next ones interval apart.
     void busy(unsigned count, Milliseconds interval);
     void action(std::function<void()> run);
+    // The module's UART moves to the rate once what was queued before it has
+    // gone (an answer leaves at the old rate).
+    void rateChange(std::uint32_t rate);
     // Every part of a reply, "still working" answers busyInterval apart.
     void reply(const Reply& reply, Milliseconds busyInterval);
 

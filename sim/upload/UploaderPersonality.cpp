@@ -12,34 +12,21 @@ namespace answer = downloader::answer;
 namespace command = downloader::command;
 
 UploaderPersonality::UploaderPersonality(ModuleLine& line)
-    : line_(line), tx_(line), blockLine_(line), upload_(blockLine_) {
-    std::string ignored;  // checked at start-up
-    downloader::readDownloaderSettings(line.config(), settings_, ignored);
+    : line_(line), settings_(downloader::checkedDownloaderSettings(line.config())), tx_(line), blockLine_(line),
+      upload_(blockLine_), handshake_(line, input_, tx_, upload_, settings_.resyncAfter) {
     commands_ = std::make_unique<downloader::Commands>(line.model(), settings_);
 }
 
 void UploaderPersonality::started() {
     line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, line_.model().programStopBits()});
     line_.setDsr(true);
-    freshLink();
-}
-
-void UploaderPersonality::freshLink() {
-    input_.clear();
-    tx_.clear();
-    upload_.cancel();
-    syncing_ = false;
-    repeatAfterSync_ = false;
-    line_.setCts(false);
-    lastInput_ = line_.now();
-    schedule();
+    handshake_.restart();
 }
 
 void UploaderPersonality::received(const std::uint8_t* bytes, std::size_t count) {
-    input_.insert(input_.end(), bytes, bytes + count);
-    lastInput_ = line_.now();
+    handshake_.heard(bytes, count);
     process();
-    schedule();
+    handshake_.schedule();
 }
 
 // Takes the host's bytes as far as the module can act on them: the answer to
@@ -51,7 +38,7 @@ void UploaderPersonality::process() {
         if (frameInFlight || blockInFlight) {
             const std::uint8_t b = input_.front();
             input_.pop_front();
-            frameInFlight ? answerFrame(b) : answerBlock(b);
+            frameInFlight ? handshake_.frameAnswer(b) : answerBlock(b);
             continue;
         }
         if (!tx_.idle() || upload_.active()) return;
@@ -59,17 +46,6 @@ void UploaderPersonality::process() {
         if (!unit) return;
         handleUnit(*unit);
         tx_.pump();
-    }
-}
-
-void UploaderPersonality::answerFrame(std::uint8_t b) {
-    if (b == answer::ACK) {
-        repeatAfterSync_ = false;
-        tx_.acknowledged();
-        tx_.pump();
-    } else if (b == answer::NAK) {
-        repeatAfterSync_ = true;
-        line_.setCts(false);
     }
 }
 
@@ -137,14 +113,7 @@ void UploaderPersonality::handleCommand(const Bytes& payload) {
     }
     const downloader::CommandOutcome outcome = commands_->run(payload);
     tx_.reply(outcome.reply, settings_.busyInterval);
-    if (outcome.rate) {
-        const std::uint32_t rate = *outcome.rate;
-        tx_.action([this, rate] {
-            LineFormat format = line_.uartFormat();
-            format.baudRate = rate;
-            line_.setUartFormat(format);
-        });
-    }
+    if (outcome.rate) tx_.rateChange(*outcome.rate);
     if (outcome.reset) tx_.action([this] { reset(); });
     if (outcome.upload) {
         blockLine_.restart();
@@ -163,62 +132,10 @@ void UploaderPersonality::reset() {
     started();
 }
 
-// The host's handshake: RTS low discards what it sent and raises CTS; RTS
-// high again ends it, and a frame or block left without answer goes again.
-void UploaderPersonality::rtsSet(bool on) {
-    if (!on) {
-        input_.clear();
-        line_.discardInput();
-        if (!line_.cts()) {
-            line_.setCts(true);
-            syncing_ = true;
-        }
-    } else if (syncing_) {
-        syncing_ = false;
-        lastInput_ = line_.now();
-        if (repeatAfterSync_ && tx_.awaitingAnswer()) {
-            repeatAfterSync_ = false;
-            tx_.repeatFrame();
-            tx_.pump();
-        } else if (tx_.idle()) {
-            upload_.handshakeDone();
-        }
-    }
-    schedule();
-}
-
-TimePoint UploaderPersonality::lastActivity() const {
-    return std::max({lastInput_, tx_.lastSent(), upload_.lastSent()});
-}
-
-// Quiet means waiting for the host with CTS up: nothing left to send, or a
-// frame or block sent and no answer yet.
-bool UploaderPersonality::waitingQuietly() const {
-    return line_.cts() && !syncing_ && (tx_.idle() || tx_.awaitingAnswer());
-}
-
 void UploaderPersonality::timer() {
-    tx_.pump();
-    if (waitingQuietly() && line_.now() - lastActivity() >= settings_.resyncAfter) {
-        line_.setCts(false);
-        if (tx_.awaitingAnswer()) repeatAfterSync_ = true;
-        upload_.unanswered();
-    }
+    handshake_.wake();
     process();
-    schedule();
-}
-
-void UploaderPersonality::schedule() {
-    std::optional<TimePoint> next = tx_.nextDue();
-    if (waitingQuietly()) {
-        const TimePoint quiet = lastActivity() + settings_.resyncAfter;
-        if (!next || quiet < *next) next = quiet;
-    }
-    if (next) {
-        line_.wakeAt(*next);
-    } else {
-        line_.cancelWake();
-    }
+    handshake_.schedule();
 }
 
 namespace {

@@ -5,9 +5,8 @@
 // then goes out in blocks. It carries no download code: any other command is
 // answered "command unavailable" (0xDD) unless --reply scripts it.
 //
-// CTS drops once the line has been quiet for a short time (or at once after
-// a NAK or the host's 0x45) and rises when the host lowers RTS; what the host
-// sent before is then discarded. A frame or block left without an answer goes
+// The CTS handshake is the downloader's (CtsHandshake); CTS drops at once
+// after a NAK or the host's 0x45 too, and a block left without an answer goes
 // again once RTS is back.
 #pragma once
 
@@ -16,6 +15,7 @@
 
 #include "sim/core/Personality.h"
 #include "sim/downloader/Commands.h"
+#include "sim/downloader/CtsHandshake.h"
 #include "sim/downloader/DownloaderSettings.h"
 #include "sim/downloader/Transmitter.h"
 #include "sim/downloader/UnitReader.h"
@@ -29,25 +29,20 @@ public:
     explicit UploaderPersonality(ModuleLine& line);
 
     void started() override;
-    void connected() override { freshLink(); }
-    void disconnected() override { freshLink(); }
+    void connected() override { handshake_.restart(); }
+    void disconnected() override { handshake_.restart(); }
     void received(const std::uint8_t* bytes, std::size_t count) override;
-    void rtsSet(bool on) override;
+    void rtsSet(bool on) override { handshake_.rtsSet(on); }
     void inputPurged() override { input_.clear(); }
     void timer() override;
 
 private:
-    void freshLink();
     void process();
-    void answerFrame(std::uint8_t answer);
     void answerBlock(std::uint8_t answer);
     void handleUnit(const downloader::Unit& unit);
     void handleCommand(const downloader::Bytes& payload);
     bool carries(std::uint8_t code) const;
     void reset();
-    void schedule();
-    TimePoint lastActivity() const;
-    bool waitingQuietly() const;
 
     ModuleLine& line_;
     downloader::DownloaderSettings settings_;
@@ -56,9 +51,7 @@ private:
     BlockLine blockLine_;
     downloader::UploadSender upload_;
     std::deque<std::uint8_t> input_;
-    bool syncing_ = false;          // CTS raised in a handshake, RTS not back yet
-    bool repeatAfterSync_ = false;  // the frame in flight goes again after the handshake
-    TimePoint lastInput_{};
+    downloader::CtsHandshake handshake_;
     std::uint64_t frames_ = 0, commandFrames_ = 0;
 };
 

@@ -9,11 +9,16 @@
 //
 //   ostrel::test::SimProcess sim({"--count", "2", "--output-dir", dir.path()});
 //   open(sim.url(0)); ... sim.stop(); compare dir.file("module0.flash.bin")
+//
+// With "--stepped-clock", advanceClock() is the only way the simulator's
+// time passes.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +42,10 @@ public:
                         std::chrono::milliseconds startTimeout = std::chrono::seconds(20)) {
         start(arguments, startTimeout);
     }
-    ~SimProcess() { stop(); }
+    ~SimProcess() {
+        stop();
+        closePipes();
+    }
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
@@ -54,6 +62,18 @@ public:
     // asynchronously, so prefer stop() before comparing files.
     void requestOutputs() const {
         if (pid_ > 0) ::kill(pid_, SIGUSR1);
+    }
+
+    // Moves a stepped clock on and returns once everything that fell due
+    // has run and its bytes were written to the clients' sockets.
+    void advanceClock(std::chrono::milliseconds step) {
+        const std::string line = "advance " + std::to_string(step.count()) + "\n";
+        if (::send(steps_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+            throw std::runtime_error("SimProcess: cannot send a clock step to " + programPath());
+        }
+        const std::string expected = "acknowledge a clock step of " + std::to_string(step.count()) + " ms";
+        while (nextLine(std::chrono::seconds(20), expected).find("ostrel-sim: clock at ") != 0) {
+        }
     }
 
     // Ends the simulator (it writes its output files first) and returns its
@@ -95,8 +115,12 @@ private:
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
 
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("SimProcess: pipe failed");
+        // Standard input is a socket, so that a step sent to a simulator
+        // that has ended fails without SIGPIPE.
+        int out[2], in[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
+            throw std::runtime_error("SimProcess: pipe failed");
+        }
         const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("SimProcess: fork failed");
@@ -105,48 +129,69 @@ private:
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (::getppid() != parent) ::_exit(127);
             ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
+            ::dup2(in[0], STDIN_FILENO);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         ::close(out[1]);
-        readPorts(out[0], expectedModules(arguments), timeout);
-        ::close(out[0]);
+        ::close(in[0]);
+        output_ = out[0];
+        steps_ = in[1];
+        try {
+            readPorts(expectedModules(arguments), timeout);
+        } catch (...) {
+            stop();
+            closePipes();
+            throw;
+        }
     }
 
-    void readPorts(int fd, std::size_t expected, std::chrono::milliseconds timeout) {
+    void readPorts(std::size_t expected, std::chrono::milliseconds timeout) {
         const std::string marker = " listening on rfc2217://127.0.0.1:";
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        std::string text;
         while (ports_.size() < expected) {
+            const std::string line =
+                nextLine(timeout, "report " + std::to_string(expected) + " listening module(s)");
+            const auto at = line.find(marker);
+            if (at != std::string::npos) {
+                ports_.push_back(static_cast<std::uint16_t>(std::stoul(line.substr(at + marker.size()))));
+            }
+        }
+    }
+
+    // The simulator's next line on standard output.
+    std::string nextLine(std::chrono::milliseconds timeout, const std::string& expected) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::size_t end;
+        while ((end = printed_.find('\n')) == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            pollfd p{fd, POLLIN, 0};
+            pollfd p{output_, POLLIN, 0};
             char buffer[512];
             ssize_t n = 0;
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0 ||
-                (n = ::read(fd, buffer, sizeof buffer)) <= 0) {
-                stop();
-                throw std::runtime_error("SimProcess: " + programPath() + " did not report " +
-                                         std::to_string(expected) + " listening module(s); it printed: \"" +
-                                         text + "\"");
+                (n = ::read(output_, buffer, sizeof buffer)) <= 0) {
+                throw std::runtime_error("SimProcess: " + programPath() + " did not " + expected + "; it printed: \"" +
+                                         printed_ + "\"");
             }
-            text.append(buffer, static_cast<std::size_t>(n));
-            std::size_t end;
-            while ((end = text.find('\n')) != std::string::npos) {
-                const std::string line = text.substr(0, end);
-                text.erase(0, end + 1);
-                const auto at = line.find(marker);
-                if (at != std::string::npos) {
-                    ports_.push_back(static_cast<std::uint16_t>(std::stoul(line.substr(at + marker.size()))));
-                }
-            }
+            printed_.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::string line = printed_.substr(0, end);
+        printed_.erase(0, end + 1);
+        return line;
+    }
+
+    void closePipes() {
+        for (int* fd : {&output_, &steps_}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
         }
     }
 
     pid_t pid_ = -1;
     int exitStatus_ = -1;
+    int output_ = -1;       // the simulator's standard output
+    int steps_ = -1;        // its standard input, for clock steps
+    std::string printed_;   // what it printed and was not read yet
     std::vector<std::uint16_t> ports_;
 };
 

@@ -74,11 +74,14 @@ inline Bytes concat(Bytes a, const Bytes& b) {
 
 class BootSimTest : public ::testing::Test {
 protected:
-    // Starts a boot-ROM module with the options and connects to it.
+    // Starts a boot-ROM module with the options and connects to it. Its
+    // clock moves only while the test waits for the module.
     void start(std::vector<std::string> options) {
-        options.insert(options.begin(), {"--personality", "boot-rom", "--output-dir", dir.path().string()});
+        options.insert(options.begin(),
+                       {"--personality", "boot-rom", "--output-dir", dir.path().string(), "--stepped-clock"});
         sim = std::make_unique<SimProcess>(options);
         port = std::make_unique<RawComPort>(sim->port());
+        port->useSteppedClock([this](milliseconds step) { sim->advanceClock(step); });
     }
 
     std::string file(const std::string& name, const Bytes& bytes) { return dir.write(name, asText(bytes)); }
@@ -91,7 +94,7 @@ protected:
     }
 
     Bytes read(std::size_t count) { return port->read(count); }
-    // Nothing arrives for a while.
+    // Nothing arrives for a while of the module's time.
     void expectSilence(milliseconds time = milliseconds(150)) { EXPECT_EQ(port->readFor(time), Bytes{}); }
 
     // Writes a packet and expects this one-byte answer.

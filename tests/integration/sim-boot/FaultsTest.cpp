@@ -47,7 +47,7 @@ TEST_F(RomFaults, LateWakeUpAnswerComesAfterTheDelay) {
     start({"--family", "8", "--rom-fault", "late:400@wake=1"});
     port->setFormat(2400);
     port->write({0x28});
-    expectSilence(milliseconds(150));
+    expectSilence(milliseconds(399));
     EXPECT_EQ(read(1), Bytes{NAK});
     port->write({0x28});
     EXPECT_EQ(read(1), Bytes{NAK});  // the second call is answered in time

@@ -2,6 +2,13 @@
 // RTS and break, writes data with IAC escaping, and reads data and modem
 // state from the server. The tests speak each boot protocol through it by
 // hand.
+//
+// Against a simulator on a stepped clock (useSteppedClock), reads wait in
+// the simulator's time, which passes only while the client waits: a read of
+// "what arrives within 150 ms" then proves the same whatever the load of the
+// machine. Before each step, and before a read looks at what it has, a
+// signature request goes to the server: its answer comes after every byte
+// the module sent in answer to what was written before it.
 #pragma once
 
 #include <arpa/inet.h>
@@ -14,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,10 +72,17 @@ public:
         sendRaw(escaped);
     }
 
+    // From now on time is the simulator's, moved on by advance.
+    void useSteppedClock(std::function<void(milliseconds)> advance) { advance_ = std::move(advance); }
+
     // Up to count data bytes, waiting at most the time-out for them.
     Bytes read(std::size_t count, milliseconds timeout = milliseconds(3000)) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (data_.size() < count && pump(deadline)) {
+        if (advance_) {
+            waitStepped([&] { return data_.size() >= count; }, timeout);
+        } else {
+            const auto deadline = std::chrono::steady_clock::now() + timeout;
+            while (data_.size() < count && pump(deadline)) {
+            }
         }
         const std::size_t n = std::min(count, data_.size());
         Bytes bytes(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
@@ -83,6 +98,7 @@ public:
 
     bool cts() const { return (modem_ & 0x10) != 0; }
     bool waitCts(bool on, milliseconds timeout = milliseconds(3000)) {
+        if (advance_) return waitStepped([&] { return cts() == on; }, timeout);
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (cts() != on) {
             if (!pump(deadline)) return false;
@@ -93,6 +109,28 @@ public:
 private:
     static constexpr std::uint8_t IAC = 0xFF, WILL = 0xFB, DO = 0xFD, SB = 0xFA, SE = 0xF0;
     static constexpr std::uint8_t COM_PORT = 44, BINARY = 0;
+    static constexpr std::uint8_t SIGNATURE = 0, SIGNATURE_ANSWER = 100, NOTIFY_MODEMSTATE = 107;
+
+    // Until done() holds, or the time-out has passed on the stepped clock.
+    template <typename Done>
+    bool waitStepped(Done done, milliseconds timeout) {
+        for (milliseconds waited{0};; waited += STEP) {
+            settle();
+            if (done()) return true;
+            if (waited >= timeout) return false;
+            advance_(STEP);
+        }
+    }
+
+    // Returns once the server has answered a signature request sent now.
+    void settle() {
+        const unsigned before = signatures_;
+        command(SIGNATURE, {});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (signatures_ == before) {
+            if (!pump(deadline)) throw std::runtime_error("the simulator did not answer a signature request");
+        }
+    }
 
     void command(std::uint8_t code, const Bytes& value) {
         Bytes bytes{IAC, SB, COM_PORT, code};
@@ -153,7 +191,8 @@ private:
             break;
         case State::SubIac:
             if (b == SE) {
-                if (sub_.size() == 3 && sub_[0] == COM_PORT && sub_[1] == 107) modem_ = sub_[2];
+                if (sub_.size() == 3 && sub_[0] == COM_PORT && sub_[1] == NOTIFY_MODEMSTATE) modem_ = sub_[2];
+                if (sub_.size() >= 2 && sub_[0] == COM_PORT && sub_[1] == SIGNATURE_ANSWER) ++signatures_;
                 state_ = State::Data;
             } else {
                 sub_.push_back(b);
@@ -169,6 +208,9 @@ private:
     Bytes sub_;
     std::deque<std::uint8_t> data_;
     std::uint8_t modem_ = 0;
+    static constexpr milliseconds STEP{1};
+    std::function<void(milliseconds)> advance_;  // set on a stepped clock
+    unsigned signatures_ = 0;                    // signature answers received
 };
 
 }  // namespace ostrel::test

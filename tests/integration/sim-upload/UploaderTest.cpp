@@ -40,7 +40,13 @@ protected:
 
     void expectBlock(std::uint8_t header, const Bytes& data) { EXPECT_EQ(session->client.readData(data.size() + 4), block(header, data)); }
     void answer(std::uint8_t byte) { session->client.sendData({byte}); }
-    bool silent() { return session->client.silentFor(std::chrono::milliseconds(150)); }
+    // Nothing comes, neither at once nor once the line has been quiet
+    // (CTS drops for a handshake).
+    void expectSilence() {
+        EXPECT_EQ(session->client.settle(), Bytes{});
+        session->client.awaitCts(false);
+        EXPECT_EQ(session->client.settle(), Bytes{});
+    }
 
     TempDir dir{"sim-upload"};
     std::unique_ptr<SimProcess> sim;
@@ -62,7 +68,7 @@ TEST_F(Uploader, RegionGoesOutInNumberedSumCheckedBlocks) {
     EXPECT_EQ(session->client.readData(5), sizeAnnouncement(0));
     answer(ACK);
     session->client.handshake();
-    EXPECT_TRUE(silent());
+    expectSilence();
 }
 
 TEST_F(Uploader, RegionsComeBackByteForByte) {
@@ -93,7 +99,7 @@ TEST_F(Uploader, RegionPastTheFlashIsRefusedWithError2AndNothingFollows) {
     for (auto [from, size] : {std::pair{0u, FLASH_SIZE + 1}, {FLASH_SIZE, 1u}, {0xFFFFFFF0u, 0x20u}}) {
         SCOPED_TRACE(testing::Message() << from << "+" << size);
         EXPECT_EQ(session->startUpload(from, size, 6), (Bytes{ACK, 0x45, 0, 0, 0, 2}));
-        EXPECT_TRUE(silent());
+        expectSilence();
         session->client.handshake();
     }
 }
@@ -118,7 +124,7 @@ TEST_F(Uploader, BlockCutShortGoesAgainAfterTheHandshake) {
     session->beginUpload(0, 8, 4);
     const Bytes whole = block(1, slice(0, 4));
     EXPECT_EQ(session->client.readData(7), Bytes(whole.begin(), whole.end() - 1));
-    EXPECT_TRUE(silent());
+    expectSilence();
     // No answer comes from the host, which times out and resynchronises.
     session->client.handshake();
     expectBlock(2, slice(0, 4));
@@ -146,10 +152,10 @@ TEST_F(Uploader, ModuleThatStopsAnsweringSendsNothingAndIgnoresTheHandshake) {
     session->beginUpload(0, 12, 4);
     expectBlock(1, slice(0, 4));
     answer(ACK);
-    EXPECT_TRUE(session->client.silentFor(std::chrono::milliseconds(300)));
+    EXPECT_EQ(session->client.settle(), Bytes{});
     session->client.setTimeout(std::chrono::milliseconds(300));
     EXPECT_THROW(session->client.handshake(), std::runtime_error);
-    EXPECT_TRUE(silent());
+    EXPECT_EQ(session->client.settle(), Bytes{});
 }
 
 TEST_F(Uploader, AnswersTheHelloAndCarriesNoDownloadCommands) {

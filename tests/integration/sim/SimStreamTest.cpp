@@ -188,7 +188,10 @@ TEST(SimStream, UploadPushesBlocksAndRepeatsOnRequestUnderNewHeaderNumbers) {
     EXPECT_EQ(s.client.readData(5), (Bytes{'T', 0, 0, 0, 0}));
     s.client.sendData({0x06});
     s.handshake();
-    EXPECT_TRUE(s.client.silentFor(std::chrono::milliseconds(100)));
+    // Nothing follows, neither at once nor once the line has been quiet.
+    EXPECT_EQ(s.client.settle(), Bytes{});
+    s.client.awaitCts(false);
+    EXPECT_EQ(s.client.settle(), Bytes{});
 }
 
 }  // namespace

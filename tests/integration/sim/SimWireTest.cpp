@@ -75,10 +75,10 @@ TEST(SimWire, ASilentServerNeverReportsTheModemLines) {
     SimProcess sim({"--silent-modem-lines"});
     WireClient client(sim.port());
     client.negotiate();
-    client.setRts(false);
+    client.setRts(false);  // the downloader raises CTS: not reported
+    EXPECT_EQ(client.settle(), Bytes{});
     EXPECT_EQ(client.nextComPort(), (Bytes{105, 12}));
-    client.setTimeout(std::chrono::milliseconds(200));
-    EXPECT_THROW(client.nextComPort(), std::runtime_error);
+    EXPECT_FALSE(client.comPortPending());
 }
 
 TEST(SimWire, CommandFrameRoundTripReadsTheVariableList) {
@@ -179,7 +179,7 @@ TEST(SimWire, BytesAtAnotherBaudRateAreLostUntilTheRatesMatch) {
     client.setBaudRate(9600);
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
-    EXPECT_TRUE(client.silentFor(std::chrono::milliseconds(200)));
+    EXPECT_EQ(client.settle(), Bytes{});
 
     client.setBaudRate(115200);
     client.handshake();
@@ -189,7 +189,7 @@ TEST(SimWire, BytesAtAnotherBaudRateAreLostUntilTheRatesMatch) {
     EXPECT_EQ(client.readData(1), Bytes{0xEF});
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
-    EXPECT_TRUE(client.silentFor(std::chrono::milliseconds(200)));
+    EXPECT_EQ(client.settle(), Bytes{});
     client.setBaudRate(921600);
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
@@ -205,7 +205,7 @@ TEST(SimWire, FaultRulesNakSilenceAndMisanswerChosenFrames) {
     EXPECT_EQ(client.readData(1), Bytes{0x15});
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
-    EXPECT_TRUE(client.silentFor(std::chrono::milliseconds(200)));
+    EXPECT_EQ(client.settle(), Bytes{});
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
     EXPECT_EQ(client.readData(1), Bytes{0x45});

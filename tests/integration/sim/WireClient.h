@@ -102,14 +102,18 @@ public:
         return out;
     }
 
-    // True when no data byte arrives within the time.
-    bool silentFor(std::chrono::milliseconds time) {
-        const auto end = std::chrono::steady_clock::now() + time;
-        while (data_.empty() && std::chrono::steady_clock::now() < end) {
-            pump(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()),
-                 false);
-        }
-        return data_.empty();
+    // The data bytes the module sent before the server answered a signature
+    // request sent now: its answer comes after everything the module said in
+    // answer to what the client sent before it, so an empty result proves
+    // that the module answered none of it, without a time window.
+    Bytes settle() {
+        const unsigned before = signatures_;
+        comPort(0, {});
+        while (signatures_ == before) pump(timeout_);
+        Bytes out(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(settledData_));
+        data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(settledData_));
+        settledData_ = 0;
+        return out;
     }
 
     // The next COM-port subnegotiation payload (command and value).
@@ -119,6 +123,9 @@ public:
         subs_.pop_front();
         return out;
     }
+
+    // A subnegotiation has arrived and was not taken yet.
+    bool comPortPending() const { return !subs_.empty(); }
 
     // Waits for a NOTIFY-MODEMSTATE whose CTS bit is the given level and
     // returns the state byte; other subnegotiations are dropped.
@@ -209,7 +216,12 @@ private:
                 }
                 if (i + 1 >= raw_.size()) return;
                 if (sub.size() == 2 && sub[0] == 107) cts_ = (sub[1] & 0x10) != 0;
-                subs_.push_back(sub);
+                if (!sub.empty() && sub[0] == 100) {
+                    ++signatures_;  // settle()'s, kept out of the other answers
+                    settledData_ = data_.size();
+                } else {
+                    subs_.push_back(sub);
+                }
                 raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(i + 2));
             } else {
                 raw_.erase(raw_.begin(), raw_.begin() + 2);
@@ -220,6 +232,8 @@ private:
     int fd_ = -1;
     std::chrono::milliseconds timeout_{5000};
     bool cts_ = false;
+    unsigned signatures_ = 0;      // signature answers received
+    std::size_t settledData_ = 0;  // data bytes before the last of them
     std::deque<std::uint8_t> raw_;
     std::deque<std::uint8_t> data_;
     std::deque<Bytes> subs_;
