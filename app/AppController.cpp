@@ -136,7 +136,6 @@ void AppController::StartOrAbort() {
         for (const StartWarning& warning : kStartWarnings)
             if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) return;
     }
-    startPending_ = true;
     StartDownload(settings_.port, true);
 }
 
@@ -147,12 +146,12 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
         if (fromSettings) view_.ShowStatus("Vigil deactivated during the download");
     }
     if (fromSettings) guiDownloadRunning_ = !simultaneousMode_;
-    else automationDownloadRunning_ = true;
     lastErrorCodes_[number] = -1;
     lastResultLines_[number].clear();
 
     const auto [started, code] = manager_->Start(port, fromSettings);
     if (!started) DownloadFinished(port, code, "Aborted");
+    else if (!fromSettings) automationPorts_.insert(port);
 }
 
 void AppController::DownloadFinished(const std::string& port, ErrorCode code, const std::string& resultLine) {
@@ -161,6 +160,8 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     lastResultLines_[number] = resultLine;
     view_.ClearJobs();
     if (settings_.beep) view_.Beep();
+    // A start refused because the port is busy is no end of the job there.
+    if (!manager_->IsBusy(port)) automationPorts_.erase(port);
     if (guiDownloadRunning_) {
         guiDownloadRunning_ = false;
         view_.ShowStatus(MessageOf(code));
@@ -216,7 +217,7 @@ std::string AppController::LastResultLine(int portNumber) const {
 
 void AppController::Shutdown() {
     if (shutDown_) return;
-    const bool busy = guiDownloadRunning_ || simultaneousMode_ || automationDownloadRunning_;
+    const bool busy = guiDownloadRunning_ || simultaneousMode_ || !automationPorts_.empty();
     if (!quitRequested_ && busy) return;
 
     manager_.reset();

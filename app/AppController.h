@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "app/AppView.h"
@@ -63,7 +64,9 @@ public:
 
     // DownloadOwner: the end of every job, on the main thread.
     void DownloadFinished(const std::string& port, ErrorCode code, const std::string& resultLine) override;
-    void BeginMonitoring() override { startPending_ = false; }
+    // The console shows every running job from RunUntilIdle: there is no
+    // monitoring to switch on.
+    void BeginMonitoring() override {}
     bool WindowDownloadRunning() const override { return guiDownloadRunning_; }
     void ShowDetail(const std::string& text) override { view_.ShowStatus(text); }
 
@@ -95,11 +98,11 @@ private:
     std::string productVersion_;
     bool automationMode_ = false;
     bool guiDownloadRunning_ = false;
-    bool automationDownloadRunning_ = false;
+    // Ports whose automation download runs: the shutdown waits for them.
+    std::set<std::string> automationPorts_;
     bool simultaneousMode_ = false;
     bool quitRequested_ = false;
     bool shutDown_ = false;
-    bool startPending_ = false;
     bool autoQuitPending_ = false;
     int simultaneousLeft_ = 0;
     SuccessMask successMask_;

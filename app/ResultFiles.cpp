@@ -1,6 +1,6 @@
 #include "app/ResultFiles.h"
 
-#include <cstdio>
+#include "core/AtomicFile.h"
 
 namespace ostrel {
 
@@ -25,14 +25,8 @@ std::string SuccessMask::Hex() const {
 
 void WriteResultFiles(const std::string& moduleDir, const SuccessMask& mask) {
     const std::string hex = mask.Hex();
-    std::FILE* dwl = std::fopen((moduleDir + "/Dwl.trc").c_str(), "wb");
-    if (!dwl) return;
-    std::fputs(("Exit Code: " + hex).c_str(), dwl);
-    std::fclose(dwl);
-    if (std::FILE* exit = std::fopen((moduleDir + "/Exit.trc").c_str(), "wb")) {
-        std::fputs(hex.c_str(), exit);
-        std::fclose(exit);
-    }
+    if (WriteFileAtomically(moduleDir + "/Dwl.trc", "Exit Code: " + hex))
+        WriteFileAtomically(moduleDir + "/Exit.trc", hex);
 }
 
 }  // namespace ostrel

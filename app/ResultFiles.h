@@ -21,8 +21,8 @@ private:
     std::bitset<256> bits_;
 };
 
-// Writes both files; failures are silent, and without "Dwl.trc" nothing is
-// written at all.
+// Writes both files, each replaced whole; failures are silent, and without
+// "Dwl.trc" nothing is written at all.
 void WriteResultFiles(const std::string& moduleDir, const SuccessMask& mask);
 
 }  // namespace ostrel

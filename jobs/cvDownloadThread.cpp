@@ -24,6 +24,10 @@
 namespace ostrel {
 namespace {
 
+// The port is closed before the end is announced, and the manager frees the
+// port for the next job only once this thread has returned: the pause keeps
+// the module's lines down for at least this long between two jobs on one
+// port, however fast a client starts the next one.
 constexpr int kEndPauseMs = 133;
 constexpr int kDefaultResetDelayMs = 7000;
 constexpr int kSessionFailedCode = 23;

@@ -1,8 +1,5 @@
 #include "jobs/cvUploadThread.h"
 
-#include <chrono>
-#include <thread>
-
 #include "jobs/JobPause.h"
 #include "jobs/JobStepReporter.h"
 #include "jobs/StatusReporter.h"
@@ -13,7 +10,6 @@
 namespace ostrel {
 namespace {
 
-constexpr int kEndPauseMs = 133;
 constexpr int kSessionFailedCode = 23;
 
 }  // namespace
@@ -39,10 +35,10 @@ int cvUploadThread::Run() {
         Fail(std::current_exception(), false);
     }
     // The end goes out without the name lock, and the result line of an
-    // upload carries no detail.
+    // upload carries no detail. The port stays open until the manager
+    // deletes the thread, so no pause is needed before returning.
     PostEnded();
     Status().SetDetail("");
-    std::this_thread::sleep_for(std::chrono::milliseconds(kEndPauseMs));
     return 0;
 }
 

@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/Diagnostics.h"
 #include "core/Exceptions.h"
+#include "serial/SocketConnect.h"
 
 namespace ostrel {
 namespace {
@@ -41,6 +43,10 @@ constexpr int kConnectMs = 5000;
 constexpr int kNegotiationMs = 5000;
 // Servers send the first modem state right after the negotiation.
 constexpr int kFirstModemStateMs = 1000;
+
+struct AddressListFree {
+    void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
+};
 
 bool Supported(std::uint8_t option) {
     return option == kBinary || option == kSuppressGoAhead || option == kComPort;
@@ -118,34 +124,35 @@ bool Rfc2217Line::connectTo(const Address& address) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found) != 0)
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &list) != 0)
         return fail(url_ + ": unknown host " + address.host);
+    const std::unique_ptr<addrinfo, AddressListFree> found(list);
     int error = ECONNREFUSED;
-    for (addrinfo* entry = found; entry && socket_ < 0; entry = entry->ai_next) {
-        socket_ = ::socket(entry->ai_family, entry->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                           entry->ai_protocol);
-        if (socket_ < 0) continue;
-        if (::connect(socket_, entry->ai_addr, entry->ai_addrlen) != 0 && errno == EINPROGRESS) {
-            socklen_t size = sizeof error;
-            if (WaitForFd(socket_, POLLOUT, *stop_, kConnectMs) == WaitResult::TimedOut)
-                error = ETIMEDOUT;
-            else
-                ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &size);
-        } else {
-            error = errno == EISCONN ? 0 : errno;
-        }
-        if (error != 0) {
-            ::close(socket_);
-            socket_ = -1;
-        }
-    }
-    ::freeaddrinfo(found);
+    for (const addrinfo* entry = found.get(); entry && socket_ < 0; entry = entry->ai_next)
+        error = connectEntry(*entry);
     if (socket_ < 0)
         return fail(url_ + ": no server answers (" + std::strerror(error) + ")");
     const int on = 1;
     ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return true;
+}
+
+// Keeps the socket only once connected; a stop while connecting closes it.
+int Rfc2217Line::connectEntry(const addrinfo& entry) {
+    const int candidate = ::socket(entry.ai_family, entry.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                   entry.ai_protocol);
+    if (candidate < 0) return errno;
+    int error;
+    try {
+        error = ConnectSocket(candidate, entry.ai_addr, entry.ai_addrlen, *stop_, kConnectMs);
+    } catch (...) {
+        ::close(candidate);
+        throw;
+    }
+    if (error == 0) socket_ = candidate;
+    else ::close(candidate);
+    return error;
 }
 
 bool Rfc2217Line::negotiate() {

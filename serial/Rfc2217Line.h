@@ -13,6 +13,8 @@
 
 #include "serial/SerialLine.h"
 
+struct addrinfo;
+
 namespace ostrel {
 
 class Rfc2217Line : public SerialLine {
@@ -48,6 +50,7 @@ public:
 
 private:
     bool connectTo(const Address& address);
+    int connectEntry(const addrinfo& entry);
     bool negotiate();
     bool refuse(std::string reason);
 

@@ -1,12 +1,13 @@
 #include "settings/IniFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "core/AtomicFile.h"
 
 namespace ostrel {
 namespace {
@@ -50,23 +51,19 @@ bool IniFile::ReadFile() {
     return true;
 }
 
+// The file is replaced whole, so that a crash never leaves half of it.
 bool IniFile::WriteFile() {
-    std::ofstream out(path_, std::ios::trunc);
-    if (out) {
-        for (const Section& s : sections_) {
-            if (s.values.empty()) continue;
-            out << '[' << s.name << "]\n";
-            for (const auto& [name, value] : s.values) out << name << '=' << value << '\n';
-            out << '\n';
-        }
-        out.flush();
+    std::string text;
+    for (const Section& s : sections_) {
+        if (s.values.empty()) continue;
+        text += '[' + s.name + "]\n";
+        for (const auto& [name, value] : s.values) text += name + '=' + value + '\n';
+        text += '\n';
     }
-    if (!out) {
-        // errno still tells why the open or the last write failed.
-        lastError_ = std::string("Unable to write ini file: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
+    std::string error;
+    if (WriteFileAtomically(path_, text, &error)) return true;
+    lastError_ = "Unable to write ini file: " + error;
+    return false;
 }
 
 std::string IniFile::GetValue(const std::string& section, const std::string& name) {

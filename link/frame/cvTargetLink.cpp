@@ -12,6 +12,11 @@
 namespace ostrel {
 namespace {
 
+// A drain returns once the driver has handed the last bytes on; a USB adapter
+// or a network port server may still be sending them. Before a speed change
+// they get this long to leave at the old rate.
+constexpr int kSpeedChangeSettleMs = 10;
+
 std::string LabelOf(const std::string& portName) {
     const auto at = portName.find("COM");
     return at == std::string::npos ? portName : portName.substr(at);
@@ -145,7 +150,7 @@ void cvTargetLink::stop() {
 
 bool cvTargetLink::setSpeed(int baudRate) {
     port_->drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSpeedChangeSettleMs));
     if (!port_->setBaudRate(baudRate)) throw cvPortUnavailableException();
     return true;
 }

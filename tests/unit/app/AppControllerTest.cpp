@@ -4,6 +4,7 @@
 
 #include "app/AppController.h"
 #include "ostrel/Version.h"
+#include "tests/support/FakeJob.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel {
@@ -157,6 +158,38 @@ TEST_F(AppControllerTest, UnwritableSettingsAreReportedAndShutdownCompletes) {
     EXPECT_TRUE(Run({"-NoBanner"}));
     ASSERT_TRUE(view_.Logged("warning The settings were not saved to \"" + iniPath_ + "\""));
     EXPECT_EQ(view_.log.back(), "close");
+}
+
+// An automation download holds the shutdown back while it runs, and only
+// then: whether it ends by itself, is stopped, or was refused at once.
+TEST_F(AppControllerTest, AutomationDownloadsHoldTheShutdownOnlyWhileTheyRun) {
+    struct Case {
+        const char* what;
+        std::optional<ErrorCode> endsWith;  // none: runs until stopped
+        bool builtins;                      // without them every start is refused
+    };
+    for (const Case& c : {Case{"ends by itself", 0, true}, Case{"stopped", std::nullopt, true},
+                          Case{"refused", 0, false}}) {
+        if (c.builtins) temp_.write("builtins.qpf", "PK");
+        else std::filesystem::remove(temp_.file("builtins.qpf"));
+        CommandLineParser cmd;
+        cmd.Parse({"-Embedding"});
+        AppController controller(view_, temp_.path().string(), cmd, &server_);
+        ASSERT_TRUE(controller.InitInstance());
+        controller.Manager()->SetThreadFactory([&](bool, JobEventSink& events, JobFloor) {
+            return std::make_unique<test::FakeJob>(events, c.endsWith);
+        });
+        controller.StartDownload("COM3", false);
+        if (c.builtins) {
+            controller.StartDownload("COM3", false);  // refused, busy: COM3's job goes on
+            controller.Shutdown();
+            EXPECT_FALSE(controller.HasShutDown()) << c.what;
+            if (c.endsWith) controller.RunUntilIdle(10);
+            else controller.Manager()->Stop("COM3");
+        }
+        controller.Shutdown();
+        EXPECT_TRUE(controller.HasShutDown()) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -37,6 +39,20 @@ TEST(ResultFiles, BothFilesHoldTheMaskWithoutLineEnd) {
     // A directory that cannot be written leaves nothing and raises nothing.
     WriteResultFiles(dir.file("missing"), mask);
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+// The files are replaced, not rewritten in place: whoever opened the old
+// ones still reads them whole while the new ones are written.
+TEST(ResultFiles, AReaderOfTheOldFilesKeepsThemWhole) {
+    test::TempDir dir("results");
+    SuccessMask all;
+    for (int port = 1; port <= 8; ++port) all.Set(port);
+    WriteResultFiles(dir.path().string(), all);
+    std::ifstream oldDwl(dir.file("Dwl.trc")), oldExit(dir.file("Exit.trc"));
+    WriteResultFiles(dir.path().string(), SuccessMask());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(oldDwl), {}), "Exit Code: ff");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(oldExit), {}), "ff");
+    EXPECT_EQ(test::TempDir::read(dir.file("Exit.trc")), "0");
 }
 
 TEST(JobLines, PlainOutputLogsOnlyChangesAndTenths) {

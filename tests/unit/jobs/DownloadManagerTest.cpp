@@ -5,40 +5,11 @@
 #include "jobs/DownloadManager.h"
 #include "jobs/cvDownloadThread.h"
 #include "settings/AppSettings.h"
+#include "tests/support/FakeJob.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel {
 namespace {
-
-// A job that either ends by itself with a chosen code, or runs until its
-// owner stops it (then code 1, and no end event, as an abort does).
-class FakeJob : public cvDownloadThread {
-public:
-    FakeJob(JobEventSink& events, std::optional<ErrorCode> endsWith)
-        : cvDownloadThread(events, JobFloor{}), endsWith_(endsWith) {}
-    ~FakeJob() override {
-        RequestStop();
-        Join();
-    }
-    DownloadOptions seen;
-
-protected:
-    int Run() override {
-        if (endsWith_) {
-            SetExitCode(*endsWith_);
-        } else {
-            while (WaitCommand(-1) != kCommandContinue) {
-            }
-            SetExitCode(Status().notifyOwner ? 0 : 1);
-        }
-        Status().SetStatus("done");
-        PostEnded();
-        return 0;
-    }
-
-private:
-    std::optional<ErrorCode> endsWith_;
-};
 
 class RecordingEvents : public JobEventSink {
 public:
@@ -77,7 +48,7 @@ protected:
     DownloadManagerTest() {
         home_.write("builtins.qpf", "PK");
         manager_.SetThreadFactory([this](bool, JobEventSink& events, JobFloor) {
-            auto job = std::make_unique<FakeJob>(events, nextEnd_);
+            auto job = std::make_unique<test::FakeJob>(events, nextEnd_);
             made_.push_back(job.get());
             return job;
         });
@@ -98,7 +69,7 @@ protected:
     RecordingOwner owner_;
     DownloadManager manager_{owner_, settings_, home_.path().string(), events_};
     std::optional<ErrorCode> nextEnd_;  // none: the job runs until stopped
-    std::vector<FakeJob*> made_;
+    std::vector<test::FakeJob*> made_;
 };
 
 TEST_F(DownloadManagerTest, ABusyPortIsRefusedAndItsJobLeftAlone) {
@@ -128,7 +99,7 @@ TEST_F(DownloadManagerTest, PreChecksRefuseBeforeAnyThreadIsMade) {
 
 TEST_F(DownloadManagerTest, AThreadThatCannotStartLeavesThePortFree) {
     manager_.SetThreadFactory([this](bool, JobEventSink& events, JobFloor) {
-        auto job = std::make_unique<FakeJob>(events, std::nullopt);
+        auto job = std::make_unique<test::FakeJob>(events, std::nullopt);
         job->SetJob(DownloadOptions{});
         job->Start();  // already running: the manager's start fails
         made_.push_back(job.get());
@@ -195,7 +166,7 @@ TEST_F(DownloadManagerTest, AutomationStartsUseThePortRecordOrTheAllPortsRecord)
     std::vector<std::unique_ptr<JobContext>> jobs;
     manager_.SetThreadFactory([&](bool upload, JobEventSink& events, JobFloor) {
         sawUpload = sawUpload || upload;
-        return std::make_unique<FakeJob>(events, std::nullopt);
+        return std::make_unique<test::FakeJob>(events, std::nullopt);
     });
     ASSERT_TRUE(manager_.Start("COM4", false).first);
     ASSERT_TRUE(manager_.Start("COM9", false).first);
