@@ -43,6 +43,12 @@ constexpr int kConnectMs = 5000;
 constexpr int kNegotiationMs = 5000;
 // Servers send the first modem state right after the negotiation.
 constexpr int kFirstModemStateMs = 1000;
+// A server that serves one client per port may hang up on a new client
+// while it still lets the previous one go: the connection is tried again.
+constexpr int kBusyAttempts = 10;
+constexpr int kBusyPauseMs = 50;
+// How long close waits for the server to end the connection.
+constexpr int kCloseMs = 500;
 
 struct AddressListFree {
     void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
@@ -102,21 +108,25 @@ Rfc2217Line::Rfc2217Line(std::string url) : url_(std::move(url)) {}
 
 Rfc2217Line::~Rfc2217Line() { close(); }
 
-bool Rfc2217Line::refuse(std::string reason) {
+bool Rfc2217Line::refuse(std::string reason, int code) {
     close();
-    return fail(std::move(reason));
+    return fail(std::move(reason), code);
 }
 
 bool Rfc2217Line::open(const StopEvent& stop) {
     close();
     stop_ = &stop;
     const auto address = ParseUrl(url_);
-    if (!address) return fail(url_ + " is not a valid rfc2217://host:port address");
-    if (!connectTo(*address)) return false;
-    try {
-        return negotiate();
-    } catch (const cvPortException&) {
-        return refuse(url_ + ": the server closed the connection while negotiating");
+    if (!address) return fail(url_ + " is not a valid rfc2217://host:port address", EINVAL);
+    for (int attempt = 1;; ++attempt) {
+        if (!connectTo(*address)) return false;
+        try {
+            return negotiate();
+        } catch (const cvPortException&) {
+            refuse(url_ + ": the server closed the connection while negotiating", ECONNRESET);
+        }
+        if (attempt == kBusyAttempts) return false;
+        WaitForFd(stop.fd(), POLLIN, stop, kBusyPauseMs);
     }
 }
 
@@ -126,13 +136,13 @@ bool Rfc2217Line::connectTo(const Address& address) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
     if (::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &list) != 0)
-        return fail(url_ + ": unknown host " + address.host);
+        return fail(url_ + ": unknown host " + address.host, EHOSTUNREACH);
     const std::unique_ptr<addrinfo, AddressListFree> found(list);
     int error = ECONNREFUSED;
     for (const addrinfo* entry = found.get(); entry && socket_ < 0; entry = entry->ai_next)
         error = connectEntry(*entry);
     if (socket_ < 0)
-        return fail(url_ + ": no server answers (" + std::strerror(error) + ")");
+        return fail(url_ + ": no server answers (" + std::strerror(error) + ")", error);
     const int on = 1;
     ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return true;
@@ -166,7 +176,7 @@ bool Rfc2217Line::negotiate() {
     const auto deadline = DeadlineIn(kNegotiationMs);
     while (!comPortAccepted_ && !comPortRefused_ && MillisecondsLeft(deadline) > 0)
         pump(MillisecondsLeft(deadline));
-    if (!comPortAccepted_) return refuse(url_ + " does not offer COM port control");
+    if (!comPortAccepted_) return refuse(url_ + " does not offer COM port control", EPROTONOSUPPORT);
 
     sendCommand(kSetModemStateMask, {kModemCts | kModemDsr | 0x03});
     // Asks for the current state; servers that do not answer notify on the
@@ -179,7 +189,7 @@ bool Rfc2217Line::negotiate() {
 }
 
 void Rfc2217Line::close() {
-    if (socket_ >= 0) ::close(socket_);
+    if (socket_ >= 0) hangUp();
     socket_ = -1;
     state_ = State::Data;
     rx_.clear();
@@ -194,10 +204,29 @@ void Rfc2217Line::close() {
     requestedBauds_.clear();
 }
 
-void Rfc2217Line::connectionLost(const std::string& reason) {
+// Closing a socket with unread bytes resets the connection, and a server may
+// then drop the last commands (DTR off, purge) unread. So the server is told
+// that we are done, and what it still sends is read until it closes its side.
+void Rfc2217Line::hangUp() {
+    ::shutdown(socket_, SHUT_WR);
+    const auto deadline = DeadlineIn(kCloseMs);
+    for (int left; (left = MillisecondsLeft(deadline)) > 0;) {
+        pollfd wait{socket_, POLLIN, 0};
+        if (::poll(&wait, 1, left) <= 0) break;
+        std::uint8_t scratch[4096];
+        if (::recv(socket_, scratch, sizeof scratch, 0) <= 0) break;
+    }
+    ::close(socket_);
+}
+
+void Rfc2217Line::connectionLost(const std::string& reason, int code) {
     lastError_ = url_ + ": " + reason;
     DebugOutput(lastError_);
-    throw cvPortUnexpectedException();
+    broken(code);
+}
+
+void Rfc2217Line::brokenConnection(int error) {
+    connectionLost("the connection broke (" + std::string(std::strerror(error)) + ")", error);
 }
 
 void Rfc2217Line::ensureOpen() const {
@@ -223,15 +252,16 @@ bool Rfc2217Line::apply(const LineSettings& settings) {
 
 void Rfc2217Line::sendAll(const std::uint8_t* data, std::size_t count) {
     ensureOpen();
+    const Deadline deadline = writeDeadline();
     while (count > 0) {
         const ssize_t n = ::send(socket_, data, count, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EAGAIN) {
-                WaitForFd(socket_, POLLOUT, *stop_, -1);
+                waitForRoom(socket_, *stop_, deadline);
                 continue;
             }
             if (errno == EINTR) continue;
-            connectionLost("the connection broke (" + std::string(std::strerror(errno)) + ")");
+            brokenConnection(errno);
         }
         data += n;
         count -= static_cast<std::size_t>(n);
@@ -256,19 +286,25 @@ void Rfc2217Line::sendCommand(std::uint8_t command, const std::vector<std::uint8
 bool Rfc2217Line::pump(int timeoutMs) {
     ensureOpen();
     if (WaitForFd(socket_, POLLIN, *stop_, timeoutMs) == WaitResult::TimedOut) return false;
+    return receive();
+}
+
+bool Rfc2217Line::receive() {
     std::uint8_t chunk[16384];
-    const ssize_t n = ::recv(socket_, chunk, sizeof chunk, 0);
+    const ssize_t n = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n < 0) {
         if (errno == EAGAIN || errno == EINTR) return false;
-        connectionLost("the connection broke (" + std::string(std::strerror(errno)) + ")");
+        brokenConnection(errno);
     }
-    if (n == 0) connectionLost("the server closed the connection");
+    if (n == 0) connectionLost("the server closed the connection", ECONNRESET);
     parse(chunk, static_cast<std::size_t>(n));
     return true;
 }
 
+// Nothing is waited for, so a stop does not end it, as with a tty.
 void Rfc2217Line::pumpAvailable() {
-    while (pump(0)) {
+    ensureOpen();
+    while (receive()) {
     }
 }
 

@@ -33,6 +33,7 @@ public:
     bool open(const StopEvent& stop) override;
     void close() override;
     bool isOpen() const override { return socket_ >= 0; }
+    int descriptor() const override { return socket_; }
     bool apply(const LineSettings& settings) override;
 
     std::size_t readSome(std::uint8_t* buffer, std::size_t count, int timeoutMs) override;
@@ -52,17 +53,21 @@ private:
     bool connectTo(const Address& address);
     int connectEntry(const addrinfo& entry);
     bool negotiate();
-    bool refuse(std::string reason);
+    bool refuse(std::string reason, int code);
+    void hangUp();
 
     void sendAll(const std::uint8_t* data, std::size_t count);
     void sendOption(std::uint8_t verb, std::uint8_t option);
     void sendCommand(std::uint8_t command, const std::vector<std::uint8_t>& value);
     void ensureOpen() const;
-    [[noreturn]] void connectionLost(const std::string& reason);
+    [[noreturn]] void connectionLost(const std::string& reason, int code);
+    [[noreturn]] void brokenConnection(int error);
 
     // Reads what the server sent, waiting at most timeoutMs; false when
     // nothing came in time.
     bool pump(int timeoutMs);
+    // Takes in one chunk that has arrived, without waiting; false when none.
+    bool receive();
     // Takes in everything already received without waiting.
     void pumpAvailable();
     void parse(const std::uint8_t* bytes, std::size_t count);

@@ -3,6 +3,7 @@
 // cvSerialPort knows which one it talks to.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,9 @@ struct LineSettings {
     int stopBits = 1;  // 1 or 2
     bool hardwareFlow = false;
     bool softwareFlow = false;
+    // With software flow off: leave XON/XOFF as the driver had them (true)
+    // or switch them off in both directions (false).
+    bool keepDriverXonXoff = true;
 };
 
 struct ModemStatus {
@@ -40,6 +44,13 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     const std::string& lastError() const { return lastError_; }
+    // The errno value behind the last failure, 0 when it had none.
+    int lastErrorCode() const { return lastErrorCode_; }
+
+    // Becomes readable when data may have arrived, for callers that wait on
+    // it beside descriptors of their own; -1 while closed. Bytes the line
+    // already holds are counted by inputLength().
+    virtual int descriptor() const = 0;
 
     // False when the line refuses the settings (lastError says why).
     virtual bool apply(const LineSettings& settings) = 0;
@@ -49,8 +60,11 @@ public:
     // one. A stop raises
     // cvStopException, an I/O failure cvPortUnexpectedException.
     virtual std::size_t readSome(std::uint8_t* buffer, std::size_t count, int timeoutMs) = 0;
-    // Writes every byte (a stop ends the wait for room).
+    // Writes every byte (a stop ends the wait for room). A write that is not
+    // done within the write time-out raises cvPortTimeoutException.
     virtual void write(const std::uint8_t* data, std::size_t count) = 0;
+    // The time-out of each later write in ms; negative (the default): none.
+    void setWriteTimeout(int ms) { writeTimeoutMs_ = ms; }
     // Returns when everything written has left the host.
     virtual void drain() = 0;
     virtual std::size_t inputLength() = 0;
@@ -68,11 +82,24 @@ public:
     virtual void waitModemChange(int timeoutMs) = 0;
 
 protected:
-    bool fail(std::string reason) {
+    bool fail(std::string reason, int code = 0) {
         lastError_ = std::move(reason);
+        lastErrorCode_ = code;
         return false;
     }
+    // Records the errno of a broken line and raises cvPortUnexpectedException.
+    [[noreturn]] void broken(int code);
+
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+    // When a write that starts now must be done; nothing without a time-out.
+    Deadline writeDeadline() const;
+    // Waits until fd takes more bytes; cvPortTimeoutException once the
+    // deadline has passed, cvStopException on a stop.
+    static void waitForRoom(int fd, const StopEvent& stop, const Deadline& deadline);
+
     std::string lastError_;
+    int lastErrorCode_ = 0;
+    int writeTimeoutMs_ = -1;
 };
 
 }  // namespace ostrel

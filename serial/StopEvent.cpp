@@ -20,8 +20,14 @@ StopEvent::~StopEvent() { ::close(fd_); }
 void StopEvent::signal() {
     signalled_.store(true);
     const std::uint64_t one = 1;
-    // The counter is never read, so the fd stays readable for good.
+    // Only reset() reads the counter, so until then the fd stays readable.
     [[maybe_unused]] auto written = ::write(fd_, &one, sizeof one);
+}
+
+void StopEvent::reset() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto got = ::read(fd_, &count, sizeof count);
+    signalled_.store(false);
 }
 
 WaitResult WaitForFd(int fd, short events, const StopEvent& stop, int timeoutMs) {

@@ -15,6 +15,8 @@ public:
 
     // Safe from any thread.
     void signal();
+    // Clears the request for the next session; only while nothing waits.
+    void reset();
     bool signalled() const { return signalled_.load(); }
     int fd() const { return fd_; }
 

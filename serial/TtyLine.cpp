@@ -76,24 +76,25 @@ bool TtyLine::refuseOpen(int error) {
         case ENOENT:
         case ENXIO:
         case ENODEV:
-            return fail(path_ + " does not exist");
+            return fail(path_ + " does not exist", error);
         case EIO:
-            return fail(path_ + " has no serial device behind it");
+            return fail(path_ + " has no serial device behind it", error);
         case EBUSY:
         case EWOULDBLOCK:
-            return fail(path_ + " is in use by another program");
+            return fail(path_ + " is in use by another program", EBUSY);
         case EACCES:
         case EPERM: {
             const std::string group = GroupOf(path_);
             return fail("no permission to open " + path_ +
                         (group.empty() ? std::string()
                                        : "; it belongs to the group '" + group +
-                                             "': add the user to that group"));
+                                             "': add the user to that group"),
+                        error);
         }
         case ENOTTY:
-            return fail(path_ + " is not a serial device");
+            return fail(path_ + " is not a serial device", error);
         default:
-            return fail("cannot open " + path_ + ": " + std::strerror(error));
+            return fail("cannot open " + path_ + ": " + std::strerror(error), error);
     }
 }
 
@@ -127,7 +128,7 @@ bool TtyLine::apply(const LineSettings& settings) {
     const auto speed = SpeedCode(settings.baudRate);
     if (!speed) return fail(path_ + ": no such speed " + std::to_string(settings.baudRate));
     termios tio{};
-    if (::tcgetattr(fd_, &tio) != 0) return fail(path_ + ": cannot read the line settings");
+    if (::tcgetattr(fd_, &tio) != 0) return fail(path_ + ": cannot read the line settings", errno);
 
     // Binary: no input or output processing, no echo, no signals.
     tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | INPCK);
@@ -144,6 +145,7 @@ bool TtyLine::apply(const LineSettings& settings) {
     if (settings.hardwareFlow) tio.c_cflag |= CRTSCTS;
     // Switching software flow off leaves IXON/IXOFF as the driver had them.
     if (settings.softwareFlow) tio.c_iflag |= IXON | IXOFF;
+    else if (!settings.keepDriverXonXoff) tio.c_iflag &= ~(IXON | IXOFF | IXANY);
     tio.c_cc[VSTART] = 0x02;
     tio.c_cc[VSTOP] = 0x01;
     tio.c_cc[VMIN] = 0;
@@ -151,7 +153,7 @@ bool TtyLine::apply(const LineSettings& settings) {
     cfsetispeed(&tio, *speed);
     cfsetospeed(&tio, *speed);
     if (::tcsetattr(fd_, TCSANOW, &tio) != 0)
-        return fail(path_ + ": the driver refused the line settings");
+        return fail(path_ + ": the driver refused the line settings", errno);
     if (!settings.hardwareFlow) setRts(true);
     return true;
 }
@@ -170,22 +172,23 @@ std::size_t TtyLine::readSome(std::uint8_t* buffer, std::size_t count, int timeo
         if (WaitForFd(fd_, POLLIN, *stop_, wait) == WaitResult::TimedOut) return 0;
         const ssize_t n = ::read(fd_, buffer, count);
         if (n > 0) return static_cast<std::size_t>(n);
-        if (n < 0 && errno != EAGAIN && errno != EINTR) throw cvPortUnexpectedException();
+        if (n < 0 && errno != EAGAIN && errno != EINTR) broken(errno);
         if (wait == 0) return 0;
     }
 }
 
 void TtyLine::write(const std::uint8_t* data, std::size_t count) {
     if (fd_ < 0) throw cvPortUnavailableException();
+    const Deadline deadline = writeDeadline();
     while (count > 0) {
         const ssize_t n = ::write(fd_, data, count);
         if (n < 0) {
             if (errno == EAGAIN) {
-                WaitForFd(fd_, POLLOUT, *stop_, -1);
+                waitForRoom(fd_, *stop_, deadline);
                 continue;
             }
             if (errno == EINTR) continue;
-            throw cvPortUnexpectedException();
+            broken(errno);
         }
         data += n;
         count -= static_cast<std::size_t>(n);
@@ -195,13 +198,13 @@ void TtyLine::write(const std::uint8_t* data, std::size_t count) {
 void TtyLine::drain() {
     if (fd_ < 0) throw cvPortUnavailableException();
     while (::tcdrain(fd_) != 0)
-        if (errno != EINTR) throw cvPortUnexpectedException();
+        if (errno != EINTR) broken(errno);
 }
 
 std::size_t TtyLine::inputLength() {
     if (fd_ < 0) throw cvPortUnavailableException();
     int waiting = 0;
-    if (::ioctl(fd_, FIONREAD, &waiting) != 0) throw cvPortUnexpectedException();
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0) broken(errno);
     return static_cast<std::size_t>(waiting);
 }
 

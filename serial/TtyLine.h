@@ -19,6 +19,7 @@ public:
     bool open(const StopEvent& stop) override;
     void close() override;
     bool isOpen() const override { return fd_ >= 0; }
+    int descriptor() const override { return fd_; }
     bool apply(const LineSettings& settings) override;
 
     std::size_t readSome(std::uint8_t* buffer, std::size_t count, int timeoutMs) override;

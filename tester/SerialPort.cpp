@@ -9,12 +9,18 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/Exceptions.h"
+#include "serial/SerialLineFactory.h"
+#include "settings/PortMap.h"
 #include "tester/ErrorLog.h"
-#include "tester/PortMap.h"
 
 namespace ostrel::tamsic {
 
 namespace {
+
+// A write gives up after 5 s plus 50 ms a byte.
+constexpr int kWriteTimeoutMs = 5000;
+constexpr int kWriteMsPerByte = 50;
 
 // Clears an eventfd: a non-blocking read returns its count and resets it.
 void Reset(int eventFd) {
@@ -23,11 +29,30 @@ void Reset(int eventFd) {
     }
 }
 
+// Runs `call` on `line`: 0, or the errno of its failure (ECANCELED when
+// shutdown ended a wait, ETIMEDOUT when a write ran out of time).
+template <typename Call>
+int Attempt(const SerialLine& line, Call call) {
+    try {
+        call();
+        return 0;
+    } catch (const cvStopException&) {
+        return ECANCELED;
+    } catch (const cvPortTimeoutException&) {
+        return ETIMEDOUT;
+    } catch (const cvBaseException&) {
+        return line.lastErrorCode() ? line.lastErrorCode() : EIO;
+    }
+}
+
 }  // namespace
 
 CSerialPort::CSerialPort() {
-    shutdownFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (shutdownFd_ < 0) Log("CreateManualEvent(m_hShutdownEvent) in CSerialPort Construction", errno);
+    try {
+        shutdown_ = std::make_unique<StopEvent>();
+    } catch (const cvBaseException&) {
+        Log("CreateManualEvent(m_hShutdownEvent) in CSerialPort Construction", errno);
+    }
     // A semaphore eventfd: each read takes one queued command.
     writeFd_ = ::eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC);
     if (writeFd_ < 0) Log("CreateManualEvent(m_hWriteEvent) in CSerialPort Construction, Bad memory alloc", errno);
@@ -38,19 +63,18 @@ CSerialPort::~CSerialPort() {
     for (int check = 0; check < 200 && IsOpen(); ++check) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (shutdownFd_ >= 0) ::eventfd_write(shutdownFd_, 1);
+    if (shutdown_) shutdown_->signal();
     if (thread_.joinable()) thread_.join();
-    if (shutdownFd_ >= 0) ::close(shutdownFd_);
     if (writeFd_ >= 0) ::close(writeFd_);
 }
 
 bool CSerialPort::Open(Receiver owner) {
-    if (shutdownFd_ < 0 || writeFd_ < 0) return false;
+    if (!shutdown_ || writeFd_ < 0) return false;
     if (thread_.joinable()) {
         if (!finished_) return false;
         thread_.join();
     }
-    Reset(shutdownFd_);
+    shutdown_->reset();
     // Commands left from an earlier session are not sent to this one.
     Reset(writeFd_);
     producer_ = consumer_ = 0;
@@ -65,7 +89,7 @@ bool CSerialPort::Open(Receiver owner) {
 }
 
 void CSerialPort::Close() {
-    if (alive_) ::eventfd_write(shutdownFd_, 1);
+    if (alive_) shutdown_->signal();
 }
 
 bool CSerialPort::Queue(std::string_view command) {
@@ -87,11 +111,17 @@ bool CSerialPort::Queue(std::string_view command) {
 bool CSerialPort::SetBaudRateNow(int baud) {
     std::lock_guard lock(lineMutex_);
     if (!IsOpen() || !line_) return false;
-    if (const int error = line_->setBaudRate(baud)) {
-        Log("SetCommState() when setting the baud rate", error);
+    if (!line_->apply(Settings(baud))) {
+        Log("SetCommState() when setting the baud rate", line_->lastErrorCode());
         return false;
     }
     return true;
+}
+
+template <typename Call>
+int CSerialPort::OnLine(Call call) {
+    std::lock_guard lock(lineMutex_);
+    return Attempt(*line_, call);
 }
 
 void CSerialPort::Watch() {
@@ -103,28 +133,23 @@ void CSerialPort::Watch() {
         return;
     }
     ready_ = true;
-    for (;;) {
-        // Checked in this order: shutdown first, then the line, then the queue.
-        pollfd fds[3] = {{shutdownFd_, POLLIN, 0}, {line_->descriptor(), POLLIN, 0}, {writeFd_, POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0) {
-            if (errno == EINTR) continue;
-            Log("poll() when waiting", errno);
-            EndThread();
-            return;
-        }
-        if (fds[0].revents) {
-            EndThread();
-            return;
-        }
-        if (fds[1].revents) {
-            if (!ReadAndNotify(fds[1].revents)) {
-                EndThread();
-                return;
-            }
-        } else if (fds[2].revents) {
-            WriteQueuedCommand();
-        }
+    while (WaitAndServe()) {
     }
+    EndThread();
+}
+
+bool CSerialPort::WaitAndServe() {
+    // Checked in this order: shutdown first, then the line, then the queue.
+    pollfd fds[3] = {{shutdown_->fd(), POLLIN, 0}, {line_->descriptor(), POLLIN, 0}, {writeFd_, POLLIN, 0}};
+    if (::poll(fds, 3, moreInput_ ? 0 : -1) < 0) {
+        if (errno == EINTR) return true;
+        Log("poll() when waiting", errno);
+        return false;
+    }
+    if (fds[0].revents) return false;
+    if (fds[1].revents || moreInput_) return ReadAndNotify(fds[1].revents);
+    if (fds[2].revents) WriteQueuedCommand();
+    return true;
 }
 
 bool CSerialPort::InitPort() {
@@ -132,38 +157,60 @@ bool CSerialPort::InitPort() {
         std::lock_guard lock(lineMutex_);
         line_.reset();
     }
-    int error = 0;
-    auto line = OpenSerialLine(DeviceOfPort(port_), error);
-    if (!line) {
-        Log("Fail to CreateFile()", error);
-        return false;
-    }
-    if ((error = line->configure(baud_, handshake_ == kHardwareHandshake)) != 0) {
-        Log("SetCommState() in InitComm", error);
-        return false;
-    }
-    if ((error = line->setDtr(true)) != 0 || (error = line->setRts(true)) != 0) {
-        Log("EscapeCommFunction (SETDTR)", error);
-        return false;
-    }
-    if ((error = line->purge()) != 0) {
-        Log("PurgeComm() in InitComm", error);
-        return false;
-    }
+    auto line = MakeSerialLine(PortMap::ForModule().resolve("COM" + std::to_string(port_)));
+    if (!OpenLine(*line)) return false;
     std::lock_guard lock(lineMutex_);
     line_ = std::move(line);
     return true;
 }
 
+bool CSerialPort::OpenLine(SerialLine& line) {
+    bool opened = false;
+    if (const int error = Attempt(line, [&] { opened = line.open(*shutdown_); }); !opened) {
+        Log("Fail to CreateFile()", error ? error : line.lastErrorCode());
+        return false;
+    }
+    if (!line.apply(Settings(baud_))) {
+        Log("SetCommState() in InitComm", line.lastErrorCode());
+        return false;
+    }
+    if (const int error = Attempt(line, [&] {
+            line.setDtr(true);
+            line.setRts(true);
+        })) {
+        Log("EscapeCommFunction (SETDTR)", error);
+        return false;
+    }
+    if (const int error = Attempt(line, [&] { line.purge(true, true); })) {
+        Log("PurgeComm() in InitComm", error);
+        return false;
+    }
+    return true;
+}
+
+// 8 data bits, no parity, one stop bit, XON/XOFF off; with hardware
+// handshake the line stops sending while CTS is low.
+LineSettings CSerialPort::Settings(int baud) const {
+    LineSettings settings;
+    settings.baudRate = baud;
+    settings.hardwareFlow = handshake_ == kHardwareHandshake;
+    settings.keepDriverXonXoff = false;
+    return settings;
+}
+
 void CSerialPort::EndThread() {
-    Reset(shutdownFd_);
-    if (const int error = line_->setDtr(false)) Log("EscapeCommFunction(CLRDTR) when EndThread", error);
-    if (const int error = line_->purge()) Log("PurgeComm when EndThread", error);
+    // The shutdown stays signalled until the next Open, so that none of
+    // these waits for a line that has stopped taking bytes.
+    if (const int error = OnLine([this] { line_->setDtr(false); })) {
+        Log("EscapeCommFunction(CLRDTR) when EndThread", error);
+    }
+    if (const int error = OnLine([this] { line_->purge(true, true); })) Log("PurgeComm when EndThread", error);
     {
         std::lock_guard lock(lineMutex_);
         ready_ = false;
         line_.reset();
     }
+    moreInput_ = false;
     alive_ = false;
     finished_ = true;
 }
@@ -172,10 +219,17 @@ bool CSerialPort::ReadAndNotify(short events) {
     Pause(50);
     received_.fill(0);
     std::size_t got = 0;
-    if (const int error = line_->read(received_.data(), received_.size(), got)) {
+    std::size_t left = 0;
+    const int error = OnLine([&] {
+        got = line_->readSome(reinterpret_cast<std::uint8_t*>(received_.data()), received_.size(), 0);
+        left = line_->inputLength();
+    });
+    if (error == ECANCELED) return false;
+    if (error != 0) {
         Log("ReadFile()", error);
         return false;
     }
+    moreInput_ = left > 0;
     if (got == 0 && (events & (POLLHUP | POLLERR))) {
         // The device went away (a removed adapter, a closed pty): nothing
         // more will come, and polling it again would never sleep.
@@ -199,7 +253,12 @@ void CSerialPort::WriteQueuedCommand() {
 }
 
 int CSerialPort::WriteChar() {
-    const int error = line_->write(slots_[consumer_].data(), lengths_[consumer_], shutdownFd_);
+    const int length = lengths_[consumer_];
+    const int error = OnLine([&] {
+        line_->setWriteTimeout(kWriteTimeoutMs + kWriteMsPerByte * length);
+        line_->write(reinterpret_cast<const std::uint8_t*>(slots_[consumer_].data()),
+                     static_cast<std::size_t>(length));
+    });
     if (error != 0) {
         if (error != ECANCELED) Log("WriteFile()", error);
         return error;
@@ -213,7 +272,7 @@ int CSerialPort::WriteChar() {
 }
 
 void CSerialPort::Pause(int ms) const {
-    pollfd shutdown{shutdownFd_, POLLIN, 0};
+    pollfd shutdown{shutdown_->fd(), POLLIN, 0};
     ::poll(&shutdown, 1, ms);
 }
 

@@ -2,7 +2,7 @@
 // writes the commands that the window queues (each followed by a 50 ms
 // pause), hands whatever arrives to the window and closes the line on
 // request. It sleeps in a single poll() on three descriptors: the shutdown
-// eventfd, the line and the write-queue eventfd.
+// event, the line and the write-queue eventfd.
 #pragma once
 
 #include <array>
@@ -13,7 +13,8 @@
 #include <string_view>
 #include <thread>
 
-#include "tester/SerialLine.h"
+#include "serial/SerialLine.h"
+#include "serial/StopEvent.h"
 
 namespace ostrel::tamsic {
 
@@ -60,7 +61,11 @@ public:
 
 private:
     void Watch();
+    // One wait and what it found; false when the watcher is to end.
+    bool WaitAndServe();
     bool InitPort();
+    bool OpenLine(SerialLine& line);
+    LineSettings Settings(int baud) const;
     void EndThread();
     bool ReadAndNotify(short events);
     void WriteQueuedCommand();
@@ -68,15 +73,21 @@ private:
     // Sleeps `ms` milliseconds, or less when shutdown is asked for.
     void Pause(int ms) const;
     void Log(const char* step, int error) const;
+    // Runs `call` on the line under its lock: 0, or the errno of the failure
+    // (ECANCELED when shutdown ended a wait, ETIMEDOUT for a write time-out).
+    template <typename Call>
+    int OnLine(Call call);
 
     std::atomic<int> port_{1};
     std::atomic<int> baud_{9600};
     std::atomic<int> handshake_{0};
 
-    int shutdownFd_ = -1;
+    std::unique_ptr<StopEvent> shutdown_;
     int writeFd_ = -1;
     std::unique_ptr<SerialLine> line_;
-    mutable std::mutex lineMutex_;  // the window changes the rate of the open line
+    // The window changes the rate of the open line from its own thread.
+    mutable std::mutex lineMutex_;
+    bool moreInput_ = false;  // the line holds bytes beyond the last read
 
     std::array<std::array<char, kSlotSize>, kSlots> slots_{};
     std::array<int, kSlots> lengths_{};

@@ -17,7 +17,10 @@
 #include <chrono>
 #include <thread>
 
-#include "tester/PortMap.h"
+#include "core/Exceptions.h"
+#include "serial/SerialLineFactory.h"
+#include "serial/StopEvent.h"
+#include "settings/PortMap.h"
 
 namespace ostrel::tamsic {
 
@@ -54,6 +57,18 @@ constexpr CommandButton kCommandButtons[] = {
     {1028, "+IPR=?", "AT+IPR?\r"},
     {1017, "AT&W", "AT&W\r"},
 };
+
+// Whether port `number` can be had now: a missing device, one that another
+// program holds and a terminal server that does not serve us all fail.
+bool CanOpenPort(int number) {
+    auto line = MakeSerialLine(PortMap::ForModule().resolve("COM" + std::to_string(number)));
+    StopEvent stop;
+    try {
+        return line->open(stop);
+    } catch (const cvBaseException&) {
+        return false;
+    }
+}
 
 QPushButton* NamedButton(int id, const QString& caption) {
     auto* button = new QPushButton(caption);
@@ -196,8 +211,7 @@ void CTamsicDlg::OnOpen() {
         port_.Close();
         WaitWhileAlive();
     }
-    int error = 0;
-    if (!OpenSerialLine(DeviceOfPort(number), error)) messageBox_(this, kPortInUse);
+    if (!CanOpenPort(number)) messageBox_(this, kPortInUse);
     port_.SetPortNumber(number);
     if (const int rate = RateOfIndex(rate_->currentIndex())) port_.SetBaudRate(rate);
     port_.SetHandshake(CSerialPort::kHardwareHandshake);

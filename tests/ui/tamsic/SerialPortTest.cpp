@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "tester/ErrorLog.h"
-#include "tester/PortMap.h"
 #include "tester/SerialPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/tamsic/PtyPeer.h"
@@ -48,22 +47,6 @@ private slots:
         home_->write("Ports.ini", "[Ports]\nCOM3=" + pty_.device() + "\nCOM7=" + home_->file("missing") + "\n");
     }
     void cleanup() { home_.reset(); }
-
-    void portMap_data() {
-        QTest::addColumn<int>("number");
-        QTest::addColumn<QString>("device");
-        QTest::newRow("mapped device") << 3 << QString::fromStdString(pty_.device());
-        QTest::newRow("key in lower case") << 4 << "rfc2217://127.0.0.1:4000";
-        QTest::newRow("other section") << 5 << "/dev/ttyS4";
-        QTest::newRow("unmapped") << 10 << "/dev/ttyS9";
-    }
-    void portMap() {
-        QFETCH(int, number);
-        QFETCH(QString, device);
-        home_->write("Ports.ini", "[Ports]\nCOM3=" + pty_.device() + "\ncom4 = rfc2217://127.0.0.1:4000\n"
-                                  "[Other]\nCOM5=/dev/ttyUSB0\n");
-        QCOMPARE(QString::fromStdString(ostrel::tamsic::DeviceOfPort(number)), device);
-    }
 
     void commandsAreWrittenInOrderAndCut() {
         CSerialPort port;

@@ -46,6 +46,7 @@ public:
     }
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
+    int descriptor() const override { return -1; }
     bool apply(const LineSettings& settings) override {
         target_->settings = settings;
         return true;

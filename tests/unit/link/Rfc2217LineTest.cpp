@@ -3,15 +3,10 @@
 // data and in subnegotiations, and the modem state it is told.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <thread>
 
 #include "link/port/cvSerialPort.h"
+#include "tests/support/ScriptedRfc2217Server.h"
 #include "tests/unit/link/LinkTestSupport.h"
 
 namespace ostrel {
@@ -22,64 +17,7 @@ using test::Bytes;
 constexpr std::uint8_t IAC = 0xFF, SB = 0xFA, SE = 0xF0, WILL = 0xFB, WONT = 0xFC, DO = 0xFD,
                        DONT = 0xFE;
 
-// Listens on a free loopback port, sends its greeting to the one client,
-// the rest of its script once the client has raised RTS (the last step of
-// its open, after the purge), and keeps what the client sends until it
-// leaves.
-class ScriptedServer {
-public:
-    explicit ScriptedServer(Bytes greeting, Bytes afterOpen = {})
-        : greeting_(std::move(greeting)), afterOpen_(std::move(afterOpen)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(listener_, 1);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~ScriptedServer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        ::close(listener_);
-    }
-
-    std::string url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
-    // What the client sent; call after the client closed.
-    const Bytes& received() {
-        thread_.join();
-        return received_;
-    }
-
-private:
-    void serve() {
-        const int client = ::accept(listener_, nullptr, nullptr);
-        if (client < 0) return;
-        ::send(client, greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
-        const Bytes rtsOn = {IAC, SB, 44, 5, 11, IAC, SE};
-        bool opened = false;
-        std::uint8_t chunk[512];
-        for (ssize_t n; (n = ::recv(client, chunk, sizeof chunk, 0)) > 0;) {
-            received_.insert(received_.end(), chunk, chunk + n);
-            if (!opened && std::search(received_.begin(), received_.end(), rtsOn.begin(),
-                                       rtsOn.end()) != received_.end()) {
-                opened = true;
-                ::send(client, afterOpen_.data(), afterOpen_.size(), MSG_NOSIGNAL);
-            }
-        }
-        ::close(client);
-    }
-
-    Bytes greeting_;
-    Bytes afterOpen_;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::thread thread_;
-    Bytes received_;
-};
+using ScriptedServer = test::ScriptedRfc2217Server;
 
 std::size_t Count(const Bytes& haystack, const Bytes& needle) {
     std::size_t count = 0;

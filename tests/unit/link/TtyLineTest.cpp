@@ -19,6 +19,7 @@
 #include "core/Exceptions.h"
 #include "link/frame/cvTargetLink.h"
 #include "link/port/cvSerialPort.h"
+#include "serial/TtyLine.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel {
@@ -122,6 +123,47 @@ TEST(TtyLine, SoftwareFlowOffKeepsWhatTheDriverHad) {
     EXPECT_TRUE(pty.slaveSettings().c_iflag & IXON);
     EXPECT_TRUE(port.setSoftwareFlow(1));
     EXPECT_TRUE(pty.slaveSettings().c_iflag & IXOFF);
+}
+
+// The tester asks for XON/XOFF off outright, whatever the driver had.
+TEST(TtyLine, SoftwareFlowCanBeSwitchedOffOutright) {
+    Pty pty;
+    termios tio = pty.slaveSettings();
+    tio.c_iflag |= IXON | IXOFF;
+    ::tcsetattr(pty.master, TCSANOW, &tio);
+    StopEvent stop;
+    TtyLine line(pty.path);
+    ASSERT_TRUE(line.open(stop)) << line.lastError();
+    LineSettings settings;
+    settings.keepDriverXonXoff = false;
+    ASSERT_TRUE(line.apply(settings)) << line.lastError();
+    EXPECT_FALSE(pty.slaveSettings().c_iflag & (IXON | IXOFF));
+}
+
+// The master never reads, so the pty's buffer fills and stays full.
+TEST(TtyLine, WriteGivesUpAfterItsTimeOut) {
+    Pty pty;
+    StopEvent stop;
+    TtyLine line(pty.path);
+    ASSERT_TRUE(line.open(stop)) << line.lastError();
+    ASSERT_TRUE(line.apply(LineSettings{}));
+    line.setWriteTimeout(20);
+    const Bytes lots(1 << 20, 'x');
+    EXPECT_THROW(line.write(lots.data(), lots.size()), cvPortTimeoutException);
+}
+
+TEST(TtyLine, FailedOpenGivesTheSystemErrorCode) {
+    Pty pty;
+    StopEvent stop;
+    TtyLine holder(pty.path);
+    ASSERT_TRUE(holder.open(stop));
+    const std::pair<std::string, int> cases[] = {{"/dev/ttyNoSuchPort", ENOENT}, {pty.path, EBUSY}};
+    for (const auto& [path, code] : cases) {
+        TtyLine line(path);
+        EXPECT_FALSE(line.open(stop)) << path;
+        EXPECT_EQ(line.lastErrorCode(), code) << line.lastError();
+        EXPECT_EQ(line.descriptor(), -1);
+    }
 }
 
 TEST(TtyLine, TimeOutsAndReadIntervals) {

@@ -2,7 +2,8 @@
 """An RFC 2217 server from python3-serial over a loop-back port: what the
 client sends comes back, CTS follows RTS and DSR follows DTR. It prints
 "port <n>" when it listens, then one "state ..." line whenever the line
-settings or control lines change, and serves one client until it leaves."""
+settings or control lines change, serves one client until it leaves and
+prints "closed" when the client ended the connection in order."""
 import select
 import socket
 import sys
@@ -12,8 +13,8 @@ import serial.rfc2217
 
 
 def state_of(port):
-    return "state baud={} bytesize={} parity={} stopbits={} rts={} dtr={} break={}".format(
-        port.baudrate, port.bytesize, port.parity, port.stopbits,
+    return "state baud={} bytesize={} parity={} stopbits={} rtscts={} rts={} dtr={} break={}".format(
+        port.baudrate, port.bytesize, port.parity, port.stopbits, int(port.rtscts),
         int(port.rts), int(port.dtr), int(port.break_condition))
 
 
@@ -44,6 +45,7 @@ def main():
         if readable:
             data = client.recv(4096)
             if not data:
+                print("closed", flush=True)
                 break
             port.write(b"".join(manager.filter(data)))
         waiting = port.in_waiting
