@@ -94,6 +94,7 @@ bool AppController::InitInstance() {
         automationMode_ = true;
         if (server_) server_->StartServing();
         view_.SetCaption(Caption() + " - Automation server mode");
+        view_.EnterAutomationMode();
     }
 
     if (!automationMode_) StartRequestedDownloads();
@@ -194,6 +195,31 @@ void AppController::RunUntilIdle(int refreshMs) {
     if (autoQuitPending_) Shutdown();
 }
 
+void AppController::HandlePendingEvents() {
+    if (!manager_) return;
+    while (auto event = events_.Wait(0)) HandleEvent(*event);
+    ShowRunningJobs();
+}
+
+void AppController::ClientCreated() {
+    std::lock_guard lock(clientLock_);
+    if (clientCount_ != kShutdownClientCount) ++clientCount_;
+}
+
+void AppController::ClientReleased() {
+    {
+        std::lock_guard lock(clientLock_);
+        if (clientCount_ == kShutdownClientCount || clientCount_ == 0) return;
+        if (--clientCount_ > 0 || persistent_) return;
+    }
+    Terminate();
+}
+
+void AppController::Terminate() {
+    quitRequested_ = true;
+    Shutdown();
+}
+
 void AppController::HandleEvent(const JobEvent& event) {
     if (event.type == kJobEndedEvent) manager_->OnJobEnded(event.thread);
 }
@@ -207,7 +233,7 @@ void AppController::ShowRunningJobs() {
 
 int AppController::LastErrorCode(int portNumber) const {
     auto entry = lastErrorCodes_.find(portNumber);
-    return entry == lastErrorCodes_.end() ? 0 : entry->second;
+    return entry == lastErrorCodes_.end() ? -1 : entry->second;
 }
 
 std::string AppController::LastResultLine(int portNumber) const {
@@ -220,6 +246,9 @@ void AppController::Shutdown() {
     const bool busy = guiDownloadRunning_ || simultaneousMode_ || !automationPorts_.empty();
     if (!quitRequested_ && busy) return;
 
+    // A forced end stops the running jobs first, so that each still reports
+    // its result and frees its port.
+    if (quitRequested_) manager_->Stop(kAllPorts);
     manager_.reset();
     view_.StoreInto(settings_);
     if (!automationMode_) {

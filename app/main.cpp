@@ -7,9 +7,15 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <QCoreApplication>
+#include <filesystem>
+#include <memory>
+
 #include "app/AppController.h"
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
+#include "automation/DBusAutomationServer.h"
+#include "automation/DBusVigilTool.h"
 #include "core/Diagnostics.h"
 #include "package/interp/ConsolePrompts.h"
 
@@ -53,12 +59,23 @@ int main(int argc, char** argv) {
     const auto prompts = view.Serialised(*terminalPrompts);
     JobFloor floor = JobFloor::Default();
     floor.prompts = prompts.get();
-    AppController controller(view, ProgramDirectory(), commandLine, nullptr, std::move(floor));
+    // An automation server ("-Embedding") serves its clients from an event
+    // loop until "terminate" or the last release; otherwise the program ends
+    // when no job is left to run.
+    std::unique_ptr<QCoreApplication> eventLoop;
+    if (commandLine.Has("-Embedding")) eventLoop = std::make_unique<QCoreApplication>(argc, argv);
+    DBusAutomationServer server(std::filesystem::read_symlink("/proc/self/exe").string());
+    AppController controller(view, ProgramDirectory(), commandLine, &server, std::move(floor));
+    int exitCode = controller.ExitCode();
     if (controller.InitInstance()) {
-        // The program ends when no job is left to run.
-        controller.RunUntilIdle();
-        controller.Shutdown();
+        if (controller.AutomationMode()) {
+            controller.Manager()->SetVigilConnector(ConnectDBusVigil);
+            exitCode = server.Serve(controller);
+        } else {
+            controller.RunUntilIdle();
+            controller.Shutdown();
+        }
     }
     SetDiagnosticSink({});
-    return controller.ExitCode();
+    return exitCode;
 }
