@@ -313,5 +313,36 @@ class LifeTest(Case):
         self.assertIn("ostrel.application is taken", second.errors())
 
 
+class VigilTest(Case):
+    def test_the_tool_is_detached_for_a_download_on_its_port_and_attached_after(self):
+        sim = self.sim([[]] * 2)
+        self.home.map_ports(sim.urls)
+        self.home.write("Ostrel.ini", "[General]\nVigil awareness=1\n")
+        log = self.home.file("vigil.log")
+        tool = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "vigil_standin.py"), "com2", log])
+        self.addCleanup(lambda: (tool.kill(), tool.wait()))
+        poll(lambda: bus().name_has_owner("tobrin.vigil"), "the stand-in on the bus")
+        self.server()
+        o = self.client().ostrel
+
+        def calls():
+            return open(log).read().split() if os.path.exists(log) else []
+
+        # A download on another port leaves the tool alone.
+        o.setDownloadOptionsEx(*options(1, SAMPLE_DIR, "sample.qpb|"))
+        o.start(1)
+        poll(lambda: o.isDownloadOver(1) == 1, "the end on COM1")
+        self.assertEqual(calls(), ["port"])
+
+        o.setDownloadOptionsEx(*options(2, SAMPLE_DIR, "sample.qpb|"))
+        o.startWaitingDownload(2)
+        self.assertEqual(calls(), ["port", "port", "connected", "disconnect"], "detached before the job")
+        poll(lambda: o.getProgress(2) == 100, "the download on COM2")
+        self.assertNotIn("connect", calls(), "not while the job holds the port")
+        o.stop(2)
+        self.assertEqual(calls(), ["port", "port", "connected", "disconnect", "connected", "connect"])
+        self.assertEqual(o.isDownloadOver(2), 1)
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
