@@ -313,6 +313,22 @@ class LifeTest(Case):
         self.assertIn("ostrel.application is taken", second.errors())
 
 
+class ExampleTest(Case):
+    def test_the_example_client_downloads_and_prints_the_result(self):
+        sim = self.sim([[]])
+        self.home.map_ports(sim.urls, first=7)
+        server = self.server()
+        poll(lambda: name_owned(bus()), "the automation server on the bus")
+        example = os.path.join(HERE, "..", "..", "..", "examples", "download.py")
+        run = subprocess.run(["/usr/bin/python3", example, "7", SAMPLE_DIR, "sample.qpb", "3"],
+                             capture_output=True, text=True, timeout=300)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("[ERR 000000@07] Process successful", run.stdout)
+        self.assertEqual(server.wait(), 0, "the example's release was the last")
+        sim.close()
+        self.assertEqual(self.flash(0), sample_flash())
+
+
 class VigilTest(Case):
     def test_the_tool_is_detached_for_a_download_on_its_port_and_attached_after(self):
         sim = self.sim([[]] * 2)
