@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
         SetDiagnosticSink([&view](std::string_view line) { view.ShowDiagnostic(line); });
     const auto terminalPrompts = ConsolePrompts::ForProcess();
     const auto prompts = view.Serialised(*terminalPrompts);
-    JobFloor floor = JobFloor::Default();
-    floor.prompts = prompts.get();
-    AppController controller(view, ProgramDirectory(), commandLine, nullptr, std::move(floor));
+    JobServices services = JobServices::Default();
+    services.prompts = prompts.get();
+    AppController controller(view, ProgramDirectory(), commandLine, nullptr, std::move(services));
     if (controller.InitInstance()) {
         // The program ends when no job is left to run.
         controller.RunUntilIdle();
