@@ -54,13 +54,13 @@ int PortNumberAfterCom(const std::string& port) {
 }  // namespace
 
 AppController::AppController(AppView& view, std::string moduleDir, CommandLineParser commandLine,
-                             AutomationServer* server, JobFloor floor)
+                             AutomationServer* server, JobServices services)
     : view_(view),
       server_(server),
       commandLine_(std::move(commandLine)),
       moduleDir_(std::move(moduleDir)),
       iniPath_(moduleDir_ + "/" + kSettingsFileName),
-      floor_(std::move(floor)) {
+      services_(std::move(services)) {
     current = this;
 }
 
@@ -88,7 +88,7 @@ bool AppController::InitInstance() {
     if (!settings_.noBanner) view_.ShowBanner(productName_, productVersion_);
     view_.Open(Caption(), settings_.displayOnStartUp);
     SetModuleDirectory(moduleDir_);
-    manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, events_, floor_);
+    manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, events_, services_);
 
     if (effects_.automation) {
         automationMode_ = true;

@@ -25,10 +25,10 @@ namespace ostrel {
 class AppController : public DownloadOwner {
 public:
     // `server` may be null: registration and serving are then skipped.
-    // `floor` is what the jobs run with (its prompts ask the package's
+    // `services` is what the jobs run with (its prompts ask the package's
     // questions).
     AppController(AppView& view, std::string moduleDir, CommandLineParser commandLine,
-                  AutomationServer* server = nullptr, JobFloor floor = JobFloor::Default());
+                  AutomationServer* server = nullptr, JobServices services = JobServices::Default());
     ~AppController();
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
@@ -132,7 +132,7 @@ private:
     std::map<int, int> lastErrorCodes_;
     std::map<int, std::string> lastResultLines_;
 
-    JobFloor floor_;
+    JobServices services_;
     JobEventQueue events_;
     std::unique_ptr<DownloadManager> manager_;
 

@@ -57,15 +57,15 @@ int main(int argc, char** argv) {
         SetDiagnosticSink([&view](std::string_view line) { view.ShowDiagnostic(line); });
     const auto terminalPrompts = ConsolePrompts::ForProcess();
     const auto prompts = view.Serialised(*terminalPrompts);
-    JobFloor floor = JobFloor::Default();
-    floor.prompts = prompts.get();
+    JobServices services = JobServices::Default();
+    services.prompts = prompts.get();
     // An automation server ("-Embedding") serves its clients from an event
     // loop until "terminate" or the last release; otherwise the program ends
     // when no job is left to run.
     std::unique_ptr<QCoreApplication> eventLoop;
     if (commandLine.Has("-Embedding")) eventLoop = std::make_unique<QCoreApplication>(argc, argv);
     DBusAutomationServer server(std::filesystem::read_symlink("/proc/self/exe").string());
-    AppController controller(view, ProgramDirectory(), commandLine, &server, std::move(floor));
+    AppController controller(view, ProgramDirectory(), commandLine, &server, std::move(services));
     int exitCode = controller.ExitCode();
     if (controller.InitInstance()) {
         if (controller.AutomationMode()) {

@@ -22,7 +22,7 @@ int Extended(int timeoutMs) {
 
 }  // namespace
 
-std::size_t MemorySource::read(std::uint8_t* buffer, std::size_t count) {
+std::size_t MemoryByteSource::read(std::uint8_t* buffer, std::size_t count) {
     const std::size_t n = std::min(count, size_ - offset_);
     std::memcpy(buffer, data_ + offset_, n);
     offset_ += n;
