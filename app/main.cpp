@@ -11,6 +11,7 @@
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
 #include "core/Diagnostics.h"
+#include "link/frame/LinkTimeouts.h"
 #include "package/interp/ConsolePrompts.h"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     const auto prompts = view.Serialised(*terminalPrompts);
     JobFloor floor = JobFloor::Default();
     floor.prompts = prompts.get();
+    floor.timeouts = Widened({}, TimeoutScale());
     AppController controller(view, ProgramDirectory(), commandLine, nullptr, std::move(floor));
     if (controller.InitInstance()) {
         // The program ends when no job is left to run.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "jobs/CThread.h"
@@ -91,19 +93,23 @@ TEST(CThread, ThreadsOfOneNameShareOneLockUntilTheLastEnds) {
     EXPECT_EQ(CThread::NameLockUsers("shared"), 2);
     EXPECT_EQ(CThread::NameLockUsers("other"), 1);
 
-    // The shared lock really is one: while `first` holds it, `second` waits.
+    // The shared lock really is one: `second` gets it only after `first`
+    // let it go, however long the contender took to ask for it.
     first.Lock();
-    std::atomic<bool> entered{false};
+    std::promise<void> asking;
+    std::atomic<bool> released{false};
+    bool enteredAfterRelease = false;
     std::thread contender([&] {
+        asking.set_value();
         second.Lock();
-        entered = true;
+        enteredAfterRelease = released;
         second.Unlock();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(entered);
+    asking.get_future().wait();
+    released = true;
     first.Unlock();
     contender.join();
-    EXPECT_TRUE(entered);
+    EXPECT_TRUE(enteredAfterRelease);
 
     first.Stop(-1);
     EXPECT_EQ(CThread::NameLockUsers("shared"), 1);
