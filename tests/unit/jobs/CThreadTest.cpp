@@ -19,9 +19,14 @@ public:
     std::vector<unsigned> received;
     std::atomic<bool> leave{false};
     int result = 42;
+    // When set, the body reads its queue only once `opened` is fulfilled, so
+    // that the commands posted before stay queued together.
+    bool gated = false;
+    std::promise<void> opened;
 
 protected:
     int Run() override {
+        if (gated) opened.get_future().wait();
         while (!leave) {
             const unsigned command = WaitCommand(20);
             if (command == kCommandStop) break;
@@ -50,9 +55,11 @@ protected:
 
 TEST(CThread, CommandsArriveInOrderWithoutZeroOrRepeats) {
     CommandRecorder thread;
+    thread.gated = true;
     EXPECT_EQ(thread.ExitValue(), -2);
     thread.Start();
     for (unsigned command : {5u, 5u, 0u, 9u, 5u}) thread.PostCommand(command);
+    thread.opened.set_value();
     const auto [ended, exitValue] = thread.Stop(-1);
     EXPECT_TRUE(ended);
     EXPECT_EQ(exitValue, 42);
