@@ -257,14 +257,14 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     if (job_->ramExternal || job_->ramInternal) throw cvSuccessException();
 
     JobStepReporter steps(reporter);
-    cvCommandChannel commands(link, &steps, floor_.timeouts.command);
+    cvCommandChannel commands(link, &steps, environment.timeouts().command);
     if (!DownloaderHandshake(link, job_->rate, HandshakeMode(*job_), environment)) {
         exitCode_ = kSessionFailedCode;
         return;
     }
     const std::string text = PackageText(*job_);
 
-    JobSession session{link, commands, *job_, *variables_, reporter, steps, floor_.timeouts};
+    JobSession session{link, commands, *job_, *variables_, reporter, steps, environment.timeouts()};
     std::unique_ptr<PackageHost> host = floor_.makeHost(session);
     BootWatchingHost watched(*host, [this] { MarkBootOk(); });
     if (job_->startPlugin) {

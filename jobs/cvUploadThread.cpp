@@ -51,12 +51,12 @@ void cvUploadThread::RunJob(StatusReporter& reporter) {
     JobBootEnvironment environment(link, reporter, Floor().timeouts);
     bootAndInstall(link, Job(), true, environment);
     JobStepReporter steps(reporter);
-    cvCommandChannel commands(link, &steps, Floor().timeouts.command);
+    cvCommandChannel commands(link, &steps, environment.timeouts().command);
     if (!DownloaderHandshake(link, Job().rate, HandshakeMode(Job()), environment)) {
         SetExitCode(kSessionFailedCode);
         return;
     }
-    JobSession session{link, commands, Job(), Variables(), reporter, steps, Floor().timeouts};
+    JobSession session{link, commands, Job(), Variables(), reporter, steps, environment.timeouts()};
     Floor().upload(session);
     SetExitCode(0);
 }
