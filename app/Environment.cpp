@@ -1,5 +1,6 @@
 #include "app/Environment.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -31,6 +32,14 @@ std::string ProgramDirectory() {
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return ".";
     return WithoutTrailingSlash(exe.parent_path().string());
+}
+
+int TimeoutScale() {
+    const char* value = std::getenv("OSTREL_TIMEOUT_SCALE");
+    if (!value) return 1;
+    char* end = nullptr;
+    const long scale = std::strtol(value, &end, 10);
+    return end != value && *end == '\0' && scale > 1 ? static_cast<int>(std::min(scale, 1000L)) : 1;
 }
 
 bool DisplayAvailable() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }

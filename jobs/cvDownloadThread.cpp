@@ -125,6 +125,7 @@ bool cvDownloadThread::HasLink() const {
 
 cvTargetLink& cvDownloadThread::OpenLink() {
     auto link = std::make_unique<cvTargetLink>(job_->port, job_->rate, status_.bytesSent);
+    link->setDefaultTimeout(services_.timeouts.linkDefaultMs);
     std::lock_guard lock(linkLock_);
     link_ = std::move(link);
     if (stopRequested_) link_->stop();
@@ -236,19 +237,19 @@ int cvDownloadThread::Run() {
 
 void cvDownloadThread::RunJob(StatusReporter& reporter) {
     cvTargetLink& link = OpenLink();
-    JobBootEnvironment environment(link, reporter);
+    JobBootEnvironment environment(link, reporter, services_.timeouts);
     bootAndInstall(link, *job_, false, environment);
     if (job_->ramExternal || job_->ramInternal) throw cvSuccessException();
 
     JobStepReporter steps(reporter);
-    cvCommandChannel commands(link, &steps);
+    cvCommandChannel commands(link, &steps, environment.timeouts().command);
     if (!DownloaderHandshake(link, job_->rate, HandshakeMode(*job_), environment)) {
         exitCode_ = kSessionFailedCode;
         return;
     }
     const std::string text = PackageText(*job_);
 
-    JobSession session{link, commands, *job_, *variables_, reporter, steps};
+    JobSession session{link, commands, *job_, *variables_, reporter, steps, environment.timeouts()};
     std::unique_ptr<PackageHost> host = services_.makeHost(session);
     BootWatchingHost watched(*host, [this] { MarkBootOk(); });
     if (job_->startPlugin) {

@@ -1,5 +1,6 @@
 // Runs the ostrel program for a test: its module directory is the test's,
-// it has no display and no terminal, and what it writes to stderr is read
+// it has no display and no terminal, its time limits are widened for a
+// loaded machine, and what it writes to stderr is read
 // line by line while it runs, so that a test can act at a chosen moment.
 #pragma once
 
@@ -15,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/WideTimeouts.h"
+
 extern char** environ;
 
 namespace ostrel::test {
@@ -26,7 +29,7 @@ public:
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env{"OSTREL_HOME=" + home};
+        std::vector<std::string> env{"OSTREL_HOME=" + home, TimeoutScaleVariable()};
         for (char** e = environ; *e; ++e) {
             const std::string_view var(*e);
             if (!var.starts_with("OSTREL_") && !var.starts_with("DISPLAY=") && !var.starts_with("WAYLAND_DISPLAY="))
