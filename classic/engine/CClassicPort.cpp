@@ -51,10 +51,13 @@ bool CClassicPort::open(int rate) {
     }
 }
 
+// What was written still reaches the module: a purge of the output here
+// would drop the last bytes of a job (the end of a RAM load).
 void CClassicPort::close() {
     if (!line_->isOpen()) return;
     try {
-        line_->purge(true, true);
+        if (!stopped()) line_->drain();
+        line_->purge(true, false);
     } catch (const cvBaseException&) {
     }
     line_->close();
