@@ -4,13 +4,14 @@
 
 #include <algorithm>
 
+#include "classic/engine/ClassicWire.h"
 #include "core/Exceptions.h"
 
 namespace ostrel::classic {
 namespace {
 
-constexpr std::uint8_t ACK = 0x06;
-constexpr std::uint8_t NAK = 0x15;
+using wire::ACK;
+using wire::NAK;
 constexpr std::uint8_t HANDSHAKE_CALL = 0x5A;
 constexpr std::uint8_t HANDSHAKE_ANSWER = 0xA5;
 

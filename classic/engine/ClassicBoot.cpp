@@ -8,12 +8,13 @@
 
 #include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicRates.h"
+#include "classic/engine/ClassicWire.h"
 
 namespace ostrel::classic {
 namespace {
 
-constexpr std::uint8_t ACK = 0x06;
-constexpr std::uint8_t NAK = 0x15;
+using wire::ACK;
+using wire::NAK;
 constexpr std::uint8_t WAKE_BYTE = 0xFF;
 constexpr int kBootRate = 2400;
 constexpr int kWakeRate = 300;
@@ -124,9 +125,7 @@ bool PacketLoad(ClassicSession& s, const std::vector<std::uint8_t>& image) {
         std::vector<std::uint8_t> packet{static_cast<std::uint8_t>(n)};
         packet.insert(packet.end(), image.begin() + static_cast<std::ptrdiff_t>(at),
                       image.begin() + static_cast<std::ptrdiff_t>(at + n));
-        std::uint8_t check = 0;
-        for (std::uint8_t b : packet) check ^= b;
-        packet.push_back(check);
+        wire::AppendXor(packet);
         if (!SendPacket(s, packet)) {
             return s.stopped() ? false
                                : s.state.fail(code::kRamLoadUnanswered, "RAM Download aborted : Target does not answer");

@@ -3,12 +3,13 @@
 #include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicRates.h"
 #include "classic/engine/ClassicStartFrame.h"
+#include "classic/engine/ClassicWire.h"
 #include "ostrel/Version.h"
 
 namespace ostrel::classic {
 namespace {
 
-constexpr std::uint8_t ACK = 0x06;
+using wire::ACK;
 constexpr std::uint8_t UNKNOWN_DEVICE[] = {0x00, 0x00, 0x00, 0xFF};
 constexpr std::uint32_t kFlashUnitKb = 256;
 

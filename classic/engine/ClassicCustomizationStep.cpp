@@ -7,12 +7,13 @@
 
 #include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicFlashWriter.h"
+#include "classic/engine/ClassicWire.h"
 #include "formats/custom/CustomizationReader.h"
 
 namespace ostrel::classic {
 namespace {
 
-constexpr std::uint8_t ACK = 0x06;
+using wire::ACK;
 constexpr std::uint8_t BLOCK_ACCEPTED = 0xC1;
 constexpr std::uint8_t BLOCK_REFUSED = 0xC9;
 constexpr std::uint8_t END_OF_CUSTOMIZATION[] = {0xCF, 0x02, 0xCD};
@@ -94,12 +95,9 @@ bool CustomizationFile::block(std::uint8_t kind, std::uint32_t size) {
 
 // Kind, 0x07, 0x00, the size (big-endian) and the XOR of those 7 bytes.
 bool CustomizationFile::begin(std::uint8_t kind, std::uint32_t size) {
-    std::vector<std::uint8_t> message{kind, 0x07, 0x00, static_cast<std::uint8_t>(size >> 24),
-                                      static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 8),
-                                      static_cast<std::uint8_t>(size)};
-    std::uint8_t check = 0;
-    for (std::uint8_t b : message) check ^= b;
-    message.push_back(check);
+    std::vector<std::uint8_t> message{kind, 0x07, 0x00};
+    wire::AppendBig32(message, size);
+    wire::AppendXor(message);
     for (int send = 0; send < kSends && !s_.stopped(); ++send) {
         if (s_.port.write(message) && s_.port.waitFor(ACK, s_.timings.blockBeginAnswer)) return true;
     }
@@ -117,7 +115,7 @@ std::optional<std::uint32_t> CustomizationFile::placement() {
     if (second && *first == BLOCK_ACCEPTED) {
         std::uint8_t bytes[5];
         if (s_.port.readExact(bytes, 5, 5 * limit) == 5) {
-            return (std::uint32_t{bytes[0]} << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+            return wire::Big32(bytes);
         }
     } else if (second && *first == BLOCK_REFUSED) {
         const auto error = s_.port.readByte(limit);

@@ -11,6 +11,7 @@
 
 #include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicEepromMessages.h"
+#include "classic/engine/ClassicWire.h"
 #include "core/Exceptions.h"
 #include "formats/eeprom/EepromParameterTable.h"
 #include "formats/eeprom/EepromParser.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr std::uint8_t PARAMETER = 0x0E;
 constexpr std::uint8_t FINISH = 0x1F;
-constexpr std::uint8_t ACK = 0x06;
+using wire::ACK;
 constexpr std::uint16_t DECLARED_SIZE_BIT = 0x4000;
 constexpr std::size_t kFrameLimit = 255;
 constexpr int kParameterSends = 4;
@@ -122,9 +123,7 @@ std::vector<std::uint8_t> EepromContext::frameOf(const ClassicParameter& paramet
                                     static_cast<std::uint8_t>(n >> 8),
                                     0x00};
     frame.insert(frame.end(), data.begin(), data.end());
-    std::uint8_t check = 0;
-    for (std::uint8_t b : frame) check ^= b;
-    frame.push_back(check);
+    wire::AppendXor(frame);
     return frame;
 }
 

@@ -1,6 +1,7 @@
 #include "classic/engine/ClassicEraser.h"
 
 #include "classic/engine/ClassicCodes.h"
+#include "classic/engine/ClassicWire.h"
 
 namespace ostrel::classic {
 namespace {
@@ -8,19 +9,14 @@ namespace {
 constexpr std::uint8_t ERASE_REQUEST = 0xE0;
 constexpr std::uint8_t ERASE_STARTED = 0xE9;
 constexpr std::uint8_t ERASE_END = 0xEF;
-constexpr std::uint8_t ACK = 0x06;
 constexpr std::size_t kReportLength = 6;
-
-std::uint32_t Little32(const std::uint8_t* bytes) {
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 // One step: its address report (shown when it comes in time), then 0xEF.
 bool EraseStep(ClassicSession& s) {
     std::uint8_t report[kReportLength];
     if (s.port.readExact(report, kReportLength, s.timings.eraseReport) == kReportLength) {
         if (report[0] != ERASE_REQUEST) return false;
-        s.state.setStatus(Format("Erasing at address 0x%08X", Little32(report + 1)));
+        s.state.setStatus(Format("Erasing at address 0x%08X", wire::Little32(report + 1)));
     }
     s.port.pause(2);
     return s.port.waitFor(ERASE_END, s.timings.eraseStepEnd);
@@ -29,7 +25,7 @@ bool EraseStep(ClassicSession& s) {
 bool EraseSteps(ClassicSession& s) {
     const auto steps = s.port.readByte(s.timings.eraseStart);
     if (!steps || !s.port.readByte(s.timings.eraseStart)) return false;
-    s.port.writeByte(ACK);
+    s.port.writeByte(wire::ACK);
     for (int k = 1; k <= *steps; ++k) {
         if (!EraseStep(s)) return false;
         s.state.setProgress((k - 1) * 100 / *steps);

@@ -5,6 +5,7 @@
 
 #include "classic/engine/ClassicBinary.h"
 #include "classic/engine/ClassicCodes.h"
+#include "classic/engine/ClassicWire.h"
 
 namespace ostrel::classic {
 namespace {
@@ -15,8 +16,8 @@ constexpr std::uint8_t DATA_FRAME = 0x52;
 constexpr std::uint8_t STORED = 0xD0;
 constexpr std::uint8_t PROGRAMMING_FAILED = 0xD5;
 constexpr std::uint8_t INFLATE_ERROR = 0xD4;
-constexpr std::uint8_t NAK = 0x15;
-constexpr std::uint8_t ACK = 0x06;
+using wire::ACK;
+using wire::NAK;
 constexpr std::uint8_t CHECKSUM_WRONG = 0x17;
 constexpr std::uint8_t END_OF_DOWNLOAD_ANSWER = 0xAB;
 constexpr std::uint8_t END_OF_DOWNLOAD[] = {0x54, 0x5A, 0xA5, 0xAB};
@@ -25,11 +26,6 @@ constexpr int kMaxDataSends = 9;
 constexpr std::size_t kPlainChunk = 1560;
 constexpr std::size_t kCompressedChunk = 1024;
 constexpr std::size_t kTrailerText = 27;
-
-std::uint8_t XorOf(std::uint8_t first, std::span<const std::uint8_t> bytes) {
-    for (std::uint8_t b : bytes) first ^= b;
-    return first;
-}
 
 // Size, month, day and year, hour and minute, padded to 27 characters and
 // ended by a zero byte.
@@ -71,7 +67,7 @@ bool ClassicFlashWriter::sendDataFrame(std::span<const std::uint8_t> data) {
     if (!setFrameLength(data.size() + 2)) return false;
     std::vector<std::uint8_t> frame{DATA_FRAME};
     frame.insert(frame.end(), data.begin(), data.end());
-    frame.push_back(XorOf(DATA_FRAME, data));
+    frame.push_back(wire::XorOf(data, DATA_FRAME));
     const std::uint32_t at = s_.currentAddress;
     for (int sends = 1;; ++sends) {
         if (s_.stopped()) return true;

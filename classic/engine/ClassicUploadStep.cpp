@@ -5,28 +5,20 @@
 #include <vector>
 
 #include "classic/engine/ClassicCodes.h"
+#include "classic/engine/ClassicWire.h"
 
 namespace ostrel::classic {
 namespace {
 
-constexpr std::uint8_t ACK = 0x06;
-constexpr std::uint8_t NAK = 0x15;
+using wire::ACK;
+using wire::NAK;
+using wire::XorOf;
 constexpr std::uint8_t ENTER[] = {0xAF, 0x00, 0x20, 0x8F};
 constexpr std::uint8_t REQUEST = 0xAA;
 constexpr std::uint8_t END_OF_REGION = 0xAE;
 constexpr std::uint8_t REWIND = 0xA5;
 constexpr std::uint8_t DATA = 0xA0;
 constexpr std::uint32_t NOTHING_LEFT = 0xEFEFEFEF;
-
-std::uint32_t Big32(const std::uint8_t* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
-}
-
-std::uint8_t XorOf(const std::vector<std::uint8_t>& bytes) {
-    std::uint8_t x = 0;
-    for (std::uint8_t b : bytes) x ^= b;
-    return x;
-}
 
 class Upload {
 public:
@@ -80,10 +72,9 @@ bool Upload::createFile() {
 
 void Upload::request() {
     const std::uint32_t value = remaining() == 0 ? NOTHING_LEFT : offset_;
-    std::vector<std::uint8_t> message{REQUEST, static_cast<std::uint8_t>(value >> 24),
-                                      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
-                                      static_cast<std::uint8_t>(value)};
-    message.push_back(XorOf(message));
+    std::vector<std::uint8_t> message{REQUEST};
+    wire::AppendBig32(message, value);
+    wire::AppendXor(message);
     s_.port.write(message);
 }
 
@@ -99,7 +90,7 @@ Upload::Next Upload::rewind() {
     if (s_.port.readExact(frame.data() + 1, 5, s_.timings.uploadFrameRest) < 5) {
         return resynchronised("Upload error: truncated frame");
     }
-    const std::uint32_t to = Big32(&frame[1]);
+    const std::uint32_t to = wire::Big32(&frame[1]);
     if (XorOf(frame) != 0 || to > offset_) {
         s_.port.writeByte(NAK);
         return Next::Request;
