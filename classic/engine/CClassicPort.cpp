@@ -41,6 +41,7 @@ bool CClassicPort::open(int rate) {
             line_->close();
             return false;
         }
+        rate_ = rate;
         line_->setRts(false);
         line_->setDtr(false);
         line_->purge(true, true);
@@ -64,10 +65,17 @@ void CClassicPort::close() {
     line_->close();
 }
 
+void CClassicPort::letWrittenBytesLeave() {
+    flush();
+    const int left = remaining(sentBy_);
+    if (left > 0) pause(left);
+}
+
 bool CClassicPort::setRate(int rate) {
     if (rate <= 0) return false;
+    letWrittenBytesLeave();
     try {
-        if (line_->apply(EightNoneOne(rate))) return true;
+        if (line_->apply(EightNoneOne(rate))) return rate_ = rate, true;
         lastError_ = line_->lastError();
     } catch (const cvBaseException&) {
         failed("the line failed while its rate was being set");
@@ -77,7 +85,7 @@ bool CClassicPort::setRate(int rate) {
 
 void CClassicPort::purge() {
     try {
-        line_->purge(true, true);
+        line_->purge(true, false);
     } catch (const cvBaseException&) {
     }
 }
@@ -93,6 +101,11 @@ bool CClassicPort::write(std::span<const std::uint8_t> bytes) {
     if (stopped()) return false;
     try {
         line_->write(bytes.data(), bytes.size());
+        if (rate_ > 0) {
+            const auto onTheLine = std::chrono::microseconds(bytes.size() * 10'000'000 / static_cast<unsigned>(rate_));
+            sentBy_ = std::max(sentBy_, std::chrono::steady_clock::now()) +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(onTheLine);
+        }
         return true;
     } catch (const cvBaseException&) {
         failed("writing to the line failed");

@@ -34,8 +34,12 @@ public:
     void close();
     const std::string& lastError() const { return lastError_; }
 
-    // Rate, 8 data bits, no parity, one stop bit.
+    // Rate, 8 data bits, no parity, one stop bit. What was written leaves
+    // the line at the old rate first.
     bool setRate(int rate);
+    // Drops what has arrived. What the host wrote is never dropped: over a
+    // network line it may still be on its way, and the module must see it
+    // (the end of a RAM load is followed at once by a handshake's purge).
     void purge();
     // Returns when every written byte has left the host.
     void flush();
@@ -69,11 +73,17 @@ private:
     bool waitForCts(bool on, int periods, int period);
     int remaining(std::chrono::steady_clock::time_point deadline) const;
     void failed(const std::string& what);
+    // Waits until the bytes written so far have had the time to leave the
+    // line at its rate (10 bits a byte): a rate change under bytes still on
+    // their way would spoil them.
+    void letWrittenBytesLeave();
 
     std::unique_ptr<SerialLine> line_;
     const StopEvent& stop_;
     const ClassicTimings& timings_;
     std::string lastError_;
+    int rate_ = 0;
+    std::chrono::steady_clock::time_point sentBy_{};
 };
 
 }  // namespace ostrel::classic
