@@ -88,6 +88,15 @@ const JobCase kJobs[] = {
          EXPECT_EQ(view.flashSizeText, "4096 Ko");
          EXPECT_NE(TempDir::read(f.outputs.file("module0.commands.txt")).find("correct"), std::string::npos);
      }, {kBootPacket, 3000}},
+    {"plainBinaryOnALinePacedAtItsRate",
+     [](ClassicJobFixture& f) {
+         f.file("fw.bin", Pattern(3000));
+         f.job.binaries = {"fw.bin"};
+         return std::vector<std::string>{"--personality", "classic-rom", "--line-rate"};
+     },
+     0, "Process successful",
+     [](ClassicJobFixture& f, const classic::ClassicJobView&) { EXPECT_EQ(Slice(f.flash(), 0, 3000), Pattern(3000)); },
+     {kBootPacket, 1000}},
     {"compressedQpb",
      [](ClassicJobFixture& f) {
          f.file("fw.qpb", Compressed(Pattern(40000, 3), 0x20000));
