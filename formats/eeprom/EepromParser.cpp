@@ -29,6 +29,11 @@ void cvEepromParser::parseText(const std::string& name, std::string_view text) {
     }
 }
 
+void cvEepromParser::parseBare(std::string_view text) {
+    scanner_.reset(text);
+    parseFile();
+}
+
 void cvEepromParser::abort() { throw cvEepromException("Parsing error, aborted"); }
 
 void cvEepromParser::parseFile() {

@@ -38,6 +38,15 @@ public:
     // Parses one file's text, with the same errors as parseAll().
     void parseText(const std::string& name, std::string_view text);
 
+    // Parses one file's text and lets every failure pass as it was raised,
+    // for callers that word their own messages (lineCount() says where).
+    void parseBare(std::string_view text);
+
+    // Where the scanner stands in the text being parsed.
+    int lineCount() const { return scanner_.lineCount(); }
+    std::size_t position() const { return scanner_.position(); }
+    void setNamesOnlyAtLineStart(bool on) { scanner_.setNamesOnlyAtLineStart(on); }
+
 private:
     void parseFile();
     EepromToken parseParameter(const std::string& name);

@@ -112,7 +112,7 @@ cvEepromScanner::Match cvEepromScanner::longestMatch() const {
     };
     const std::size_t at = pos_;
     const char c = text_[at];
-    consider(Rule::Param, paramLength(at));
+    if (atLineStart_ || !namesOnlyAtLineStart_) consider(Rule::Param, paramLength(at));
     consider(Rule::HexNumber, hexLength(at));
     consider(Rule::DecimalNumber, decimalLength(at));
     if (c == '%') {

@@ -23,6 +23,12 @@ public:
     // Line feeds in everything matched so far in this file, the token last
     // returned included.
     int lineCount() const { return lines_; }
+    // Bytes of the file consumed so far.
+    std::size_t position() const { return pos_; }
+
+    // Reads a parameter name only where it starts a line; elsewhere its "W"
+    // is an invalid character (the older program's reading).
+    void setNamesOnlyAtLineStart(bool on) { namesOnlyAtLineStart_ = on; }
 
 private:
     enum class Rule {
@@ -78,6 +84,7 @@ private:
     std::size_t pos_ = 0;
     int lines_ = 0;
     bool atLineStart_ = true;
+    bool namesOnlyAtLineStart_ = false;
 
     mutable ForwardSearch stop_;
     mutable ForwardSearch feed_;

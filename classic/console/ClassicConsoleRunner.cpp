@@ -1,0 +1,93 @@
+#include "classic/console/ClassicConsoleRunner.h"
+
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "classic/engine/CDownloadThread.h"
+#include "classic/engine/ClassicStartValidation.h"
+
+namespace ostrel::classic {
+namespace {
+
+constexpr auto kPollPeriod = std::chrono::milliseconds(200);
+
+std::string Timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+struct RunningJob {
+    std::string port;
+    std::unique_ptr<CDownloadThread> thread;
+    PortResult result;
+    std::string lastShown;
+    bool ended = false;
+};
+
+}  // namespace
+
+std::string ResultLine(const PortResult& result) {
+    return "ostrel-classic: " + result.port + ": [" + std::to_string(result.code) + "] " + result.status;
+}
+
+std::vector<PortResult> ClassicConsoleRunner::run(const ClassicJob& job, const std::vector<std::string>& ports,
+                                                  const std::atomic<bool>& stop) {
+    std::vector<RunningJob> jobs;
+    for (const std::string& port : ports) {
+        RunningJob running{port, nullptr, {port, 0, ""}, "", false};
+        ClassicJob portJob = job;
+        portJob.portName = port;
+        // Refused before the port is opened.
+        if (const StartRefusal refusal = ValidateStart(portJob); refusal.code != 0) {
+            running.result = {port, refusal.code, refusal.message};
+            running.ended = true;
+        } else {
+            running.thread = std::make_unique<CDownloadThread>();
+            running.thread->setJob(portJob);
+            running.thread->setProgramDirectory(programDirectory_);
+            if (!running.thread->start()) {
+                running.result = {port, 10, "The job thread could not be started"};
+                running.ended = true;
+            }
+        }
+        jobs.push_back(std::move(running));
+    }
+    for (bool left = true; left;) {
+        left = false;
+        if (stop) {
+            for (RunningJob& j : jobs) {
+                if (j.thread) j.thread->stop();
+            }
+        }
+        for (RunningJob& j : jobs) {
+            if (j.ended) continue;
+            const ClassicJobView view = j.thread->view();
+            const std::string shown = std::to_string(view.progress / 10) + view.status;
+            if (shown != j.lastShown) {
+                err_ << Timestamp() << " " << j.port << " " << view.progress << "% " << view.status << std::endl;
+                j.lastShown = shown;
+            }
+            if (view.running) {
+                left = true;
+            } else {
+                j.thread->wait();
+                const ClassicJobView last = j.thread->view();
+                j.result = {j.port, last.errorCode, last.status};
+                j.ended = true;
+            }
+        }
+        if (left) std::this_thread::sleep_for(kPollPeriod);
+    }
+    std::vector<PortResult> results;
+    for (const RunningJob& j : jobs) results.push_back(j.result);
+    return results;
+}
+
+}  // namespace ostrel::classic

@@ -1,0 +1,112 @@
+#include "classic/engine/CDownloadThread.h"
+
+#include <chrono>
+#include <optional>
+#include <filesystem>
+
+#include "classic/engine/ClassicCodes.h"
+#include "classic/engine/ClassicJobSequence.h"
+#include "core/Diagnostics.h"
+#include "serial/SerialLineFactory.h"
+#include "settings/PortMap.h"
+
+namespace ostrel::classic {
+namespace {
+
+constexpr int kBootRate = 2400;
+
+std::string ExecutableDirectory() {
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : path.parent_path().string();
+}
+
+// The number of a port named "COM", "Com" or "com" and digits.
+std::optional<int> PortNumber(const std::string& name) {
+    if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "Com") != 0 &&
+                            name.compare(0, 3, "com") != 0)) {
+        return std::nullopt;
+    }
+    int number = 0;
+    for (std::size_t i = 3; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || number > 100000) return std::nullopt;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number;
+}
+
+}  // namespace
+
+CDownloadThread::CDownloadThread(ClassicJobObserver* owner)
+    : owner_(owner),
+      lineFactory_([](const std::string& port) { return MakeSerialLine(PortMap::ForModule().resolve(port)); }),
+      programDirectory_(ExecutableDirectory()),
+      version_(BuiltProgramVersion()) {}
+
+CDownloadThread::~CDownloadThread() { stop(); }
+
+bool CDownloadThread::start() {
+    if (thread_.joinable()) return false;
+    state_.setRunning(true);
+    try {
+        thread_ = std::thread([this] { run(); });
+        return true;
+    } catch (const std::system_error&) {
+        state_.setRunning(false);
+        return false;
+    }
+}
+
+void CDownloadThread::stop() {
+    state_.setRunning(false);
+    stop_.signal();
+    wait();
+}
+
+void CDownloadThread::wait() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void CDownloadThread::run() {
+    if (!stop_.signalled()) state_.setRunning(true);
+    ClassicJobFacts facts = DeriveJobFacts(job_);
+    state_.setStatus("Initialize protocol");
+    if (owner_) owner_->refresh(*this);
+    CClassicPort port(lineFactory_(job_.portName), stop_, timings_);
+    ClassicSession session{job_, facts, port, timings_, state_};
+    const SequenceHooks hooks{
+        [this] {
+            if (owner_) owner_->refresh(*this);
+        },
+        [this] {
+            if (const auto number = PortNumber(job_.portName); number && owner_) owner_->flashInformation(*this, *number);
+        }};
+    bool succeeded = false;
+    if (!port.open(kBootRate)) {
+        DebugOutput(job_.portName + ": " + port.lastError());
+        state_.fail(code::kPortUnavailable, "The serial port is already in use or is not available");
+    } else {
+        const auto seed = seed_.value_or(static_cast<std::uint32_t>(
+            std::chrono::system_clock::now().time_since_epoch().count()));
+        succeeded = ClassicJobSequence(session, hooks, programDirectory_, version_, seed).run();
+    }
+    // A step that failed without saying why must never read as success.
+    if (!succeeded && !stop_.signalled() && state_.errorCode() == code::kSuccess) {
+        state_.fail(code::kMayHaveFailed, "Process may have failed");
+    }
+    port.close();
+    end();
+}
+
+void CDownloadThread::end() {
+    if (owner_) owner_->refresh(*this);
+    if (stop_.signalled()) {
+        state_.fail(code::kAborted, "Process aborted by user");
+    } else {
+        state_.setRunning(false);
+        if (owner_) owner_->jobEnded(*this);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(timings_.endPause));
+}
+
+}  // namespace ostrel::classic

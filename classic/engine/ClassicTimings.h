@@ -1,0 +1,59 @@
+// Every time limit and pause of the classic wire, in milliseconds. A job
+// uses the defaults; tests shorten the long waits (or widen the short
+// windows) so that they never wait a limit out nor depend on one.
+#pragma once
+
+namespace ostrel::classic {
+
+struct ClassicTimings {
+    // Handshake: the 0xA5 after 0x5A, then the 0x06 after ours.
+    int handshakeAnswer = 1500;
+    int handshakeConfirm = 2000;
+    int handshakeAttempts = 20;
+    // Resynchronisation: CTS on (periods × period), CTS off likewise.
+    int ctsOnPeriods = 16;
+    int ctsOnPeriod = 200;
+    int ctsOffPeriods = 10;
+    int ctsOffPeriod = 100;
+    int rtsHold = 10;
+
+    // Boot and RAM load.
+    int bootFrameAnswer = 200;
+    int speedByteSettle = 100;
+    int speedByteAnswer = 750;
+    int packetAnswer = 2500;
+    int xmodemSettle = 50;
+    int xmodemAnswer = 200;
+
+    // The downloader session.
+    int versionBytes = 5000;
+    int rateAnswer = 10000;
+    int startFrameGap = 10;
+    int startFrameAnswer = 25000;
+    int flashDetectionByte = 1000;
+    int eraseStart = 1000;
+    int eraseReport = 500;
+    int eraseStepEnd = 2000;
+    int frameLengthAnswer = 100;
+    int frameLengthAnswerMulti = 500;
+    int dataAnswer = 10000;
+    int endOfDownloadAnswer = 200;
+    int checksumAnswer = 2500;
+    int terminateAnswer = 5000;
+    int resetWait = 7000;
+    int endPause = 133;
+
+    // EEPROM parameters.
+    int parameterAnswer = 12500;
+    int eepromFinishAnswer = 2500;
+
+    // Customization and upload.
+    int blockBeginAnswer = 4000;
+    int blockAnswerByte = 1000;
+    int customizationEndAnswer = 200;
+    int uploadAnswer = 2000;
+    int uploadFrameRest = 24;
+    int uploadTruncatedPause = 100;
+};
+
+}  // namespace ostrel::classic
