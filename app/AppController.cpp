@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/Environment.h"
+#include "app/OptionTable.h"
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
 #include "package/archive/Sources.h"
@@ -69,6 +70,14 @@ AppController::~AppController() {
 }
 
 AppController* AppController::Current() { return current; }
+
+int AppController::ExitCode() const {
+    constexpr int kFailed = 1;
+    constexpr int kRefused = 2;
+    if (!console_) return 0;
+    if (refused_) return kRefused;
+    return anyJobFailed_ ? kFailed : 0;
+}
 
 std::string AppController::Caption() const {
     return productName_ + " V. " + productVersion_;
@@ -158,6 +167,7 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     const int number = PortNumberAfterCom(port);
     lastErrorCodes_[number] = code;
     lastResultLines_[number] = resultLine;
+    if (code != 0) anyJobFailed_ = true;
     view_.ClearJobs();
     if (settings_.beep) view_.Beep();
     // A start refused because the port is busy is no end of the job there.
@@ -222,7 +232,7 @@ void AppController::Shutdown() {
 
     manager_.reset();
     view_.StoreInto(settings_);
-    if (!automationMode_) {
+    if (!automationMode_ && (!console_ || commandLine_.Has(std::string(kSaveSettingsOption)))) {
         std::string error;
         if (!settings_.Save(iniPath_, &error)) {
             view_.ShowWarning("The settings were not saved to \"" + iniPath_ + "\": " + error);

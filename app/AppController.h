@@ -43,8 +43,14 @@ public:
     void Shutdown();
 
     bool HasShutDown() const { return shutDown_; }
-    // The process always ends with 0: results are reported otherwise.
-    int ExitCode() const { return 0; }
+    // Without windows the process follows the conventions of command-line
+    // tools: its exit status tells the jobs' outcome, and the settings file
+    // is written only when "-SaveSettings" asks for it.
+    void UseConsoleConventions() { console_ = true; }
+    // The window program always ends with 0: results are reported otherwise.
+    // The console: 0 when every job succeeded, 1 when one failed or was
+    // aborted, 2 when a check refused the run before it began.
+    int ExitCode() const;
 
     AppSettings& Settings() { return settings_; }
     const std::string& ModuleDir() const { return moduleDir_; }
@@ -102,6 +108,9 @@ private:
     std::set<std::string> automationPorts_;
     bool simultaneousMode_ = false;
     bool quitRequested_ = false;
+    bool console_ = false;
+    bool anyJobFailed_ = false;
+    bool refused_ = false;
     bool shutDown_ = false;
     bool autoQuitPending_ = false;
     int simultaneousLeft_ = 0;

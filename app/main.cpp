@@ -8,8 +8,11 @@
 #include <iostream>
 
 #include "app/AppController.h"
+#include "app/CommandLineWarnings.h"
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
+#include "app/HelpText.h"
+#include "app/OptionTable.h"
 #include "core/Diagnostics.h"
 #include "package/interp/ConsolePrompts.h"
 
@@ -18,6 +21,24 @@ namespace {
 // Ctrl-C or a polite kill aborts every running job; each still reports its
 // result, and the program then ends as after its last download.
 void OnInterrupt(int) { ostrel::AppController::RequestAbortAll(); }
+
+// "--help" and "--version" answer on stdout and end before anything else.
+bool AnswersAtOnce(const ostrel::CommandLineParser& commandLine) {
+    using namespace ostrel;
+    for (const auto& [name, values] : commandLine.All()) {
+        if (IsHelpOption(name)) {
+            std::cout << UsageText();
+            return true;
+        }
+    }
+    for (const auto& [name, values] : commandLine.All()) {
+        if (IsVersionOption(name)) {
+            std::cout << VersionText(ReadVersionInfo());
+            return true;
+        }
+    }
+    return false;
+}
 
 int TerminalWidth(int fd) {
     winsize size{};
@@ -30,6 +51,8 @@ int main(int argc, char** argv) {
     using namespace ostrel;
     CommandLineParser commandLine;
     commandLine.Parse(argc, argv);
+    constexpr int kUsageError = 2;
+    if (AnswersAtOnce(commandLine)) return 0;
 
     // Without a display, or with "-Console", the program runs without windows.
     if (!commandLine.Has("-Console") && DisplayAvailable()) {
@@ -49,11 +72,16 @@ int main(int argc, char** argv) {
     // under them, unless they are kept in a file.
     if (terminalOut && !std::getenv("OSTREL_DEBUG_LOG"))
         SetDiagnosticSink([&view](std::string_view line) { view.ShowDiagnostic(line); });
+    const std::vector<std::string> warnings = CommandLineWarnings(commandLine);
+    for (const std::string& warning : warnings) view.ShowWarning(warning);
+    if (!warnings.empty() && commandLine.Has(std::string(kStrictOption))) return kUsageError;
+
     const auto terminalPrompts = ConsolePrompts::ForProcess();
     const auto prompts = view.Serialised(*terminalPrompts);
     JobFloor floor = JobFloor::Default();
     floor.prompts = prompts.get();
     AppController controller(view, ProgramDirectory(), commandLine, nullptr, std::move(floor));
+    controller.UseConsoleConventions();
     if (controller.InitInstance()) {
         // The program ends when no job is left to run.
         controller.RunUntilIdle();

@@ -10,7 +10,7 @@
 
 #include "core/Messages.h"
 #include "package/archive/pack/QpfPack.h"
-#include "tests/integration/download/OstrelProcess.h"
+#include "tests/support/OstrelProcess.h"
 #include "tests/support/BinaryFiles.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
@@ -90,7 +90,7 @@ TEST_F(DownloadRunTest, ASimultaneousRunMarksEverySuccessfulPort) {
     std::vector<std::string> args{"-C", "4"};
     args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
     auto run = Start(args);
-    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.finish(), 1) << "one port failed";
     EXPECT_EQ(test::TempDir::read(Home("Dwl.trc")), "Exit Code: b") << run.errors();
     EXPECT_EQ(test::TempDir::read(Home("Exit.trc")), "b");
     // The line's first four digits are the package line that failed.
@@ -107,13 +107,13 @@ TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {
     auto aborted = Start(args);
     ASSERT_TRUE(aborted.waitFor("Downloading binary file")) << aborted.errors();
     aborted.signal(SIGINT);
-    EXPECT_EQ(aborted.finish(), 0);
+    EXPECT_EQ(aborted.finish(), 1);
     EXPECT_NE(aborted.errors().find("01@01] " + MessageOf(1)), std::string::npos) << aborted.errors();
     // The port is free again: the next run opens it and talks to the module.
     auto again = Start(args);
     ASSERT_TRUE(again.waitFor("autodetection")) << again.errors();
     again.signal(SIGINT);
-    EXPECT_EQ(again.finish(), 0);
+    EXPECT_EQ(again.finish(), 1);
     EXPECT_EQ(again.errors().find("[ERR 000014@01]"), std::string::npos) << again.errors();
 }
 
@@ -123,7 +123,7 @@ TEST_F(DownloadRunTest, AModuleThatStopsAnsweringEndsWithATimeout) {
     std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1"};
     args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
     auto run = Start(args);
-    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.finish(), 1);
     EXPECT_NE(run.errors().find("8C@01] " + MessageOf(140)), std::string::npos) << run.errors();
 }
 
@@ -149,7 +149,7 @@ TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
 
         home_.write("Ostrel.ini", c.settings);
         auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-r", "115200"});
-        EXPECT_EQ(run.finish(), 0);
+        EXPECT_EQ(run.finish(), c.code == 0 ? 0 : 1) << c.what;
         char line[32];
         std::snprintf(line, sizeof line, "[ERR 0000%02X@01]", static_cast<unsigned>(c.code));
         EXPECT_NE(run.errors().find(line), std::string::npos) << c.what << "\n" << run.errors();
