@@ -188,6 +188,8 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
         std::string text;
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else if (argument == "--trace") {
             options.trace = true;
         } else if (argument == "--stepped-clock") {
@@ -228,7 +230,7 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
             return false;
         }
     }
-    if (options.help) return true;
+    if (options.help || options.version) return true;
     if (countGiven && !explicitModules.empty()) {
         error = "--count cannot be combined with --module";
         return false;
@@ -273,6 +275,7 @@ std::string helpText() {
            "them at once.\n\n"
            "General options:\n"
            "  --help              show this text\n"
+           "  --version           show the program's name and version\n"
            "  --output-dir DIR    on exit and on SIGUSR1 write, per module i, into DIR:\n"
            "                        module<i>.flash.bin       the whole flash image (erased bytes are 0xFF)\n"
            "                        module<i>.eeprom.txt      each EEPROM parameter received, in order, one\n"

@@ -10,6 +10,7 @@ namespace ostrel::sim {
 
 struct SimOptions {
     bool help = false;
+    bool version = false;
     bool trace = false;
     bool steppedClock = false;
     std::uint32_t seed = 1;

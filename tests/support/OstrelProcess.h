@@ -23,8 +23,9 @@ namespace ostrel::test {
 
 class OstrelProcess {
 public:
-    OstrelProcess(const std::string& home, std::vector<std::string> args) {
-        args.insert(args.begin(), OSTREL_PROGRAM);
+    // `program` is another program of the suite to run the same way.
+    OstrelProcess(const std::string& home, std::vector<std::string> args, const std::string& program = OSTREL_PROGRAM) {
+        args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -100,3 +100,25 @@ TEST_F(ConsoleConventionsTest, OptionsApplyToTheRunOnlyUnlessSaved) {
 
 }  // namespace
 }  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// The other programs answer --help and --version the same way, without a
+// display.
+TEST(OtherProgramsTest, HelpAndVersionWorkWithoutADisplay) {
+    const test::TempDir home("programs-home");
+    for (const std::string program : {OSTREL_SIM_PROGRAM, OSTREL_TAMSIC_PROGRAM}) {
+        if (program.empty()) continue;  // tamsic is built only with Qt
+        const std::string name = std::filesystem::path(program).filename().string();
+        test::OstrelProcess help(home.path().string(), {"--help"}, program);
+        EXPECT_EQ(help.finish(), 0) << name << help.errors();
+        EXPECT_EQ(help.output().rfind("Usage: " + name + " ", 0), 0u) << help.output();
+        test::OstrelProcess version(home.path().string(), {"--version"}, program);
+        EXPECT_EQ(version.finish(), 0) << name << version.errors();
+        EXPECT_EQ(version.output().rfind(name + " ", 0), 0u) << version.output();
+    }
+}
+
+}  // namespace
+}  // namespace ostrel
