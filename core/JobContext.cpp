@@ -1,4 +1,5 @@
 #include "core/JobContext.h"
+#include "core/FileNames.h"
 
 #include <climits>
 #include <cstdlib>
@@ -70,7 +71,7 @@ JobContext::JobContext(const DownloadOptions& o)
     for (const std::string& name : o.binFiles) {
         if (!IsPackageFile(name)) continue;
         hasPackageFile = true;
-        packagePath = workingDir + "/" + name;  // the last one wins
+        packagePath = PathInDirectory(workingDir, name);  // the last one wins
     }
 }
 

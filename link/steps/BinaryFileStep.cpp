@@ -1,6 +1,9 @@
 #include "link/steps/BinaryFileStep.h"
 
+#include <filesystem>
+
 #include "core/Exceptions.h"
+#include "core/FileNames.h"
 #include "link/command/RemoteCommands.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/steps/StepEnvironment.h"
@@ -56,7 +59,13 @@ void BinaryFileStep::openWithHeader() {
     headerFile_ = std::move(file);
 }
 
-void BinaryFileStep::cannotOpen() const { throw cvIOException("Cannot open file " + name_); }
+// Names the path that was tried when the file was looked for in a folder.
+void BinaryFileStep::cannotOpen() const {
+    const std::string container = ContainerOf(env_, name_);
+    std::error_code error;
+    const bool inFolder = !container.empty() && std::filesystem::is_directory(container, error);
+    throw cvIOException("Cannot open file " + (inFolder ? PathInDirectory(container, name_) : name_));
+}
 
 void BinaryFileStep::sendContents() {
     env_.reporter.setDetail("Sending contents...");

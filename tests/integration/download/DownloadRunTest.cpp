@@ -84,6 +84,23 @@ TEST_F(DownloadRunTest, TheDefaultPackageWritesTheImageAfterErasing) {
     EXPECT_LT(commands.find("10 ERASE_OBJ"), commands.find("stream 65536 bytes to flash at 0x00010000")) << commands;
 }
 
+// A name with a directory part is used as it is, without -PATH; a bare name
+// is looked up in the working directory.
+TEST_F(DownloadRunTest, NamesWithADirectoryPartAreUsedAsTheyAre) {
+    const std::string sample = std::string(OSTREL_SAMPLE_DIR) + "/sample.qpb";
+    const std::string relative = std::filesystem::relative(sample).string();
+    ASSERT_NE(relative.find('/'), std::string::npos);
+    for (const std::string& name : {sample, relative, "./" + relative}) {
+        SCOPED_TRACE(name);
+        test::SimProcess sim(Modules(1));
+        MapPorts(Urls(sim));
+        auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", Home(""), "-BIN", name});
+        EXPECT_EQ(run.finish(), 0) << run.errors();
+        sim.stop();
+        EXPECT_TRUE(Output("module0.flash.bin") == ExpectedFlash(256 * 1024));
+    }
+}
+
 TEST_F(DownloadRunTest, ASimultaneousRunMarksEverySuccessfulPort) {
     test::SimProcess sim(Modules(4, {{}, {}, {"--reply", "0x31=fail"}, {}}));
     MapPorts(Urls(sim));
