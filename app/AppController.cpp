@@ -5,6 +5,7 @@
 
 #include "app/Environment.h"
 #include "app/OptionTable.h"
+#include "app/PreflightCheck.h"
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
 #include "package/archive/Sources.h"
@@ -118,10 +119,21 @@ bool AppController::InitInstance() {
 // A "-C" that is not a positive number starts nothing, AutoStart included.
 void AppController::StartRequestedDownloads() {
     if (effects_.simultaneous) {
-        if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
+        if (effects_.simultaneousIsNumber || effects_.simultaneousPorts > 0) {
+            if (PassesPreflight()) StartSimultaneous(effects_.simultaneousPorts);
+        }
     } else if (settings_.autoStart) {
         StartOrAbort();
     }
+}
+
+bool AppController::PassesPreflight() {
+    std::optional<int> ports;
+    if (simultaneousMode_ || (effects_.simultaneous && effects_.simultaneousIsNumber)) ports = effects_.simultaneousPorts;
+    const std::vector<std::string> problems = PreflightProblems({settings_, ports, iniPath_});
+    for (const std::string& problem : problems) view_.ShowMessage(problem);
+    if (!problems.empty()) refused_ = true;
+    return problems.empty();
 }
 
 void AppController::StartSimultaneous(int ports) {
@@ -141,6 +153,7 @@ void AppController::StartOrAbort() {
         return;
     }
     view_.StoreInto(settings_);
+    if (!PassesPreflight()) return;
     if (!settings_.disableWarnings) {
         for (const StartWarning& warning : kStartWarnings)
             if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) return;

@@ -89,6 +89,9 @@ public:
 
 private:
     void StartRequestedDownloads();
+    // Shows every problem that would stop the run before a byte is sent;
+    // true when there is none.
+    bool PassesPreflight();
     void StartSimultaneous(int ports);
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();

@@ -16,7 +16,6 @@ int ParseRate(const std::string& text) {
     return static_cast<int>(value);
 }
 
-bool IsPackageFile(const std::string& name) { return ExtensionOf(name) == kPackageExtension; }
 
 std::string JoinFilesWithoutPackages(const std::vector<const std::vector<std::string>*>& lists) {
     std::string joined;
@@ -31,6 +30,8 @@ std::string JoinFilesWithoutPackages(const std::vector<const std::vector<std::st
 }
 
 }  // namespace
+
+bool IsPackageFile(const std::string& name) { return ExtensionOf(name) == kPackageExtension; }
 
 std::string ExtensionOf(const std::string& name) {
     const auto dot = name.rfind('.');

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -98,6 +101,77 @@ TEST_F(DownloadRunTest, NamesWithADirectoryPartAreUsedAsTheyAre) {
         EXPECT_EQ(run.finish(), 0) << run.errors();
         sim.stop();
         EXPECT_TRUE(Output("module0.flash.bin") == ExpectedFlash(256 * 1024));
+    }
+}
+
+// A loopback port that counts who connects to it, to show that a refused
+// run never opened its port.
+class WatchedPort {
+public:
+    WatchedPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 8);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        url_ = "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    ~WatchedPort() { ::close(fd_); }
+    const std::string& url() const { return url_; }
+    bool connected() const {
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0) return false;
+        ::close(client);
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    std::string url_;
+};
+
+TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
+    const test::TempDir files("preflight");
+    files.write("empty.bin", "");
+    files.write("good.e2p", "WX 300 4 0\n1 -2 %s8\n");
+    files.write("bad.e2p", "WX 300 4 0\n1 -2 %s8\n@@\n");
+    files.write("notzip.qpk", "not an archive");
+    std::ostringstream packErrors;
+    files.write("control", "corvane package[1.0] named \"broken\"\n{\n file: ;\n");
+    ASSERT_EQ(QpfPack({files.file("broken.qpk"), "control=" + files.file("control")}, packErrors), 0) << packErrors.str();
+    const std::string dir = files.path().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string settings;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"-BIN", "missing.bin"}, "", "Cannot open file " + dir + "/missing.bin: No such file or directory"},
+             {{"-BIN", "empty.bin"}, "", "empty.bin is empty"},
+             {{"-BIN", "sample.qpb", "-e", "good.e2p;bad.e2p"}, "", "While parsing " + dir + "/bad.e2p, at line "},
+             {{"-BIN", "notzip.qpk"}, "", dir + "/notzip.qpk: "},
+             {{"-BIN", "broken.qpk"}, "", "The package of " + dir + "/broken.qpk does not parse: "},
+             {{"-BIN", "sample.qpb", "-r", "fast"}, "", "The rate fast is not a speed in bits per second"},
+             {{"-BIN", "sample.qpb"}, "[Download]\nRate=\n", "The rate setting is empty: set \"Rate\" in " + Home("Ostrel.ini")},
+             {{"-BIN", "sample.qpb", "-C", "0"}, "", "-C 0 is outside 1..254"},
+             {{"-BIN", "sample.qpb", "-C", "255"}, "", "-C 255 is outside 1..254"},
+         }) {
+        SCOPED_TRACE(c.message);
+        std::filesystem::copy_file(std::string(OSTREL_SAMPLE_DIR) + "/sample.qpb", files.file("sample.qpb"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(Home("Ostrel.ini"));
+        if (!c.settings.empty()) home_.write("Ostrel.ini", c.settings);
+        WatchedPort port;
+        MapPorts({port.url()});
+        std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", dir};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto run = Start(args);
+        EXPECT_EQ(run.finish(), 2) << run.errors();
+        EXPECT_NE(run.errors().find(c.message), std::string::npos) << run.errors();
+        EXPECT_FALSE(port.connected());
     }
 }
 
