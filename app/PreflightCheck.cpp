@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include "core/JobContext.h"
 #include "formats/eeprom/EepromParameterSink.h"
 #include "formats/eeprom/EepromParser.h"
+#include "link/boot/BootSequence.h"
+#include "link/cpu/CpuFamilies.h"
 #include "package/archive/Sources.h"
 #include "package/lang/PackageLexer.h"
 #include "package/lang/PackageParser.h"
@@ -56,8 +59,22 @@ private:
         constexpr std::size_t kLongestRate = 9;
         const std::string& rate = settings_.rate;
         const bool digits = rate.find_first_not_of("0123456789") == std::string::npos && rate.size() <= kLongestRate;
-        if (!digits || std::stoi(rate) <= 0)
-            problems_.push_back("The rate " + settings_.rate + " is not a speed in bits per second (setting \"Rate\", -r)");
+        if (!digits || std::stoi(rate) <= 0) {
+            problems_.push_back("The rate " + rate + " is not a speed in bits per second (setting \"Rate\", -r)");
+            return;
+        }
+        CheckFamilyTakesRate(std::stoi(rate));
+    }
+
+    // A family chosen in the settings has a boot ROM that knows a fixed list
+    // of speeds; autodetection finds the family only at boot.
+    void CheckFamilyTakesRate(int rate) {
+        const std::vector<int> speeds = BootRomRates(FamilyOfModelRow(settings_.cpuType));
+        if (speeds.empty() || std::find(speeds.begin(), speeds.end(), rate) != speeds.end()) return;
+        std::string list;
+        for (int speed : speeds) list += (list.empty() ? "" : ", ") + std::to_string(speed);
+        problems_.push_back("The rate " + std::to_string(rate) + " is not one the boot ROM of " +
+                            std::string(NameOfModelRow(settings_.cpuType)) + " takes: " + list);
     }
 
     // With a package archive listed, the other names may be its members:

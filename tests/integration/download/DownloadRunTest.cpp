@@ -156,6 +156,11 @@ TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
              {{"-BIN", "broken.qpk"}, "", "The package of " + dir + "/broken.qpk does not parse: "},
              {{"-BIN", "sample.qpb", "-r", "fast"}, "", "The rate fast is not a speed in bits per second"},
              {{"-BIN", "sample.qpb"}, "[Download]\nRate=\n", "The rate setting is empty: set \"Rate\" in " + Home("Ostrel.ini")},
+             {{"-BIN", "sample.qpb", "-r", "12345"}, "[Download]\nRate=115200\nCPU Type=1\n",
+              "The rate 12345 is not one the boot ROM of Alder takes: 2400, 4800, 9600, 19200, 38400, 57600, "
+              "115200, 230400, 460800"},
+             {{"-BIN", "sample.qpb"}, "[Download]\nRate=921600\nCPU Type=13\n",
+              "The rate 921600 is not one the boot ROM of Nutmeg takes: "},
              {{"-BIN", "sample.qpb", "-C", "0"}, "", "-C 0 is outside 1..254"},
              {{"-BIN", "sample.qpb", "-C", "255"}, "", "-C 255 is outside 1..254"},
          }) {
