@@ -1,14 +1,17 @@
 #include "app/AppController.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/Environment.h"
 #include "app/OptionTable.h"
 #include "app/PreflightCheck.h"
+#include "core/FileNames.h"
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
 #include "package/archive/Sources.h"
+#include "settings/PortMap.h"
 
 namespace ostrel {
 namespace {
@@ -170,6 +173,7 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
     if (fromSettings) guiDownloadRunning_ = !simultaneousMode_;
     lastErrorCodes_[number] = -1;
     lastResultLines_[number].clear();
+    ReportStart(port);
 
     const auto [started, code] = manager_->Start(port, fromSettings);
     if (!started) DownloadFinished(port, code, "Aborted");
@@ -181,6 +185,7 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     lastErrorCodes_[number] = code;
     lastResultLines_[number] = resultLine;
     if (code != 0) anyJobFailed_ = true;
+    ReportEnd(port, code, resultLine);
     view_.ClearJobs();
     if (settings_.beep) view_.Beep();
     // A start refused because the port is busy is no end of the job there.
@@ -205,6 +210,31 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     if (settings_.autoQuit && code != kAbortedCode && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
 }
 
+void AppController::ReportStart(const std::string& port) {
+    if (!listener_) return;
+    JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate};
+    for (const auto* list : {&settings_.binFiles, &settings_.eepromFiles, &settings_.cusFiles}) {
+        for (const std::string& name : *list) {
+            start.files.push_back(PathInDirectory(settings_.workingDir, AnchoredFileName(name)));
+            std::error_code error;
+            const auto size = std::filesystem::file_size(start.files.back(), error);
+            if (!error) start.totalBytes += static_cast<std::int64_t>(size);
+        }
+    }
+    listener_->JobStarted(start);
+}
+
+// A job that ended between the first and the last byte of a flash image
+// left the module unusable until the next download: the console says so.
+void AppController::ReportEnd(const std::string& port, ErrorCode code, const std::string& resultLine) {
+    const cvDownloadThread* job = manager_ ? manager_->Finishing() : nullptr;
+    const bool partial = code != 0 && job && job->PartialFlash();
+    if (partial && console_)
+        view_.ShowMessage(port + ": the flash holds a partial image; download again before using the module");
+    if (listener_)
+        listener_->JobEnded({port, code, MessageOf(code), resultLine, job ? job->BytesSent() : 0, partial});
+}
+
 void AppController::RequestAbortAll() { abortAllRequested = true; }
 
 void AppController::RunUntilIdle(int refreshMs) {
@@ -224,8 +254,11 @@ void AppController::HandleEvent(const JobEvent& event) {
 void AppController::ShowRunningJobs() {
     std::vector<JobLine> lines;
     for (const auto& job : manager_->Running())
-        lines.push_back({job->PortName(), job->StatusText(), job->DetailText(), job->Progress()});
-    if (!lines.empty()) view_.ShowJobs(lines);
+        lines.push_back({job->PortName(), job->StatusText(), job->DetailText(), job->Progress(), job->BytesSent(),
+                         {job->FlashName(), job->FlashId(), job->FlashSize(), job->RamSize()}});
+    if (lines.empty()) return;
+    view_.ShowJobs(lines);
+    if (listener_) listener_->JobsRunning(lines);
 }
 
 int AppController::LastErrorCode(int portNumber) const {

@@ -15,6 +15,7 @@
 #include "app/AutomationServer.h"
 #include "app/CommandLineParser.h"
 #include "app/JobEventQueue.h"
+#include "app/JobListener.h"
 #include "app/ResultFiles.h"
 #include "jobs/DownloadManager.h"
 #include "settings/AppSettings.h"
@@ -83,6 +84,8 @@ public:
     static void RequestAbortAll();
 
     DownloadManager* Manager() { return manager_.get(); }
+    // Follows every job besides the view (may be null).
+    void SetJobListener(JobListener* listener) { listener_ = listener; }
     // The port's last result: -1 while a job runs, and its result line.
     int LastErrorCode(int portNumber) const;
     std::string LastResultLine(int portNumber) const;
@@ -96,8 +99,12 @@ private:
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
 
+    void ReportStart(const std::string& port);
+    void ReportEnd(const std::string& port, ErrorCode code, const std::string& resultLine);
+
     AppView& view_;
     AutomationServer* server_;
+    JobListener* listener_ = nullptr;
     CommandLineParser commandLine_;
     CommandLineEffects effects_;
     AppSettings settings_;

@@ -3,6 +3,7 @@
 // port's status or detail changes or its progress reaches another tenth.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -10,11 +11,22 @@
 
 namespace ostrel {
 
+// What the job learnt of its module; the flash name stays empty until then.
+struct JobTarget {
+    std::string flashName;
+    std::int32_t flashId = 0;
+    std::int32_t flashSize = 0;
+    std::int32_t ramSize = 0;
+    bool operator==(const JobTarget&) const = default;
+};
+
 struct JobLine {
     std::string port;
     std::string status;
     std::string detail;
     int progress = 0;
+    std::int64_t bytes = 0;  // sent on the line so far
+    JobTarget target = {};
     bool operator==(const JobLine&) const = default;
 };
 

@@ -12,6 +12,7 @@
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
 #include "app/HelpText.h"
+#include "app/JsonEventWriter.h"
 #include "app/OptionTable.h"
 #include "core/Diagnostics.h"
 #include "package/interp/ConsolePrompts.h"
@@ -82,11 +83,15 @@ int main(int argc, char** argv) {
     floor.prompts = prompts.get();
     AppController controller(view, ProgramDirectory(), commandLine, nullptr, std::move(floor));
     controller.UseConsoleConventions();
+    JsonEventWriter json(std::cout);
+    const bool jsonEvents = commandLine.Has(std::string(kJsonOption));
+    if (jsonEvents) controller.SetJobListener(&json);
     if (controller.InitInstance()) {
         // The program ends when no job is left to run.
         controller.RunUntilIdle();
         controller.Shutdown();
     }
+    if (jsonEvents) json.Summary();
     SetDiagnosticSink({});
     return controller.ExitCode();
 }

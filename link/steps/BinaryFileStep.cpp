@@ -71,8 +71,13 @@ void BinaryFileStep::sendContents() {
     env_.reporter.setDetail("Sending contents...");
     const std::uint64_t total = streamSize_ + (trailer_ ? kTerminalDataSize : 0);
     TransferScope progress(env_.reporter, total);
-    FileStreamSource stream(*data_, trailer_ ? &*trailer_ : nullptr,
-                            [&progress](std::uint64_t delivered) { progress.update(delivered); });
+    bool started = false;
+    FileStreamSource stream(*data_, trailer_ ? &*trailer_ : nullptr, [&](std::uint64_t delivered) {
+        progress.update(delivered);
+        if (delivered == 0 || started) return;
+        started = true;
+        env_.reporter.flashImageStarted();
+    });
     cvStreamSender(env_.link, stream, env_.streamTimeouts).send();
     runningXor_ = stream.runningXor();
 }
@@ -87,6 +92,7 @@ void BinaryFileStep::complete() {
     } else {
         env_.channel.sendRawAndReceive(nullptr, 0);
     }
+    env_.reporter.flashImageCompleted();
 }
 
 }  // namespace ostrel

@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <map>
+
 #include "core/Messages.h"
 #include "package/archive/pack/QpfPack.h"
 #include "tests/support/OstrelProcess.h"
@@ -71,6 +75,8 @@ protected:
     test::TempDir out_{"download-out"};
 };
 
+const std::string kPartialImage = "COM1: the flash holds a partial image; download again before using the module";
+
 const std::string kSampleArgs[] = {"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb"};
 
 TEST_F(DownloadRunTest, TheDefaultPackageWritesTheImageAfterErasing) {
@@ -81,6 +87,7 @@ TEST_F(DownloadRunTest, TheDefaultPackageWritesTheImageAfterErasing) {
     auto run = Start(args);
     EXPECT_EQ(run.finish(), 0);
     EXPECT_NE(run.errors().find("[ERR 000000@01] Process successful ("), std::string::npos) << run.errors();
+    EXPECT_EQ(run.errors().find("partial image"), std::string::npos) << run.errors();
     sim.stop();
     EXPECT_TRUE(Output("module0.flash.bin") == ExpectedFlash(256 * 1024));
     const std::string commands = Output("module0.commands.txt");
@@ -195,6 +202,55 @@ TEST_F(DownloadRunTest, ASimultaneousRunMarksEverySuccessfulPort) {
     EXPECT_TRUE(Output("module3.flash.bin") == ExpectedFlash(256 * 1024));
 }
 
+// Every line of stdout is one JSON object; the failing port shows in its
+// result and in the summary.
+TEST_F(DownloadRunTest, JsonEventsOfASimultaneousRunParseAndAddUp) {
+    test::SimProcess sim(Modules(4, {{}, {}, {"--reply", "0x31=fail"}, {}}));
+    MapPorts(Urls(sim));
+    std::vector<std::string> args{"-C", "4", "-Json"};
+    args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
+    auto run = Start(args);
+    EXPECT_EQ(run.finish(), 1);
+    std::vector<QJsonObject> events;
+    for (const QByteArray& line : QByteArray::fromStdString(run.output()).split('\n')) {
+        if (line.isEmpty()) continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        ASSERT_TRUE(document.isObject()) << line.toStdString();
+        events.push_back(document.object());
+    }
+    ASSERT_FALSE(events.empty());
+    std::map<std::string, std::vector<QJsonObject>> byKind;
+    for (const QJsonObject& event : events) byKind[event["event"].toString().toStdString()].push_back(event);
+    EXPECT_EQ(byKind["start"].size(), 4u);
+    ASSERT_EQ(byKind["result"].size(), 4u);
+    for (const QJsonObject& result : byKind["result"]) {
+        const bool failing = result["port"].toString() == "COM3";
+        EXPECT_EQ(result["code"].toInt() != 0, failing) << result["line"].toString().toStdString();
+        EXPECT_TRUE(result["line"].toString().startsWith("[ERR "));
+        EXPECT_GE(result["elapsed"].toDouble(), 0.0);
+        EXPECT_TRUE(result["partial"].isBool());
+        if (!failing) {
+            EXPECT_GT(result["bytes"].toInteger(), 65536);
+        }
+    }
+    EXPECT_FALSE(byKind["phase"].empty());
+    EXPECT_FALSE(byKind["progress"].empty());
+    for (const QJsonObject& progress : byKind["progress"]) {
+        EXPECT_GE(progress["percent"].toInt(), 0);
+        EXPECT_LE(progress["percent"].toInt(), 100);
+        EXPECT_GE(progress["bytesPerSecond"].toInteger(), 0);
+    }
+    ASSERT_FALSE(byKind["target"].empty());
+    EXPECT_FALSE(byKind["target"].front()["flash"].toString().isEmpty());
+    const QJsonObject summary = events.back();
+    EXPECT_EQ(summary["event"].toString(), "summary");
+    EXPECT_EQ(summary["ports"].toInt(), 4);
+    EXPECT_EQ(summary["succeeded"].toInt(), 3);
+    EXPECT_EQ(summary["failed"].toInt(), 1);
+}
+
 TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {
     test::SimProcess sim(Modules(1, {{"--slow-flash", "4:25"}}));
     MapPorts(Urls(sim));
@@ -221,6 +277,8 @@ TEST_F(DownloadRunTest, AModuleThatStopsAnsweringEndsWithATimeout) {
     auto run = Start(args);
     EXPECT_EQ(run.finish(), 1);
     EXPECT_NE(run.errors().find("8C@01] " + MessageOf(140)), std::string::npos) << run.errors();
+    // It died after the first frames of the image were stored.
+    EXPECT_NE(run.errors().find(kPartialImage), std::string::npos) << run.errors();
 }
 
 // An upload leaves the module in its uploader, so each case starts with a
