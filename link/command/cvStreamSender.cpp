@@ -24,6 +24,7 @@ int Extended(int timeoutMs) {
 
 std::size_t MemoryByteSource::read(std::uint8_t* buffer, std::size_t count) {
     const std::size_t n = std::min(count, size_ - offset_);
+    if (n == 0) return 0;  // an empty source may have no data pointer at all
     std::memcpy(buffer, data_ + offset_, n);
     offset_ += n;
     return n;
