@@ -39,6 +39,14 @@ public:
     virtual void ClearJobs() {}
     // The end-of-job beep.
     virtual void Beep() {}
+
+    // Automation mode: the window disables its controls and shows the page
+    // of the options that clients store.
+    virtual void EnterAutomationMode() {}
+    // A client stored the options of a port ("COM255": all ports).
+    virtual void ShowClientOptions(const std::string& /*port*/) {}
+    // A client shows or hides the main view.
+    virtual void SetVisible(bool /*visible*/) {}
 };
 
 }  // namespace ostrel

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <QCoreApplication>
+#include <filesystem>
+#include <memory>
+
 #include "app/AppController.h"
 #include "app/CommandLineWarnings.h"
 #include "app/ConsoleView.h"
@@ -14,6 +18,8 @@
 #include "app/HelpText.h"
 #include "app/JsonEventWriter.h"
 #include "app/OptionTable.h"
+#include "automation/DBusAutomationServer.h"
+#include "automation/DBusVigilTool.h"
 #include "core/Diagnostics.h"
 #include "package/interp/ConsolePrompts.h"
 
@@ -79,19 +85,31 @@ int main(int argc, char** argv) {
 
     const auto terminalPrompts = ConsolePrompts::ForProcess();
     const auto prompts = view.Serialised(*terminalPrompts);
-    JobFloor floor = JobFloor::Default();
-    floor.prompts = prompts.get();
-    AppController controller(view, ProgramDirectory(), commandLine, nullptr, std::move(floor));
+    JobServices services = JobServices::Default();
+    services.prompts = prompts.get();
+    // An automation server ("-Embedding") serves its clients from an event
+    // loop until "terminate" or the last release; otherwise the program ends
+    // when no job is left to run.
+    std::unique_ptr<QCoreApplication> eventLoop;
+    if (commandLine.Has("-Embedding")) eventLoop = std::make_unique<QCoreApplication>(argc, argv);
+    DBusAutomationServer server(std::filesystem::read_symlink("/proc/self/exe").string());
+    AppController controller(view, ProgramDirectory(), commandLine, &server, std::move(services));
     controller.UseConsoleConventions();
     JsonEventWriter json(std::cout);
     const bool jsonEvents = commandLine.Has(std::string(kJsonOption));
     if (jsonEvents) controller.SetJobListener(&json);
+    int exitCode = controller.ExitCode();
     if (controller.InitInstance()) {
-        // The program ends when no job is left to run.
-        controller.RunUntilIdle();
-        controller.Shutdown();
+        if (controller.AutomationMode()) {
+            controller.Manager()->SetVigilConnector(ConnectDBusVigil);
+            exitCode = server.Serve(controller);
+        } else {
+            controller.RunUntilIdle();
+            controller.Shutdown();
+        }
     }
+    if (!controller.AutomationMode()) exitCode = controller.ExitCode();
     if (jsonEvents) json.Summary();
     SetDiagnosticSink({});
-    return controller.ExitCode();
+    return exitCode;
 }
