@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
                      terminalOut ? TerminalWidth(STDERR_FILENO) : 0);
     // On a terminal, diagnostic lines go above the live bars rather than
     // under them, unless they are kept in a file.
+    if (terminalOut) view.FollowWidth([] { return TerminalWidth(STDERR_FILENO); });
     if (terminalOut && !std::getenv("OSTREL_DEBUG_LOG"))
         SetDiagnosticSink([&view](std::string_view line) { view.ShowDiagnostic(line); });
     const std::vector<std::string> warnings = CommandLineWarnings(commandLine);
