@@ -321,3 +321,20 @@ std::string helpText() {
 }
 
 }  // namespace ostrel::sim
+
+namespace ostrel::sim {
+
+// The usage line becomes the synopsis; the rest is kept as it is laid out.
+std::string manPage(const std::string& version) {
+    std::string body;
+    for (char c : helpText()) {
+        if (c == '\\' || c == '-') body += '\\';
+        body += c;
+    }
+    std::string page = ".TH OSTREL\\-SIM 1 \"\" \"ostrel\\-sim " + version + "\" \"User Commands\"\n";
+    page += ".SH NAME\nostrel\\-sim \\- simulated cellular modules on RFC 2217 ports\n";
+    page += ".SH DESCRIPTION\n.nf\n" + body + ".fi\n";
+    return page;
+}
+
+}  // namespace ostrel::sim

@@ -23,6 +23,9 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
 
 std::string helpText();
 
+// The help text as a roff manual page, section 1.
+std::string manPage(const std::string& version);
+
 // "4M", "512K", "0x1000", "65536".
 bool parseSize(const std::string& text, std::uint64_t& value);
 
