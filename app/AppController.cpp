@@ -1,12 +1,17 @@
 #include "app/AppController.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/Environment.h"
+#include "app/OptionTable.h"
+#include "app/PreflightCheck.h"
+#include "core/FileNames.h"
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
 #include "package/archive/Sources.h"
+#include "settings/PortMap.h"
 
 namespace ostrel {
 namespace {
@@ -70,6 +75,14 @@ AppController::~AppController() {
 
 AppController* AppController::Current() { return current; }
 
+int AppController::ExitCode() const {
+    constexpr int kFailed = 1;
+    constexpr int kRefused = 2;
+    if (!console_) return 0;
+    if (refused_) return kRefused;
+    return anyJobFailed_ ? kFailed : 0;
+}
+
 std::string AppController::Caption() const {
     return productName_ + " V. " + productVersion_;
 }
@@ -110,10 +123,21 @@ bool AppController::InitInstance() {
 // A "-C" that is not a positive number starts nothing, AutoStart included.
 void AppController::StartRequestedDownloads() {
     if (effects_.simultaneous) {
-        if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
+        if (effects_.simultaneousIsNumber || effects_.simultaneousPorts > 0) {
+            if (PassesPreflight()) StartSimultaneous(effects_.simultaneousPorts);
+        }
     } else if (settings_.autoStart) {
         StartOrAbort();
     }
+}
+
+bool AppController::PassesPreflight() {
+    std::optional<int> ports;
+    if (simultaneousMode_ || (effects_.simultaneous && effects_.simultaneousIsNumber)) ports = effects_.simultaneousPorts;
+    const std::vector<std::string> problems = PreflightProblems({settings_, ports, iniPath_});
+    for (const std::string& problem : problems) view_.ShowMessage(problem);
+    if (!problems.empty()) refused_ = true;
+    return problems.empty();
 }
 
 void AppController::StartSimultaneous(int ports) {
@@ -133,6 +157,7 @@ void AppController::StartOrAbort() {
         return;
     }
     view_.StoreInto(settings_);
+    if (!PassesPreflight()) return;
     if (!settings_.disableWarnings) {
         for (const StartWarning& warning : kStartWarnings)
             if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) return;
@@ -149,6 +174,7 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
     if (fromSettings) guiDownloadRunning_ = !simultaneousMode_;
     lastErrorCodes_[number] = -1;
     lastResultLines_[number].clear();
+    ReportStart(port);
 
     const auto [started, code] = manager_->Start(port, fromSettings);
     if (!started) DownloadFinished(port, code, "Aborted");
@@ -159,6 +185,8 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     const int number = PortNumberAfterCom(port);
     lastErrorCodes_[number] = code;
     lastResultLines_[number] = resultLine;
+    if (code != 0) anyJobFailed_ = true;
+    ReportEnd(port, code, resultLine);
     view_.ClearJobs();
     if (settings_.beep) view_.Beep();
     // A start refused because the port is busy is no end of the job there.
@@ -181,6 +209,31 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     }
     // The shutdown waits until the manager has finished with this end.
     if (settings_.autoQuit && code != kAbortedCode && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
+}
+
+void AppController::ReportStart(const std::string& port) {
+    if (!listener_) return;
+    JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate};
+    for (const auto* list : {&settings_.binFiles, &settings_.eepromFiles, &settings_.cusFiles}) {
+        for (const std::string& name : *list) {
+            start.files.push_back(PathInDirectory(settings_.workingDir, AnchoredFileName(name)));
+            std::error_code error;
+            const auto size = std::filesystem::file_size(start.files.back(), error);
+            if (!error) start.totalBytes += static_cast<std::int64_t>(size);
+        }
+    }
+    listener_->JobStarted(start);
+}
+
+// A job that ended between the first and the last byte of a flash image
+// left the module unusable until the next download: the console says so.
+void AppController::ReportEnd(const std::string& port, ErrorCode code, const std::string& resultLine) {
+    const cvDownloadThread* job = manager_ ? manager_->Finishing() : nullptr;
+    const bool partial = code != 0 && job && job->PartialFlash();
+    if (partial && console_)
+        view_.ShowMessage(port + ": the flash holds a partial image; download again before using the module");
+    if (listener_)
+        listener_->JobEnded({port, code, MessageOf(code), resultLine, job ? job->BytesSent() : 0, partial});
 }
 
 void AppController::RequestAbortAll() { abortAllRequested = true; }
@@ -227,8 +280,11 @@ void AppController::HandleEvent(const JobEvent& event) {
 void AppController::ShowRunningJobs() {
     std::vector<JobLine> lines;
     for (const auto& job : manager_->Running())
-        lines.push_back({job->PortName(), job->StatusText(), job->DetailText(), job->Progress()});
-    if (!lines.empty()) view_.ShowJobs(lines);
+        lines.push_back({job->PortName(), job->StatusText(), job->DetailText(), job->Progress(), job->BytesSent(),
+                         {job->FlashName(), job->FlashId(), job->FlashSize(), job->RamSize()}});
+    if (lines.empty()) return;
+    view_.ShowJobs(lines);
+    if (listener_) listener_->JobsRunning(lines);
 }
 
 int AppController::LastErrorCode(int portNumber) const {
@@ -251,7 +307,7 @@ void AppController::Shutdown() {
     if (quitRequested_) manager_->Stop(kAllPorts);
     manager_.reset();
     view_.StoreInto(settings_);
-    if (!automationMode_) {
+    if (!automationMode_ && (!console_ || commandLine_.Has(std::string(kSaveSettingsOption)))) {
         std::string error;
         if (!settings_.Save(iniPath_, &error)) {
             view_.ShowWarning("The settings were not saved to \"" + iniPath_ + "\": " + error);

@@ -16,6 +16,7 @@
 #include "app/AutomationServer.h"
 #include "app/CommandLineParser.h"
 #include "app/JobEventQueue.h"
+#include "app/JobListener.h"
 #include "app/ResultFiles.h"
 #include "jobs/DownloadManager.h"
 #include "settings/AppSettings.h"
@@ -44,8 +45,14 @@ public:
     void Shutdown();
 
     bool HasShutDown() const { return shutDown_; }
-    // The process always ends with 0: results are reported otherwise.
-    int ExitCode() const { return 0; }
+    // Without windows the process follows the conventions of command-line
+    // tools: its exit status tells the jobs' outcome, and the settings file
+    // is written only when "-SaveSettings" asks for it.
+    void UseConsoleConventions() { console_ = true; }
+    // The window program always ends with 0: results are reported otherwise.
+    // The console: 0 when every job succeeded, 1 when one failed or was
+    // aborted, 2 when a check refused the run before it began.
+    int ExitCode() const;
 
     AppSettings& Settings() { return settings_; }
     const std::string& ModuleDir() const { return moduleDir_; }
@@ -97,6 +104,8 @@ public:
     void SetVisible(bool visible) { view_.SetVisible(visible); }
 
     DownloadManager* Manager() { return manager_.get(); }
+    // Follows every job besides the view (may be null).
+    void SetJobListener(JobListener* listener) { listener_ = listener; }
     // The port's last result: -1 while a job runs or before any ended, and
     // its result line.
     int LastErrorCode(int portNumber) const;
@@ -104,12 +113,19 @@ public:
 
 private:
     void StartRequestedDownloads();
+    // Shows every problem that would stop the run before a byte is sent;
+    // true when there is none.
+    bool PassesPreflight();
     void StartSimultaneous(int ports);
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
 
+    void ReportStart(const std::string& port);
+    void ReportEnd(const std::string& port, ErrorCode code, const std::string& resultLine);
+
     AppView& view_;
     AutomationServer* server_;
+    JobListener* listener_ = nullptr;
     CommandLineParser commandLine_;
     CommandLineEffects effects_;
     AppSettings settings_;
@@ -123,6 +139,9 @@ private:
     std::set<std::string> automationPorts_;
     bool simultaneousMode_ = false;
     bool quitRequested_ = false;
+    bool console_ = false;
+    bool anyJobFailed_ = false;
+    bool refused_ = false;
     bool persistent_ = false;
     bool shutDown_ = false;
     bool autoQuitPending_ = false;

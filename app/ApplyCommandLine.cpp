@@ -89,7 +89,10 @@ CommandLineEffects ApplyCommandLine(const CommandLineParser& cmd, AppSettings& s
     flag("-EraseObj", settings.eraseObjects);
     if (cmd.Has("-C")) {
         effects.simultaneous = true;
-        effects.simultaneousPorts = static_cast<int>(std::strtol(cmd.Value("-C").c_str(), nullptr, 10));
+        const std::string count = cmd.Value("-C");
+        char* end = nullptr;
+        effects.simultaneousPorts = static_cast<int>(std::strtol(count.c_str(), &end, 10));
+        effects.simultaneousIsNumber = !count.empty() && *end == '\0';
     }
     if (auto v = valueOf("-COM")) settings.port = *v;
     if (auto v = valueOf("-FullPathFile")) ApplyFullPathFile(*v, settings);

@@ -1,18 +1,15 @@
 #include "app/CommandLineParser.h"
 
-#include <algorithm>
 #include <cctype>
+
+#include "app/OptionTable.h"
 
 namespace ostrel {
 namespace {
 
-bool IsKnownOption(const std::string& name) {
-    return std::find(kOptionNames.begin(), kOptionNames.end(), name) != kOptionNames.end();
-}
-
 bool IsOption(const std::string& arg) {
     if (arg.size() < 2) return false;
-    if (arg[0] == '/') return IsKnownOption("-" + arg.substr(1));
+    if (arg[0] == '/') return FindOption("-" + arg.substr(1)) != nullptr;
     return arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 
@@ -25,6 +22,7 @@ std::size_t CommandLineParser::Parse(const std::vector<std::string>& args) {
         if (!IsOption(arg)) {
             // A word that no option took as its value joins the latest one.
             if (latest) latest->push_back(arg);
+            else unclaimed_.push_back(arg);
             continue;
         }
         std::string value;

@@ -8,20 +8,12 @@
 // the first occurrence of an option counts. Names are case-sensitive.
 #pragma once
 
-#include <array>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ostrel {
-
-// Every option the program knows, in the order it applies them.
-inline constexpr std::array<std::string_view, 25> kOptionNames{
-    "-r", "-BIN", "-PATH", "-e", "-RAM", "-INTRAM", "-L", "-NoWarnings", "-Reset",
-    "-EraseAll", "-EraseObj", "-C", "-COM", "-FullPathFile", "-AutoStart", "-AutoQuit",
-    "-Beep", "-NoBanner", "-Normal", "-Minimize", "-Hide", "-Embedding", "-regserver",
-    "-unregserver", "-Console"};
 
 class CommandLineParser {
 public:
@@ -34,8 +26,14 @@ public:
     // "" when the option is absent or has fewer values.
     std::string Value(const std::string& name, std::size_t index = 0) const;
 
+    // Every option given, with its values.
+    const std::map<std::string, std::vector<std::string>>& All() const { return options_; }
+    // Words before the first option: no option takes them.
+    const std::vector<std::string>& Unclaimed() const { return unclaimed_; }
+
 private:
     std::map<std::string, std::vector<std::string>> options_;
+    std::vector<std::string> unclaimed_;
 };
 
 }  // namespace ostrel

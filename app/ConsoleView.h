@@ -3,6 +3,7 @@
 // otherwise count as "No".
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,8 @@ public:
     void ClearJobs() override;
     // A diagnostic line from any thread, above the job bars.
     void ShowDiagnostic(std::string_view line);
+    // The terminal's width, asked before the bars are drawn again.
+    void FollowWidth(std::function<int()> width) { jobs_.FollowWidth(std::move(width)); }
     void Beep() override;
     void ShowClientOptions(const std::string& port) override;
 

@@ -12,8 +12,12 @@
 #include <memory>
 
 #include "app/AppController.h"
+#include "app/CommandLineWarnings.h"
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
+#include "app/HelpText.h"
+#include "app/JsonEventWriter.h"
+#include "app/OptionTable.h"
 #include "automation/DBusAutomationServer.h"
 #include "automation/DBusVigilTool.h"
 #include "core/Diagnostics.h"
@@ -26,6 +30,24 @@ namespace {
 // result, and the program then ends as after its last download.
 void OnInterrupt(int) { ostrel::AppController::RequestAbortAll(); }
 
+// "--help" and "--version" answer on stdout and end before anything else.
+bool AnswersAtOnce(const ostrel::CommandLineParser& commandLine) {
+    using namespace ostrel;
+    for (const auto& [name, values] : commandLine.All()) {
+        if (IsHelpOption(name)) {
+            std::cout << UsageText();
+            return true;
+        }
+    }
+    for (const auto& [name, values] : commandLine.All()) {
+        if (IsVersionOption(name)) {
+            std::cout << VersionText(ReadVersionInfo());
+            return true;
+        }
+    }
+    return false;
+}
+
 int TerminalWidth(int fd) {
     winsize size{};
     return ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
@@ -37,6 +59,8 @@ int main(int argc, char** argv) {
     using namespace ostrel;
     CommandLineParser commandLine;
     commandLine.Parse(argc, argv);
+    constexpr int kUsageError = 2;
+    if (AnswersAtOnce(commandLine)) return 0;
 
     // Without a display, or with "-Console", the program runs without windows.
     if (!commandLine.Has("-Console") && DisplayAvailable()) {
@@ -54,8 +78,13 @@ int main(int argc, char** argv) {
                      terminalOut ? TerminalWidth(STDERR_FILENO) : 0);
     // On a terminal, diagnostic lines go above the live bars rather than
     // under them, unless they are kept in a file.
+    if (terminalOut) view.FollowWidth([] { return TerminalWidth(STDERR_FILENO); });
     if (terminalOut && !std::getenv("OSTREL_DEBUG_LOG"))
         SetDiagnosticSink([&view](std::string_view line) { view.ShowDiagnostic(line); });
+    const std::vector<std::string> warnings = CommandLineWarnings(commandLine);
+    for (const std::string& warning : warnings) view.ShowWarning(warning);
+    if (!warnings.empty() && commandLine.Has(std::string(kStrictOption))) return kUsageError;
+
     const auto terminalPrompts = ConsolePrompts::ForProcess();
     const auto prompts = view.Serialised(*terminalPrompts);
     JobServices services = JobServices::Default();
@@ -68,6 +97,10 @@ int main(int argc, char** argv) {
     if (commandLine.Has("-Embedding")) eventLoop = std::make_unique<QCoreApplication>(argc, argv);
     DBusAutomationServer server(std::filesystem::read_symlink("/proc/self/exe").string());
     AppController controller(view, ProgramDirectory(), commandLine, &server, std::move(services));
+    controller.UseConsoleConventions();
+    JsonEventWriter json(std::cout);
+    const bool jsonEvents = commandLine.Has(std::string(kJsonOption));
+    if (jsonEvents) controller.SetJobListener(&json);
     int exitCode = controller.ExitCode();
     if (controller.InitInstance()) {
         if (controller.AutomationMode()) {
@@ -78,6 +111,8 @@ int main(int argc, char** argv) {
             controller.Shutdown();
         }
     }
+    if (!controller.AutomationMode()) exitCode = controller.ExitCode();
+    if (jsonEvents) json.Summary();
     SetDiagnosticSink({});
     return exitCode;
 }

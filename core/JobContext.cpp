@@ -1,4 +1,5 @@
 #include "core/JobContext.h"
+#include "core/FileNames.h"
 
 #include <climits>
 #include <cstdlib>
@@ -15,7 +16,6 @@ int ParseRate(const std::string& text) {
     return static_cast<int>(value);
 }
 
-bool IsPackageFile(const std::string& name) { return ExtensionOf(name) == kPackageExtension; }
 
 std::string JoinFilesWithoutPackages(const std::vector<const std::vector<std::string>*>& lists) {
     std::string joined;
@@ -30,6 +30,8 @@ std::string JoinFilesWithoutPackages(const std::vector<const std::vector<std::st
 }
 
 }  // namespace
+
+bool IsPackageFile(const std::string& name) { return ExtensionOf(name) == kPackageExtension; }
 
 std::string ExtensionOf(const std::string& name) {
     const auto dot = name.rfind('.');
@@ -60,7 +62,7 @@ JobContext::JobContext(const DownloadOptions& o)
     for (const std::string& name : o.binFiles) {
         if (!IsPackageFile(name)) continue;
         hasPackageFile = true;
-        packagePath = workingDir + "/" + name;  // the last one wins
+        packagePath = PathInDirectory(workingDir, name);  // the last one wins
     }
 }
 

@@ -46,4 +46,7 @@ struct JobContext : JobOptions {
 // The text after the last "." of a name; "" when it has no dot.
 std::string ExtensionOf(const std::string& name);
 
+// A package archive (".qpk"), whose member "control" is the package.
+bool IsPackageFile(const std::string& name);
+
 }  // namespace ostrel

@@ -113,7 +113,9 @@ std::unique_ptr<cvDownloadThread> DownloadManager::Collect(cvDownloadThread* thr
     const std::string line = FormatResultLine(owned->ErrorLine(), owned->ExitCode(), owned->PortNumber(),
                                               owned->StatusText(), owned->DetailText());
     DebugOutput(line);
+    finishing_ = owned.get();
     owner_.DownloadFinished(owned->PortName(), owned->ExitCode(), line);
+    finishing_ = nullptr;
     return owned;
 }
 

@@ -61,6 +61,9 @@ public:
     bool IsBusy(const std::string& port) const { return Find(port) != nullptr; }
     cvDownloadThread* Find(const std::string& port) const;
     std::size_t RunningCount() const { return running_.size(); }
+    // The job whose end is being reported, during DownloadFinished; null
+    // for a refused start.
+    const cvDownloadThread* Finishing() const { return finishing_; }
     const std::vector<std::unique_ptr<cvDownloadThread>>& Running() const { return running_; }
 
     bool IsBootOk(const std::string& port) const;
@@ -112,6 +115,7 @@ private:
     ThreadFactory makeThread_;
     VigilConnector vigilConnector_;
     std::vector<std::unique_ptr<cvDownloadThread>> running_;
+    const cvDownloadThread* finishing_ = nullptr;
     ClientOptionRecords clientRecords_;
 };
 

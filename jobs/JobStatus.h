@@ -27,6 +27,8 @@ public:
 
     std::atomic<int> progress{0};  // 0 to 100
     std::atomic<std::int32_t> bytesSent{0};
+    // A flash image was begun and not completed.
+    std::atomic<bool> partialFlash{false};
     // Cleared by the owner before it stops the job itself.
     std::atomic<bool> notifyOwner{true};
 

@@ -22,6 +22,8 @@ public:
     // The steps of a long command count as a transfer of that many steps.
     void beginSteps(std::uint32_t count) override { Open(count); }
     void stepDone(std::uint32_t step) override { Update(step); }
+    void flashImageStarted() override { reporter_.SetPartialFlash(true); }
+    void flashImageCompleted() override { reporter_.SetPartialFlash(false); }
 
 private:
     void Open(std::uint64_t total);

@@ -54,6 +54,7 @@ public:
     void SetStatus(const std::string& text) { status_.SetStatus(text); }
     void SetDetail(const std::string& text) { status_.SetDetail(text); }
     void AddBytes(std::int32_t n) { status_.bytesSent += n; }
+    void SetPartialFlash(bool partial) { status_.partialFlash = partial; }
     bool StopRequested() const { return !status_.notifyOwner.load(); }
     void PushMessage(const std::string& text) { status_.PushMessage(text); }
     void AnnounceInfo() const {

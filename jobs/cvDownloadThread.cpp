@@ -13,6 +13,7 @@
 #include "jobs/StatusReporter.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/cvTargetLink.h"
+#include "link/port/cvSerialPort.h"
 #include "link/install/Installation.h"
 #include "package/archive/Sources.h"
 #include "package/bridge/BinaryFileHeaders.h"
@@ -123,8 +124,22 @@ bool cvDownloadThread::HasLink() const {
     return link_ != nullptr;
 }
 
+// A port that cannot be opened leaves its reason in the detail text, so
+// that the result line says what happened.
 cvTargetLink& cvDownloadThread::OpenLink() {
-    auto link = std::make_unique<cvTargetLink>(job_->port, job_->rate, status_.bytesSent);
+    std::unique_ptr<cvSerialPort> port;
+    try {
+        port = std::make_unique<cvSerialPort>(job_->port, job_->rate);
+    } catch (const cvPortUnavailableException&) {
+        status_.SetDetail(job_->port + ": " + std::to_string(job_->rate) + " is not a serial speed");
+        throw;
+    }
+    if (!port->open()) {
+        status_.SetDetail(port->lastError());
+        DebugOutput(port->lastError());
+        throw cvPortUnavailableException();
+    }
+    auto link = std::make_unique<cvTargetLink>(std::move(port), status_.bytesSent);
     link->setDefaultTimeout(services_.timeouts.linkDefaultMs);
     std::lock_guard lock(linkLock_);
     link_ = std::move(link);

@@ -47,6 +47,7 @@ public:
     std::string DetailText() const { return status_.DetailText(); }
     int Progress() const { return status_.progress.load(); }
     std::int32_t BytesSent() const { return status_.bytesSent.load(); }
+    bool PartialFlash() const { return status_.partialFlash.load(); }
     int ErrorLine() const;
     std::string FlashName() const;
     std::int32_t FlashSize() const;

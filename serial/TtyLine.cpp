@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "core/Exceptions.h"
+#include "serial/DeviceAccess.h"
 
 namespace ostrel {
 namespace {
@@ -51,13 +51,6 @@ tcflag_t SizeFlag(int dataBits) {
     }
 }
 
-std::string GroupOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return {};
-    if (const group* entry = ::getgrgid(info.st_gid)) return entry->gr_name;
-    return std::to_string(info.st_gid);
-}
-
 // Modem inputs change seldom; this is how often a CTS wait looks again.
 constexpr int kModemPollMs = 2;
 
@@ -81,16 +74,10 @@ bool TtyLine::refuseOpen(int error) {
             return fail(path_ + " has no serial device behind it", error);
         case EBUSY:
         case EWOULDBLOCK:
-            return fail(path_ + " is in use by another program", EBUSY);
+            return fail(path_ + " is in use by another program" + HoldersOf(path_), EBUSY);
         case EACCES:
-        case EPERM: {
-            const std::string group = GroupOf(path_);
-            return fail("no permission to open " + path_ +
-                        (group.empty() ? std::string()
-                                       : "; it belongs to the group '" + group +
-                                             "': add the user to that group"),
-                        error);
-        }
+        case EPERM:
+            return fail("no permission to open " + path_ + AccessAdvice(path_), error);
         case ENOTTY:
             return fail(path_ + " is not a serial device", error);
         default:

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/Version.h"
 #include "sim/core/EventLoop.h"
 #include "sim/core/Module.h"
 #include "sim/core/Options.h"
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(helpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("ostrel-sim %s\n", ostrel::version::productVersion);
         return 0;
     }
 

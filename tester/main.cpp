@@ -2,9 +2,41 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
+#include "ostrel/Version.h"
 #include "tester/TamsicDlg.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tamsic [--help | --version]\n"
+    "Opens a serial port of the port map (Ports.ini) and sends AT commands to a modem at the press\n"
+    "of a button, showing the answers. The window needs a display.\n"
+    "  --help     show this text\n"
+    "  --version  show the program's name and version\n";
+
+// "--help" and "--version" answer before any window is made, so they work
+// without a display. Returns the exit status, or -1 to go on.
+int AnswerAtOnce(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tamsic %s\n", ostrel::version::productVersion);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    if (const int status = AnswerAtOnce(argc, argv); status >= 0) return status;
     QApplication app(argc, argv);
     ostrel::tamsic::CTamsicDlg dialog;
     // TAMSIC_SCREENSHOT=<file.png>: save a picture of the window once it is

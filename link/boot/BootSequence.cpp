@@ -164,6 +164,16 @@ CpuFamily Autodetect(cvSerialPort& port, int rate, BootEnvironment& environment)
     return ProbeRom(port, environment);
 }
 
+std::vector<int> BootRomRates(CpuFamily family) {
+    const BootRow* row = FindBootRow(family);
+    std::span<const RateCode> table;
+    if (row && row->protocol == Protocol::Rom) table = RomRates();
+    if (row && row->protocol == Protocol::Sum) table = SumRates();
+    std::vector<int> speeds;
+    for (const RateCode& rate : table) speeds.push_back(rate.speed);
+    return speeds;
+}
+
 BootResult Boot(cvSerialPort& port, const BootRequest& request, BootEnvironment& environment) {
     BootResult result{nullptr, request.family};
     if (result.family != kCpuAutoDetect) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "link/boot/cvBootMethod.h"
 #include "link/cpu/CpuFamilies.h"
@@ -44,6 +45,10 @@ std::atomic<int>& AutodetectFailures();
 
 // The boot method of a family; a family without one raises
 // cvBootUnknownCpuException "Cannot boot up the remote target".
+// The speeds the boot ROM of a family can be told to run at; empty when it
+// takes any speed or the family is found only at boot.
+std::vector<int> BootRomRates(CpuFamily family);
+
 std::unique_ptr<cvBootMethod> CreateBootMethod(CpuFamily family, cvSerialPort& port,
                                                BootEnvironment& environment, int rate);
 

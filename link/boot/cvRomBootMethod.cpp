@@ -19,6 +19,12 @@ constexpr int kBlockTries = 3;
 // The older ROM only runs up to this speed.
 constexpr int kOlderRomTopSpeed = 115200;
 
+}  // namespace
+
+std::span<const RateCode> RomRates() { return kRomRates; }
+
+namespace {
+
 Bytes RatePacketFor(RatePacket kind, int speed) {
     const std::uint8_t code = RateCodeOf(kRomRates, speed);
     switch (kind) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
+#include "link/boot/BootLine.h"
 #include "link/boot/cvBootMethod.h"
 
 namespace ostrel {
@@ -43,5 +45,8 @@ private:
 // module right after it woke up at 2400 bit/s, and switches to the speed
 // each supports. Returns 8, 7, or 0 when neither answered.
 int ProbeFamilyOne(cvSerialPort& port, BootEnvironment& environment, int speed);
+
+// The speeds these ROMs can be told to run at.
+std::span<const RateCode> RomRates();
 
 }  // namespace ostrel

@@ -16,6 +16,12 @@ constexpr RateCode kSumRates[] = {
     {57600, 5}, {115200, 6}, {230400, 7}, {460800, 8},
 };
 
+}  // namespace
+
+std::span<const RateCode> SumRates() { return kSumRates; }
+
+namespace {
+
 constexpr std::size_t kChunk = 128;
 constexpr int kSecondStageTopSpeed = 460800;
 

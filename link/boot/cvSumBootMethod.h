@@ -4,6 +4,9 @@
 // the family-8 ROM.
 #pragma once
 
+#include <span>
+
+#include "link/boot/BootLine.h"
 #include "link/boot/cvBootMethod.h"
 
 namespace ostrel {
@@ -27,5 +30,8 @@ private:
     int requestedSpeed_;
     std::size_t packetSize_ = 0;
 };
+
+// The speeds this ROM can be told to run at.
+std::span<const RateCode> SumRates();
 
 }  // namespace ostrel

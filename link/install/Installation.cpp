@@ -13,6 +13,7 @@
 #include "link/install/UdmImages.h"
 #include "ostrel/Version.h"
 #include "package/archive/Sources.h"
+#include "core/FileNames.h"
 
 namespace ostrel {
 namespace {
@@ -28,7 +29,7 @@ void InstallRamApplication(cvBootMethod& method, const JobContext& job,
     if (!job.firstIsBin) throw cvBootFatalFailureException("No selected binary to install in RAM");
     environment.setStatus("Installing the application in RAM...");
     try {
-        method.sendProgram(*OpenFile(job.workingDir + "/" + job.binFiles.front()));
+        method.sendProgram(*OpenFile(PathInDirectory(job.workingDir, job.binFiles.front())));
     } catch (const cvIOException&) {
         throw cvBootFatalFailureException("Cannot open or read the RAM application");
     }

@@ -11,6 +11,7 @@
 #include "core/JobContext.h"
 #include "link/boot/BootEnvironment.h"
 #include "package/archive/Sources.h"
+#include "core/FileNames.h"
 
 namespace ostrel {
 namespace {
@@ -111,7 +112,7 @@ UdmImages PrepareUdmImages(CpuFamily family, const JobContext& job, BootEnvironm
         if (config) PatchFromSource(images.downloader, config, kConfigHeaderSize, environment);
     }
     if (!job.cusFiles.empty())
-        PatchFromSource(images.downloader, OpenFile(job.workingDir + "/" + job.cusFiles.front()), 0,
+        PatchFromSource(images.downloader, OpenFile(PathInDirectory(job.workingDir, job.cusFiles.front())), 0,
                         environment);
     return images;
 }

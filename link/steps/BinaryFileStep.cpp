@@ -1,6 +1,9 @@
 #include "link/steps/BinaryFileStep.h"
 
+#include <filesystem>
+
 #include "core/Exceptions.h"
+#include "core/FileNames.h"
 #include "link/command/RemoteCommands.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/steps/StepEnvironment.h"
@@ -56,14 +59,25 @@ void BinaryFileStep::openWithHeader() {
     headerFile_ = std::move(file);
 }
 
-void BinaryFileStep::cannotOpen() const { throw cvIOException("Cannot open file " + name_); }
+// Names the path that was tried when the file was looked for in a folder.
+void BinaryFileStep::cannotOpen() const {
+    const std::string container = ContainerOf(env_, name_);
+    std::error_code error;
+    const bool inFolder = !container.empty() && std::filesystem::is_directory(container, error);
+    throw cvIOException("Cannot open file " + (inFolder ? PathInDirectory(container, name_) : name_));
+}
 
 void BinaryFileStep::sendContents() {
     env_.reporter.setDetail("Sending contents...");
     const std::uint64_t total = streamSize_ + (trailer_ ? kTerminalDataSize : 0);
     TransferScope progress(env_.reporter, total);
-    FileStreamSource stream(*data_, trailer_ ? &*trailer_ : nullptr,
-                            [&progress](std::uint64_t delivered) { progress.update(delivered); });
+    bool started = false;
+    FileStreamSource stream(*data_, trailer_ ? &*trailer_ : nullptr, [&](std::uint64_t delivered) {
+        progress.update(delivered);
+        if (delivered == 0 || started) return;
+        started = true;
+        env_.reporter.flashImageStarted();
+    });
     cvStreamSender(env_.link, stream, env_.streamTimeouts).send();
     runningXor_ = stream.runningXor();
 }
@@ -78,6 +92,7 @@ void BinaryFileStep::complete() {
     } else {
         env_.channel.sendRawAndReceive(nullptr, 0);
     }
+    env_.reporter.flashImageCompleted();
 }
 
 }  // namespace ostrel

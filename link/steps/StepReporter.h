@@ -22,6 +22,10 @@ public:
     virtual void endTransfer() = 0;
     // Appends to the job's queue of runtime messages.
     virtual void pushMessage(const std::string& text) = 0;
+    // The module stored the first bytes of a flash image, and later took
+    // the image whole: between the two the flash holds a partial image.
+    virtual void flashImageStarted() {}
+    virtual void flashImageCompleted() {}
 };
 
 // Opens a transfer for as long as it lives.

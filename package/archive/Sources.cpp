@@ -1,5 +1,6 @@
 // The rule that turns a name and its container into a named source.
 #include "package/archive/Sources.h"
+#include "core/FileNames.h"
 
 #include <filesystem>
 #include <mutex>
@@ -31,7 +32,7 @@ std::string ReadAll(cvNamedSource& source) {
 NamedSourcePtr OpenSource(const std::string& name, const std::string& container) {
     if (!container.empty()) {
         if (container == kBuiltinContainer) return OpenArchiveMember(BuiltinArchivePath(), name);
-        if (IsDirectory(container)) return OpenFile(container + "/" + name);
+        if (IsDirectory(container)) return OpenFile(PathInDirectory(container, name));
         return OpenArchiveMember(container, name);
     }
     const std::string prefix = kBuiltinPrefix;

@@ -2,6 +2,7 @@
 
 #include "package/binary/TargetMedia.h"
 #include "package/interp/BinaryHeaderInfo.h"
+#include "core/FileNames.h"
 
 namespace ostrel {
 namespace {
@@ -33,7 +34,7 @@ std::string BinaryLines(const JobContext& options, BinaryHeaderReader& headers) 
     bool gps = false;
     bool nand = false;
     for (const std::string& name : options.binFiles) {
-        const BinaryHeaderInfo header = headers.read(JoinPath(options.workingDir, name));
+        const BinaryHeaderInfo header = headers.read(PathInDirectory(options.workingDir, name));
         if (!header.opened || !header.hasHeader) continue;
         gps = gps || header.medium == kMediumGps;
         nand = nand || header.medium == kMediumNandFlash;
@@ -46,12 +47,6 @@ std::string BinaryLines(const JobContext& options, BinaryHeaderReader& headers) 
 }
 
 }  // namespace
-
-std::string JoinPath(const std::string& directory, const std::string& name) {
-    if (directory.empty() || (!name.empty() && name.front() == '/')) return name;
-    if (directory.back() == '/') return directory + name;
-    return directory + "/" + name;
-}
 
 std::string GenerateDefaultPackage(const JobContext& options, BinaryHeaderReader& headers) {
     std::string text = "corvane package[1.0] named \"default\"\n{\n";

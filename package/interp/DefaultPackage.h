@@ -17,7 +17,4 @@ class BinaryHeaderReader;
 // propagate.
 std::string GenerateDefaultPackage(const JobContext& options, BinaryHeaderReader& headers);
 
-// `name` inside `directory`; a name that is already absolute stays as is.
-std::string JoinPath(const std::string& directory, const std::string& name);
-
 }  // namespace ostrel

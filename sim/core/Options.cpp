@@ -188,6 +188,8 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
         std::string text;
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else if (argument == "--trace") {
             options.trace = true;
         } else if (argument == "--stepped-clock") {
@@ -228,7 +230,7 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
             return false;
         }
     }
-    if (options.help) return true;
+    if (options.help || options.version) return true;
     if (countGiven && !explicitModules.empty()) {
         error = "--count cannot be combined with --module";
         return false;
@@ -273,6 +275,7 @@ std::string helpText() {
            "them at once.\n\n"
            "General options:\n"
            "  --help              show this text\n"
+           "  --version           show the program's name and version\n"
            "  --output-dir DIR    on exit and on SIGUSR1 write, per module i, into DIR:\n"
            "                        module<i>.flash.bin       the whole flash image (erased bytes are 0xFF)\n"
            "                        module<i>.eeprom.txt      each EEPROM parameter received, in order, one\n"
@@ -315,6 +318,23 @@ std::string helpText() {
         out << "    " << head << std::string(head.size() < 44 ? 44 - head.size() : 1, ' ') << action.help << "\n";
     }
     return out.str();
+}
+
+}  // namespace ostrel::sim
+
+namespace ostrel::sim {
+
+// The usage line becomes the synopsis; the rest is kept as it is laid out.
+std::string manPage(const std::string& version) {
+    std::string body;
+    for (char c : helpText()) {
+        if (c == '\\' || c == '-') body += '\\';
+        body += c;
+    }
+    std::string page = ".TH OSTREL\\-SIM 1 \"\" \"ostrel\\-sim " + version + "\" \"User Commands\"\n";
+    page += ".SH NAME\nostrel\\-sim \\- simulated cellular modules on RFC 2217 ports\n";
+    page += ".SH DESCRIPTION\n.nf\n" + body + ".fi\n";
+    return page;
 }
 
 }  // namespace ostrel::sim

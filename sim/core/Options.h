@@ -10,6 +10,7 @@ namespace ostrel::sim {
 
 struct SimOptions {
     bool help = false;
+    bool version = false;
     bool trace = false;
     bool steppedClock = false;
     std::uint32_t seed = 1;
@@ -21,6 +22,9 @@ struct SimOptions {
 bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options, std::string& error);
 
 std::string helpText();
+
+// The help text as a roff manual page, section 1.
+std::string manPage(const std::string& version);
 
 // "4M", "512K", "0x1000", "65536".
 bool parseSize(const std::string& text, std::uint64_t& value);

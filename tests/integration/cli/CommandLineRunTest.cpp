@@ -116,7 +116,7 @@ const char* const kFirstRunFile =
     "\n";
 
 TEST_F(CommandLineRunTest, FirstRunStoresTheOptionsOverTheDefaults) {
-    const RunResult run = Run({"-Console", "-r", "460800", "-COM", "COM7", "-e", "a.e2p;b.e2p",
+    const RunResult run = Run({"-Console", "-SaveSettings", "-r", "460800", "-COM", "COM7", "-e", "a.e2p;b.e2p",
                                "-L", "0x10000", "-NoBanner"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors, "");
@@ -124,9 +124,9 @@ TEST_F(CommandLineRunTest, FirstRunStoresTheOptionsOverTheDefaults) {
 }
 
 TEST_F(CommandLineRunTest, SecondRunStartsFromTheStoredFile) {
-    ASSERT_EQ(Run({"-Console", "-r", "460800", "-COM", "COM7", "-e", "a.e2p;b.e2p", "-L",
+    ASSERT_EQ(Run({"-Console", "-SaveSettings", "-r", "460800", "-COM", "COM7", "-e", "a.e2p;b.e2p", "-L",
                    "0x10000", "-NoBanner"}).exitCode, 0);
-    const RunResult run = Run({"/Console", "-COM", "COM3", "-BIN", "fw.bin", "-PATH", "."});
+    const RunResult run = Run({"/Console", "-SaveSettings", "-COM", "COM3", "-BIN", "fw.bin", "-PATH", "."});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors, "") << "the stored No Banner Display still applies";
     std::string expected = kFirstRunFile;
@@ -146,7 +146,7 @@ TEST_F(CommandLineRunTest, GarbageSettingsLoadAndAreRewrittenClean) {
         "\xff\xfe\x00junk\n[General\n[Download]\nRate=fast\nStart Address=nowhere\n"
         "Bin Files Number=999999999\n==\n[Advanced]\nTry Number=x\nRestrict Download Place=1\n";
     home_.write("Ostrel.ini", std::string(kGarbage, sizeof kGarbage - 1));
-    const RunResult run = Run({"-Console", "-NoBanner"});
+    const RunResult run = Run({"-Console", "-NoBanner", "-SaveSettings"});
     EXPECT_EQ(run.exitCode, 0);
     const std::string saved = Settings();
     for (const char* line : {"Rate=fast\n", "Start Address=0x00000000\n", "Try Number=20\n",
@@ -157,7 +157,7 @@ TEST_F(CommandLineRunTest, GarbageSettingsLoadAndAreRewrittenClean) {
 
 TEST_F(CommandLineRunTest, UnwritableSettingsAreReportedOnStderr) {
     std::filesystem::create_directory(iniPath_);
-    const RunResult run = Run({"-Console", "-NoBanner", "-COM", "COM2"});
+    const RunResult run = Run({"-Console", "-NoBanner", "-COM", "COM2", "-SaveSettings"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.errors.find("The settings were not saved to \"" + iniPath_ + "\""),
               std::string::npos) << run.errors;
@@ -165,7 +165,7 @@ TEST_F(CommandLineRunTest, UnwritableSettingsAreReportedOnStderr) {
 }
 
 TEST_F(CommandLineRunTest, BannerAndRegistrationEndStartUp) {
-    const RunResult run = Run({"-Console", "-regserver"});
+    const RunResult run = Run({"-Console", "-regserver", "-SaveSettings"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors.rfind("Ostrel V. ", 0), 0u) << run.errors;
     EXPECT_TRUE(std::filesystem::exists(iniPath_));

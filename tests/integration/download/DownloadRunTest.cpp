@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -8,9 +11,13 @@
 #include <filesystem>
 #include <sstream>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <map>
+
 #include "core/Messages.h"
 #include "package/archive/pack/QpfPack.h"
-#include "tests/integration/download/OstrelProcess.h"
+#include "tests/support/OstrelProcess.h"
 #include "tests/support/BinaryFiles.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
@@ -68,6 +75,8 @@ protected:
     test::TempDir out_{"download-out"};
 };
 
+const std::string kPartialImage = "COM1: the flash holds a partial image; download again before using the module";
+
 const std::string kSampleArgs[] = {"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb"};
 
 TEST_F(DownloadRunTest, TheDefaultPackageWritesTheImageAfterErasing) {
@@ -78,10 +87,104 @@ TEST_F(DownloadRunTest, TheDefaultPackageWritesTheImageAfterErasing) {
     auto run = Start(args);
     EXPECT_EQ(run.finish(), 0);
     EXPECT_NE(run.errors().find("[ERR 000000@01] Process successful ("), std::string::npos) << run.errors();
+    EXPECT_EQ(run.errors().find("partial image"), std::string::npos) << run.errors();
     sim.stop();
     EXPECT_TRUE(Output("module0.flash.bin") == ExpectedFlash(256 * 1024));
     const std::string commands = Output("module0.commands.txt");
     EXPECT_LT(commands.find("10 ERASE_OBJ"), commands.find("stream 65536 bytes to flash at 0x00010000")) << commands;
+}
+
+// A name with a directory part is used as it is, without -PATH; a bare name
+// is looked up in the working directory.
+TEST_F(DownloadRunTest, NamesWithADirectoryPartAreUsedAsTheyAre) {
+    const std::string sample = std::string(OSTREL_SAMPLE_DIR) + "/sample.qpb";
+    const std::string relative = std::filesystem::relative(sample).string();
+    ASSERT_NE(relative.find('/'), std::string::npos);
+    for (const std::string& name : {sample, relative, "./" + relative}) {
+        SCOPED_TRACE(name);
+        test::SimProcess sim(Modules(1));
+        MapPorts(Urls(sim));
+        auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", Home(""), "-BIN", name});
+        EXPECT_EQ(run.finish(), 0) << run.errors();
+        sim.stop();
+        EXPECT_TRUE(Output("module0.flash.bin") == ExpectedFlash(256 * 1024));
+    }
+}
+
+// A loopback port that counts who connects to it, to show that a refused
+// run never opened its port.
+class WatchedPort {
+public:
+    WatchedPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 8);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        url_ = "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    ~WatchedPort() { ::close(fd_); }
+    const std::string& url() const { return url_; }
+    bool connected() const {
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0) return false;
+        ::close(client);
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    std::string url_;
+};
+
+TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
+    const test::TempDir files("preflight");
+    files.write("empty.bin", "");
+    files.write("good.e2p", "WX 300 4 0\n1 -2 %s8\n");
+    files.write("bad.e2p", "WX 300 4 0\n1 -2 %s8\n@@\n");
+    files.write("notzip.qpk", "not an archive");
+    std::ostringstream packErrors;
+    files.write("control", "corvane package[1.0] named \"broken\"\n{\n file: ;\n");
+    ASSERT_EQ(QpfPack({files.file("broken.qpk"), "control=" + files.file("control")}, packErrors), 0) << packErrors.str();
+    const std::string dir = files.path().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string settings;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"-BIN", "missing.bin"}, "", "Cannot open file " + dir + "/missing.bin: No such file or directory"},
+             {{"-BIN", "empty.bin"}, "", "empty.bin is empty"},
+             {{"-BIN", "sample.qpb", "-e", "good.e2p;bad.e2p"}, "", "While parsing " + dir + "/bad.e2p, at line "},
+             {{"-BIN", "notzip.qpk"}, "", dir + "/notzip.qpk: "},
+             {{"-BIN", "broken.qpk"}, "", "The package of " + dir + "/broken.qpk does not parse: "},
+             {{"-BIN", "sample.qpb", "-r", "fast"}, "", "The rate fast is not a speed in bits per second"},
+             {{"-BIN", "sample.qpb"}, "[Download]\nRate=\n", "The rate setting is empty: set \"Rate\" in " + Home("Ostrel.ini")},
+             {{"-BIN", "sample.qpb", "-r", "12345"}, "[Download]\nRate=115200\nCPU Type=1\n",
+              "The rate 12345 is not one the boot ROM of Alder takes: 2400, 4800, 9600, 19200, 38400, 57600, "
+              "115200, 230400, 460800"},
+             {{"-BIN", "sample.qpb"}, "[Download]\nRate=921600\nCPU Type=13\n",
+              "The rate 921600 is not one the boot ROM of Nutmeg takes: "},
+             {{"-BIN", "sample.qpb", "-C", "0"}, "", "-C 0 is outside 1..254"},
+             {{"-BIN", "sample.qpb", "-C", "255"}, "", "-C 255 is outside 1..254"},
+         }) {
+        SCOPED_TRACE(c.message);
+        std::filesystem::copy_file(std::string(OSTREL_SAMPLE_DIR) + "/sample.qpb", files.file("sample.qpb"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(Home("Ostrel.ini"));
+        if (!c.settings.empty()) home_.write("Ostrel.ini", c.settings);
+        WatchedPort port;
+        MapPorts({port.url()});
+        std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", dir};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto run = Start(args);
+        EXPECT_EQ(run.finish(), 2) << run.errors();
+        EXPECT_NE(run.errors().find(c.message), std::string::npos) << run.errors();
+        EXPECT_FALSE(port.connected());
+    }
 }
 
 TEST_F(DownloadRunTest, ASimultaneousRunMarksEverySuccessfulPort) {
@@ -90,13 +193,62 @@ TEST_F(DownloadRunTest, ASimultaneousRunMarksEverySuccessfulPort) {
     std::vector<std::string> args{"-C", "4"};
     args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
     auto run = Start(args);
-    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.finish(), 1) << "one port failed";
     EXPECT_EQ(test::TempDir::read(Home("Dwl.trc")), "Exit Code: b") << run.errors();
     EXPECT_EQ(test::TempDir::read(Home("Exit.trc")), "b");
     // The line's first four digits are the package line that failed.
     EXPECT_NE(run.errors().find("A1@03] " + MessageOf(161)), std::string::npos) << run.errors();
     sim.stop();
     EXPECT_TRUE(Output("module3.flash.bin") == ExpectedFlash(256 * 1024));
+}
+
+// Every line of stdout is one JSON object; the failing port shows in its
+// result and in the summary.
+TEST_F(DownloadRunTest, JsonEventsOfASimultaneousRunParseAndAddUp) {
+    test::SimProcess sim(Modules(4, {{}, {}, {"--reply", "0x31=fail"}, {}}));
+    MapPorts(Urls(sim));
+    std::vector<std::string> args{"-C", "4", "-Json"};
+    args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
+    auto run = Start(args);
+    EXPECT_EQ(run.finish(), 1);
+    std::vector<QJsonObject> events;
+    for (const QByteArray& line : QByteArray::fromStdString(run.output()).split('\n')) {
+        if (line.isEmpty()) continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        ASSERT_TRUE(document.isObject()) << line.toStdString();
+        events.push_back(document.object());
+    }
+    ASSERT_FALSE(events.empty());
+    std::map<std::string, std::vector<QJsonObject>> byKind;
+    for (const QJsonObject& event : events) byKind[event["event"].toString().toStdString()].push_back(event);
+    EXPECT_EQ(byKind["start"].size(), 4u);
+    ASSERT_EQ(byKind["result"].size(), 4u);
+    for (const QJsonObject& result : byKind["result"]) {
+        const bool failing = result["port"].toString() == "COM3";
+        EXPECT_EQ(result["code"].toInt() != 0, failing) << result["line"].toString().toStdString();
+        EXPECT_TRUE(result["line"].toString().startsWith("[ERR "));
+        EXPECT_GE(result["elapsed"].toDouble(), 0.0);
+        EXPECT_TRUE(result["partial"].isBool());
+        if (!failing) {
+            EXPECT_GT(result["bytes"].toInteger(), 65536);
+        }
+    }
+    EXPECT_FALSE(byKind["phase"].empty());
+    EXPECT_FALSE(byKind["progress"].empty());
+    for (const QJsonObject& progress : byKind["progress"]) {
+        EXPECT_GE(progress["percent"].toInt(), 0);
+        EXPECT_LE(progress["percent"].toInt(), 100);
+        EXPECT_GE(progress["bytesPerSecond"].toInteger(), 0);
+    }
+    ASSERT_FALSE(byKind["target"].empty());
+    EXPECT_FALSE(byKind["target"].front()["flash"].toString().isEmpty());
+    const QJsonObject summary = events.back();
+    EXPECT_EQ(summary["event"].toString(), "summary");
+    EXPECT_EQ(summary["ports"].toInt(), 4);
+    EXPECT_EQ(summary["succeeded"].toInt(), 3);
+    EXPECT_EQ(summary["failed"].toInt(), 1);
 }
 
 TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {
@@ -107,13 +259,13 @@ TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {
     auto aborted = Start(args);
     ASSERT_TRUE(aborted.waitFor("Downloading binary file")) << aborted.errors();
     aborted.signal(SIGINT);
-    EXPECT_EQ(aborted.finish(), 0);
+    EXPECT_EQ(aborted.finish(), 1);
     EXPECT_NE(aborted.errors().find("01@01] " + MessageOf(1)), std::string::npos) << aborted.errors();
     // The port is free again: the next run opens it and talks to the module.
     auto again = Start(args);
     ASSERT_TRUE(again.waitFor("autodetection")) << again.errors();
     again.signal(SIGINT);
-    EXPECT_EQ(again.finish(), 0);
+    EXPECT_EQ(again.finish(), 1);
     EXPECT_EQ(again.errors().find("[ERR 000014@01]"), std::string::npos) << again.errors();
 }
 
@@ -123,8 +275,10 @@ TEST_F(DownloadRunTest, AModuleThatStopsAnsweringEndsWithATimeout) {
     std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1"};
     args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
     auto run = Start(args);
-    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.finish(), 1);
     EXPECT_NE(run.errors().find("8C@01] " + MessageOf(140)), std::string::npos) << run.errors();
+    // It died after the first frames of the image were stored.
+    EXPECT_NE(run.errors().find(kPartialImage), std::string::npos) << run.errors();
 }
 
 // An upload leaves the module in its uploader, so each case starts with a
@@ -149,7 +303,7 @@ TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
 
         home_.write("Ostrel.ini", c.settings);
         auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-r", "115200"});
-        EXPECT_EQ(run.finish(), 0);
+        EXPECT_EQ(run.finish(), c.code == 0 ? 0 : 1) << c.what;
         char line[32];
         std::snprintf(line, sizeof line, "[ERR 0000%02X@01]", static_cast<unsigned>(c.code));
         EXPECT_NE(run.errors().find(line), std::string::npos) << c.what << "\n" << run.errors();

@@ -139,7 +139,8 @@ TEST_F(AppControllerTest, StartRequestsRunOnlyWhenTheyApply) {
 }
 
 TEST_F(AppControllerTest, StartWarningsAreAskedInOrderAndANoStopsTheStart) {
-    Run({"-AutoStart", "-EraseAll", "-RAM", "x.bin", "-L", "0x100"});
+    temp_.write("x.bin", "image");  // a file that passes the checks before the start
+    Run({"-AutoStart", "-EraseAll", "-RAM", "x.bin", "-L", "0x100", "-PATH", temp_.path().string()});
     std::vector<std::string> asked;
     for (const std::string& line : view_.log)
         if (line.rfind("ask ", 0) == 0) asked.push_back(line);

@@ -76,9 +76,10 @@ TEST(JobLines, PlainOutputLogsOnlyChangesAndTenths) {
 
 TEST(JobLines, TerminalBarsAreRedrawnInPlace) {
     std::ostringstream out;
-    JobLinesDisplay display(out, true, 60);
+    JobLinesDisplay display(out, true, 80);
     display.Show({{"COM1", "Writing", "block 3", 50}});
-    EXPECT_EQ(out.str(), "COM1 [##########..........]  50% Writing - block 3\x1b[K\n");
+    // Nothing measured yet: no speed, no time left.
+    EXPECT_EQ(out.str(), "COM1 [##########..........]  50%     0 B/s 0:00 --:-- left Writing - block 3\x1b[K\n");
     out.str("");
     display.Show({{"COM1", "Writing", "", 100}, {"COM2", "", "", 0}});
     EXPECT_EQ(out.str().rfind("\x1b[1F\x1b[J", 0), 0u);  // back over the one bar drawn
@@ -86,6 +87,20 @@ TEST(JobLines, TerminalBarsAreRedrawnInPlace) {
     display.Clear();
     EXPECT_EQ(out.str(), "\x1b[2F\x1b[J");
     EXPECT_EQ(BarLine({"COM1", std::string(100, 'x'), "", 7}, 40).size(), 40u);
+}
+
+TEST(JobLines, BarFiguresShowSpeedElapsedAndTimeLeftWithinTheWidth) {
+    struct Case {
+        BarFigures figures;
+        const char* shown;
+    };
+    for (const Case& c : {Case{{512, 5, 15}, "  512 B/s 0:05 0:15 left "},
+                          Case{{115200, 65, 3}, "115.2 kB/s 1:05 0:03 left "},
+                          Case{{2500000, 600, -1}, "  2.5 MB/s 10:00 --:-- left "}}) {
+        const std::string bar = BarLine({"COM1", "Writing", "", 25}, 200, c.figures);
+        EXPECT_EQ(bar, std::string("COM1 [#####...............]  25% ") + c.shown + "Writing");
+        for (int width : {20, 45, 60}) EXPECT_EQ(BarLine({"COM1", "Writing", "", 25}, width, c.figures).size(), width);
+    }
 }
 
 }  // namespace

@@ -246,12 +246,29 @@ TEST(TtyLine, MissingPermissionNamesTheDevicesGroup) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
         cvSerialPort port(device, 115200);
         const bool refused = !port.open() &&
-                             port.lastError().find("no permission to open " + device) != std::string::npos &&
-                             port.lastError().find("group 'dialout'") != std::string::npos;
+                             port.lastError().find("no permission to open " + device +
+                                                   " (owner root, group dialout, mode -rw-rw----)") !=
+                                 std::string::npos &&
+                             port.lastError().find("group 'dialout': add the user to that group") != std::string::npos;
         ::_exit(refused ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // A device only its owner may use: joining its group would not help.
+    ASSERT_EQ(::chmod(device.c_str(), 0600), 0);
+    const pid_t outsider = ::fork();
+    if (outsider == 0) {
+        if (::setgid(dialout->gr_gid) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        cvSerialPort port(device, 115200);
+        const bool refused = !port.open() &&
+                             port.lastError().find("mode -rw-------); its group may not read and write it either") !=
+                                 std::string::npos &&
+                             port.lastError().find("add the user") == std::string::npos;
+        ::_exit(refused ? 0 : 1);
+    }
+    ::waitpid(outsider, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

@@ -225,10 +225,11 @@ TEST(DownloadSteps, FileStatementsThatCannotRun) {
         std::string name;
         std::string message;
     };
+    Job j;
+    // The message names the whole path that was tried.
     for (const Case& c : {Case{"notes.txt", "Unknown file type notes.txt"},
-                          Case{"missing.bin", "Cannot open file missing.bin"},
-                          Case{"missing.qpb", "Cannot open file missing.qpb"}}) {
-        Job j;
+                          Case{"missing.bin", "Cannot open file " + j.dir.file("missing.bin")},
+                          Case{"missing.qpb", "Cannot open file " + j.dir.file("missing.qpb")}}) {
         j.write("notes.txt", BytesOf("hello"));
         try {
             j.host.downloadFile(c.name);

@@ -1,7 +1,7 @@
 // Runs the ostrel program for a test: its module directory is the test's,
 // it has no display and no terminal, its time limits are widened for a
-// loaded machine, and what it writes to stderr is read
-// line by line while it runs, so that a test can act at a chosen moment.
+// loaded machine, and what it writes to stderr is read line by line while it
+// runs, so that a test can act at a chosen moment; stdout is kept apart.
 #pragma once
 
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/WideTimeouts.h"
@@ -24,8 +25,9 @@ namespace ostrel::test {
 
 class OstrelProcess {
 public:
-    OstrelProcess(const std::string& home, std::vector<std::string> args) {
-        args.insert(args.begin(), OSTREL_PROGRAM);
+    // `program` is another program of the suite to run the same way.
+    OstrelProcess(const std::string& home, std::vector<std::string> args, const std::string& program = OSTREL_PROGRAM) {
+        args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -39,17 +41,32 @@ public:
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
 
-        int pipeEnds[2];
-        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+        int errorPipe[2];
+        int outputPipe[2];
+        if (::pipe2(errorPipe, O_CLOEXEC) != 0) return;
+        if (::pipe2(outputPipe, O_CLOEXEC) != 0) {
+            ::close(errorPipe[0]);
+            ::close(errorPipe[1]);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeEnds[1]);
-        errors_ = pipeEnds[0];
+        ::close(errorPipe[1]);
+        ::close(outputPipe[1]);
+        errors_ = errorPipe[0];
+        output_ = outputPipe[0];
     }
+    OstrelProcess(OstrelProcess&& other) noexcept
+        : pid_(std::exchange(other.pid_, -1)),
+          errors_(std::exchange(other.errors_, -1)),
+          output_(std::exchange(other.output_, -1)),
+          stderr_(std::move(other.stderr_)),
+          stdout_(std::move(other.stdout_)) {}
 
     ~OstrelProcess() {
         if (pid_ > 0) {
@@ -57,6 +74,7 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
         if (errors_ >= 0) ::close(errors_);
+        if (output_ >= 0) ::close(output_);
     }
 
     bool started() const { return pid_ > 0; }
@@ -87,21 +105,35 @@ public:
     }
 
     const std::string& errors() const { return stderr_; }
+    const std::string& output() const { return stdout_; }
 
 private:
+    // False once both streams ended, or after `timeoutMs` without output.
     bool readSome(int timeoutMs) {
-        pollfd entry{errors_, POLLIN, 0};
-        if (::poll(&entry, 1, timeoutMs) <= 0) return false;
-        char buffer[4096];
-        const ssize_t n = ::read(errors_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        stderr_.append(buffer, static_cast<std::size_t>(n));
+        pollfd entries[2] = {{errors_, POLLIN, 0}, {output_, POLLIN, 0}};
+        if (errors_ < 0 && output_ < 0) return false;
+        if (::poll(entries, 2, timeoutMs) <= 0) return false;
+        drain(errors_, entries[0].revents, stderr_);
+        drain(output_, entries[1].revents, stdout_);
         return true;
+    }
+    static void drain(int& fd, short events, std::string& into) {
+        if (fd < 0 || events == 0) return;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<std::size_t>(n));
+            return;
+        }
+        ::close(fd);
+        fd = -1;
     }
 
     pid_t pid_ = -1;
     int errors_ = -1;
+    int output_ = -1;
     std::string stderr_;
+    std::string stdout_;
 };
 
 }  // namespace ostrel::test

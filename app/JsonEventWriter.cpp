@@ -1,0 +1,119 @@
+#include "app/JsonEventWriter.h"
+
+#include <cstdio>
+
+namespace ostrel {
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(250);
+
+std::string Quoted(const std::string& text) {
+    std::string json = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': json += "\\\""; break;
+            case '\\': json += "\\\\"; break;
+            case '\n': json += "\\n"; break;
+            case '\r': json += "\\r"; break;
+            case '\t': json += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    json += escaped;
+                } else {
+                    json += static_cast<char>(c);
+                }
+        }
+    }
+    return json + "\"";
+}
+
+double Seconds(JsonEventWriter::Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+// Builds one object field by field.
+class Object {
+public:
+    explicit Object(const char* event) : json_("{\"event\":" + Quoted(event)) {}
+    Object& Text(const char* name, const std::string& value) { return Raw(name, Quoted(value)); }
+    Object& Int(const char* name, std::int64_t value) { return Raw(name, std::to_string(value)); }
+    Object& Real(const char* name, double value) { return Raw(name, Number(value)); }
+    Object& Bool(const char* name, bool value) { return Raw(name, value ? "true" : "false"); }
+    Object& Raw(const char* name, const std::string& json) {
+        json_ += ",\"" + std::string(name) + "\":" + json;
+        return *this;
+    }
+    std::string Done() const { return json_ + "}"; }
+
+private:
+    std::string json_;
+};
+
+}  // namespace
+
+void JsonEventWriter::Emit(const std::string& object) { out_ << object << "\n" << std::flush; }
+
+void JsonEventWriter::JobStarted(const JobStart& start) {
+    PortState& state = ports_[start.port];
+    state = PortState{};
+    state.started = state.lastProgress = Clock::now();
+    state.totalBytes = start.totalBytes;
+    std::string files = "[";
+    for (const std::string& file : start.files) files += (files.size() > 1 ? "," : "") + Quoted(file);
+    Emit(Object("start").Text("port", start.port).Text("device", start.device).Raw("files", files + "]")
+             .Text("rate", start.rate).Int("total", start.totalBytes).Done());
+}
+
+void JsonEventWriter::JobsRunning(const std::vector<JobLine>& lines) {
+    for (const JobLine& line : lines) {
+        PortState& state = ports_[line.port];
+        Phase(line, state);
+        if (!state.targetShown && !line.target.flashName.empty()) {
+            state.targetShown = true;
+            Emit(Object("target").Text("port", line.port).Text("flash", line.target.flashName)
+                     .Int("id", line.target.flashId).Int("size", line.target.flashSize)
+                     .Int("ram", line.target.ramSize).Done());
+        }
+        Progress(line, state);
+    }
+}
+
+void JsonEventWriter::Phase(const JobLine& line, PortState& state) {
+    if (line.status == state.status && line.detail == state.detail) return;
+    state.status = line.status;
+    state.detail = line.detail;
+    Emit(Object("phase").Text("port", line.port).Text("status", line.status).Text("detail", line.detail).Done());
+}
+
+void JsonEventWriter::Progress(const JobLine& line, PortState& state) {
+    const Clock::time_point now = Clock::now();
+    if (now - state.lastProgress < kProgressInterval || line.bytes == state.lastBytes) return;
+    const double rate = (line.bytes - state.lastBytes) / Seconds(now - state.lastProgress);
+    state.lastProgress = now;
+    state.lastBytes = line.bytes;
+    Emit(Object("progress").Text("port", line.port).Int("bytes", line.bytes).Int("total", state.totalBytes)
+             .Int("percent", line.progress)
+             .Int("bytesPerSecond", static_cast<std::int64_t>(rate)).Done());
+}
+
+void JsonEventWriter::JobEnded(const JobEnd& end) {
+    auto state = ports_.find(end.port);
+    const Clock::time_point started = state == ports_.end() ? Clock::now() : state->second.started;
+    (end.code == 0 ? succeeded_ : failed_) += 1;
+    Emit(Object("result").Text("port", end.port).Int("code", end.code).Text("message", end.message)
+             .Text("line", end.resultLine).Real("elapsed", Seconds(Clock::now() - started)).Int("bytes", end.bytes)
+             .Bool("partial", end.partialFlash).Done());
+}
+
+void JsonEventWriter::Summary() {
+    Emit(Object("summary").Int("ports", succeeded_ + failed_).Int("succeeded", succeeded_).Int("failed", failed_)
+             .Real("elapsed", Seconds(Clock::now() - runStart_)).Done());
+}
+
+}  // namespace ostrel

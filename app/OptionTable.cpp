@@ -1,0 +1,82 @@
+#include "app/OptionTable.h"
+
+#include <algorithm>
+#include <array>
+
+namespace ostrel {
+namespace {
+
+using enum OptionValue;
+using enum OptionGroup;
+
+// In the order the options are applied to the settings.
+constexpr OptionSpec kOptions[] = {
+    {"-r", Decimal, "RATE", Rates, "serial rate of the download in bits per second (setting \"Rate\")"},
+    {"-BIN", Text, "FILE", Files, "the binary or binary package (.bin, .qpb) to download"},
+    {"-PATH", Text, "DIR", Files, "working directory of bare file names; \".\" is the program's directory"},
+    {"-e", Text, "FILE[;FILE...]", Files, "EEPROM parameter files (.e2p), in this order"},
+    {"-RAM", Text, "FILE", Files, "download FILE into external RAM instead of flash"},
+    {"-INTRAM", Text, "FILE", Files, "download FILE into internal RAM instead of flash"},
+    {"-L", Hexadecimal, "ADDRESS", Files, "download start address, hexadecimal (0x optional)"},
+    {"-NoWarnings", Flag, "", Behaviour, "start without asking the start warnings"},
+    {"-Reset", Flag, "", Behaviour, "reset the module after the download"},
+    {"-EraseAll", Flag, "", Erase, "erase the whole flash (calibration data is lost)"},
+    {"-EraseObj", Flag, "", Erase, "erase the flash objects before downloading"},
+    {"-C", Decimal, "N", Ports, "download on COM1 to COMN at once and write Dwl.trc and Exit.trc"},
+    {"-COM", Text, "PORT", Ports, "the port of a single download: COMn, a device path or rfc2217://host:port"},
+    {"-FullPathFile", Text, "PATH", Files, "open a file by its path: its extension says which list it joins"},
+    {"-AutoStart", Flag, "", Behaviour, "start the download at once"},
+    {"-AutoQuit", Flag, "", Behaviour, "end the program after the download (not after an abort)"},
+    {"-Beep", Flag, "", Behaviour, "beep when a download ends"},
+    {"-NoBanner", Flag, "", Behaviour, "do not show the start-up banner"},
+    {"-Normal", Flag, "", Window, "show the window normally"},
+    {"-Minimize", Flag, "", Window, "start with the window minimised"},
+    {"-Hide", Flag, "", Window, "start with the window hidden"},
+    {"-Embedding", Flag, "", Window, "serve automation clients on the session bus"},
+    {"-regserver", Flag, "", Window, "register the automation service, then end"},
+    {"-unregserver", Flag, "", Window, "unregister the automation service, then end"},
+    {"-Console", Flag, "", Console, "run without windows even when a display is available"},
+    {kStrictOption, Flag, "", Console, "end with status 2 on any warning about the command line"},
+    {kSaveSettingsOption, Flag, "", Console, "save this run's options into Ostrel.ini"},
+    {kJsonOption, Flag, "", Console, "write JSON Lines events on stdout"},
+    {"--help", Flag, "", Console, "show this text and end (also -h, -? and -help)"},
+    {"--version", Flag, "", Console, "show the product name and version and end"},
+    {"-h", Flag, "", Console, "the same as --help"},
+    {"-?", Flag, "", Console, "the same as --help"},
+    {"-help", Flag, "", Console, "the same as --help"},
+};
+
+struct GroupName {
+    OptionGroup group;
+    std::string_view title;
+};
+
+constexpr GroupName kGroupTitles[] = {
+    {Ports, "Ports"},         {Files, "Files"},   {Erase, "Erase"},
+    {Rates, "Rates"},         {Behaviour, "Behaviour"}, {Window, "Window and automation"},
+    {Console, "Console only"},
+};
+
+}  // namespace
+
+std::span<const OptionSpec> Options() { return kOptions; }
+
+const OptionSpec* FindOption(std::string_view name) {
+    const auto row = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                  [&](const OptionSpec& o) { return o.name == name; });
+    return row == std::end(kOptions) ? nullptr : row;
+}
+
+std::string_view GroupTitle(OptionGroup group) {
+    for (const GroupName& entry : kGroupTitles)
+        if (entry.group == group) return entry.title;
+    return "";
+}
+
+bool IsHelpOption(std::string_view name) {
+    return name == "--help" || name == "-h" || name == "-?" || name == "-help";
+}
+
+bool IsVersionOption(std::string_view name) { return name == "--version"; }
+
+}  // namespace ostrel

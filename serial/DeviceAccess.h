@@ -1,0 +1,17 @@
+// What the system says about a device that could not be opened: which
+// processes hold it, and who may open it.
+#pragma once
+
+#include <string>
+
+namespace ostrel {
+
+// " (pid 1234, minicom)" for each other process that has the device open, as
+// far as /proc shows; "" when none can be seen.
+std::string HoldersOf(const std::string& path);
+
+// " (owner root, group dialout, mode crw-rw----); <remedy>": joining the
+// group helps only when the group may read and write the device.
+std::string AccessAdvice(const std::string& path);
+
+}  // namespace ostrel
