@@ -88,7 +88,7 @@ bool AppController::InitInstance() {
     if (!settings_.noBanner) view_.ShowBanner(productName_, productVersion_);
     view_.Open(Caption(), settings_.displayOnStartUp);
     SetModuleDirectory(moduleDir_);
-    manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, events_, floor_);
+    manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, *eventSink_, floor_);
 
     if (effects_.automation) {
         automationMode_ = true;
@@ -126,17 +126,27 @@ void AppController::StartSimultaneous(int ports) {
     }
 }
 
+// The action stays disabled until the download has reported its end.
 void AppController::StartOrAbort() {
+    view_.EnableStart(false);
     if (guiDownloadRunning_) {
         manager_->Stop(settings_.port);
         return;
     }
     view_.StoreInto(settings_);
     if (!settings_.disableWarnings) {
-        for (const StartWarning& warning : kStartWarnings)
-            if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) return;
+        for (const StartWarning& warning : kStartWarnings) {
+            if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) {
+                view_.EnableStart(true);
+                return;
+            }
+        }
     }
     StartDownload(settings_.port, true);
+}
+
+void AppController::BeginMonitoring() {
+    if (guiDownloadRunning_) view_.BeginMonitoring();
 }
 
 void AppController::StartDownload(const std::string& port, bool fromSettings) {
@@ -159,11 +169,13 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     lastErrorCodes_[number] = code;
     lastResultLines_[number] = resultLine;
     view_.ClearJobs();
+    if (guiDownloadRunning_) view_.DrawAttention(settings_.flashWindow, settings_.raiseWindow);
     if (settings_.beep) view_.Beep();
     // A start refused because the port is busy is no end of the job there.
     if (!manager_->IsBusy(port)) automationPorts_.erase(port);
     if (guiDownloadRunning_) {
         guiDownloadRunning_ = false;
+        view_.EndMonitoring();
         view_.ShowStatus(MessageOf(code));
     }
     if (simultaneousMode_) {
@@ -191,6 +203,12 @@ void AppController::RunUntilIdle(int refreshMs) {
         ShowRunningJobs();
     }
     view_.ClearJobs();
+    if (autoQuitPending_) Shutdown();
+}
+
+void AppController::OnJobEvent(const JobEvent& event) {
+    if (!manager_) return;
+    HandleEvent(event);
     if (autoQuitPending_) Shutdown();
 }
 

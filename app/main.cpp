@@ -12,6 +12,7 @@
 #include "app/Environment.h"
 #include "core/Diagnostics.h"
 #include "package/interp/ConsolePrompts.h"
+#include "ui/WindowProgram.h"
 
 namespace {
 
@@ -31,11 +32,8 @@ int main(int argc, char** argv) {
     CommandLineParser commandLine;
     commandLine.Parse(argc, argv);
 
-    // Without a display, or with "-Console", the program runs without windows.
-    if (!commandLine.Has("-Console") && DisplayAvailable()) {
-        std::cerr << "The window is not available in this version: running on the console."
-                  << std::endl;
-    }
+    // With a display, and without "-Console", the program runs its window.
+    if (!commandLine.Has("-Console") && DisplayAvailable()) return RunWindowProgram(argc, argv, commandLine);
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     ::sigemptyset(&action.sa_mask);

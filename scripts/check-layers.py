@@ -23,6 +23,9 @@ BELOW = {
     "app": ["core", "settings", "serial", "formats", "package", "link", "jobs"],
     "ui": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app"],
     "automation": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app"],
+    # The program's entry point chooses between the console and the window.
+    "app/main.cpp": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app", "ui",
+                     "automation"],
     "tester": ["core", "settings", "serial"],
     "classic/engine": ["core", "settings", "serial", "formats", "package/binary", "package/archive"],
     "classic": ["core", "settings", "serial", "formats", "package/binary", "package/archive",

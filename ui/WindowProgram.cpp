@@ -1,0 +1,49 @@
+#include "ui/WindowProgram.h"
+
+#include <QApplication>
+
+#include "app/Environment.h"
+
+namespace ostrel {
+namespace {
+
+JobFloor WithPrompts(PackagePrompts& prompts) {
+    JobFloor floor = JobFloor::Default();
+    floor.prompts = &prompts;
+    return floor;
+}
+
+}  // namespace
+
+WindowProgram::WindowProgram(std::string moduleDir, CommandLineParser commandLine)
+    : prompts_(view_, [this] { return static_cast<QWidget*>(view_.Window()); }),
+      events_(view_),
+      controller_(view_, std::move(moduleDir), std::move(commandLine), nullptr, WithPrompts(prompts_)) {
+    view_.Attach(controller_);
+    controller_.UseEventSink(events_);
+    QObject::connect(&view_, &WindowView::Closed, &view_, [this] {
+        QCoreApplication::exit(controller_.ExitCode());
+    });
+}
+
+WindowProgram::~WindowProgram() {
+    // Stops what still runs before the window goes.
+    controller_.RequestQuit();
+    controller_.Shutdown();
+}
+
+int WindowProgram::Run() {
+    if (!Start()) return controller_.ExitCode();
+    if (controller_.HasShutDown()) return controller_.ExitCode();
+    return QApplication::exec();
+}
+
+int RunWindowProgram(int argc, char** argv, CommandLineParser commandLine) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromStdString(ReadVersionInfo().productName));
+    QApplication::setQuitOnLastWindowClosed(false);
+    WindowProgram program(ProgramDirectory(), std::move(commandLine));
+    return program.Run();
+}
+
+}  // namespace ostrel
