@@ -18,6 +18,7 @@
 #include "ui/AppIcon.h"
 #include "ui/DownloadPage.h"
 #include "ui/GeneralPage.h"
+#include "ui/PanelTexts.h"
 #include "ui/PortJobList.h"
 
 namespace ostrel {
@@ -34,12 +35,6 @@ QPushButton* Button(int number, const char* text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::number(number));
     return button;
-}
-
-// "%u Ko" of a size in bytes; empty for 0.
-QString Kilo(std::int32_t bytes) {
-    const auto kilo = static_cast<std::uint32_t>(bytes) / 1024;
-    return bytes == 0 ? QString() : QString::number(kilo) + " Ko";
 }
 
 std::uint32_t NominalRate(const std::string& rate) {
@@ -195,8 +190,8 @@ void MainDialog::UpdateMonitoring() {
     const std::int64_t elapsed = started_.elapsed();
     if (!isVisible()) return;
     const std::uint32_t rate = rateMeter_.Sample(elapsed, job ? job->BytesSent() : 0);
-    elapsed_->setText(QString::number(elapsed / 1000) + " s");
-    rate_->setText(QString::number(rate) + " Bytes/s");
+    elapsed_->setText(ElapsedText(elapsed));
+    rate_->setText(RateText(rate));
     if (!job) return;
     progress_->setValue(job->Progress());
     status_->setText(QString::fromStdString(job->StatusText()));
@@ -206,15 +201,15 @@ void MainDialog::UpdateMonitoring() {
 
 void MainDialog::UpdateFlashFigures(const std::string& port) {
     const DownloadManager& manager = *controller_.Manager();
-    flashSize_->setText(Kilo(manager.FlashSize(port)));
-    ramSize_->setText(Kilo(manager.RamSize(port)));
+    flashSize_->setText(SizeText(manager.FlashSize(port)));
+    ramSize_->setText(SizeText(manager.RamSize(port)));
     flashType_->setText(QString::fromStdString(manager.FlashName(port)));
     flashFiguresMarked_ = false;
 }
 
 void MainDialog::HideToTray() {
     if (!tray_) {
-        tray_ = new QSystemTrayIcon(AppIcon());
+        tray_ = new QSystemTrayIcon(AppIcon(), this);
         tray_->setObjectName("tray");
         tray_->setToolTip(QString::fromStdString(controller_.ProductName()).left(63));
         auto* menu = new QMenu(this);

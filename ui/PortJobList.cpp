@@ -4,6 +4,7 @@
 
 #include "jobs/DownloadManager.h"
 #include "jobs/cvDownloadThread.h"
+#include "ui/PanelTexts.h"
 
 namespace ostrel {
 
@@ -36,7 +37,7 @@ void PortJobList::Update(const DownloadManager& manager, std::uint32_t nominalRa
         const std::uint32_t rate = watch->second.rate.Sample(watch->second.started.elapsed(), job->BytesSent());
         addTopLevelItem(new QTreeWidgetItem(
             {QString::fromStdString(job->PortName()), QString::fromStdString(job->StatusText()),
-             QString::number(job->Progress()) + " %", QString::number(rate) + " Bytes/s"}));
+             QString::number(job->Progress()) + " %", RateText(rate)}));
     }
     watches_ = std::move(watches);
     show();

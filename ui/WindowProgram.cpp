@@ -21,9 +21,6 @@ WindowProgram::WindowProgram(std::string moduleDir, CommandLineParser commandLin
       controller_(view_, std::move(moduleDir), std::move(commandLine), nullptr, WithPrompts(prompts_)) {
     view_.Attach(controller_);
     controller_.UseEventSink(events_);
-    QObject::connect(&view_, &WindowView::Closed, &view_, [this] {
-        QCoreApplication::exit(controller_.ExitCode());
-    });
 }
 
 WindowProgram::~WindowProgram() {
@@ -35,6 +32,8 @@ WindowProgram::~WindowProgram() {
 int WindowProgram::Run() {
     if (!Start()) return controller_.ExitCode();
     if (controller_.HasShutDown()) return controller_.ExitCode();
+    // The loop ends with the shutdown, which releases the window.
+    QObject::connect(&view_, &WindowView::Closed, &view_, [this] { QCoreApplication::exit(controller_.ExitCode()); });
     return QApplication::exec();
 }
 
