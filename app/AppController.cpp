@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/Environment.h"
+#include "app/FileTypeAccess.h"
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
 #include "package/archive/Sources.h"
@@ -245,8 +246,7 @@ void AppController::Shutdown() {
         if (!settings_.Save(iniPath_, &error)) {
             view_.ShowWarning("The settings were not saved to \"" + iniPath_ + "\": " + error);
         }
-        // The file associations are applied here once the desktop
-        // integration exists.
+        ApplyAssociations(settings_, productName_, ProgramPath());
     }
     view_.Close();
     if (automationMode_ && server_) server_->StopServing();

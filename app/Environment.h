@@ -10,6 +10,9 @@ namespace ostrel {
 // directory. Without a trailing "/".
 std::string ProgramDirectory();
 
+// The running program's absolute path.
+std::string ProgramPath();
+
 // True when a graphical display can be reached (X11 or Wayland).
 bool DisplayAvailable();
 

@@ -24,7 +24,12 @@ inline constexpr int kWaitMs = 60000;
 
 class WindowHome {
 public:
-    WindowHome() { std::filesystem::create_symlink(OSTREL_BUILTINS, home_.file("builtins.qpf")); }
+    // The jobs find the port map through OSTREL_HOME.
+    WindowHome() {
+        std::filesystem::create_symlink(OSTREL_BUILTINS, home_.file("builtins.qpf"));
+        qputenv("OSTREL_HOME", QByteArray::fromStdString(Path()));
+    }
+    ~WindowHome() { qunsetenv("OSTREL_HOME"); }
 
     std::string Path() const { return home_.path().string(); }
     std::string File(const std::string& name) const { return home_.file(name); }
