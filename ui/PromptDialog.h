@@ -23,11 +23,16 @@ public:
                                                 const std::vector<std::string>& choices);
     static std::optional<bool> AskYesNo(QWidget* owner, const std::string& caption, const std::string& question);
 
+protected:
+    // F1 opens the dialog's help page.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
-    PromptDialog(QWidget* owner, const std::string& caption, const std::string& question);
+    PromptDialog(QWidget* owner, int helpContext, const std::string& caption, const std::string& question);
     QPushButton* AddButton(const char* text, int code);
     int Run();
 
+    int helpContext_;
     QLayout* buttons_ = nullptr;
 };
 

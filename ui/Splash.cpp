@@ -17,7 +17,7 @@ QPixmap Picture(const std::string& productName, const std::string& productVersio
     sky.setColorAt(0, QColor(0x14, 0x3c, 0x6e));
     sky.setColorAt(1, QColor(0x9c, 0xc4, 0xe8));
     painter.fillRect(picture.rect(), sky);
-    painter.drawPixmap(40, 90, AppIcon().pixmap(140, 140));
+    painter.drawPixmap(40, 90, AppIcon().pixmap(64, 64).scaled(140, 140, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     const QString version = QString::fromStdString(productVersion);
     painter.setPen(Qt::black);

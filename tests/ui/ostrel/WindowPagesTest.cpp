@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "tests/ui/ostrel/WindowFixture.h"
+#include "ui/HelpPages.h"
 #include "ui/PanelTexts.h"
 #include "ui/RateMeter.h"
 
@@ -247,6 +248,19 @@ private slots:
         std::filesystem::remove_all(home_->File("help"));
         help->click();  // without the folder nothing happens
         QCOMPARE(opened_.size(), 4);
+    }
+
+    void everyHelpContextHasAnInstalledPage() {
+        for (int context : {0x20086, 0x20088, 0x20067, 0x20089, 0x200B4, 0x200B6, 0x200B7}) {
+            HelpPages help(std::filesystem::path(OSTREL_BUILTINS).parent_path().string());
+            const QString page = help.PageOf(context);
+            QVERIFY2(!page.isEmpty(), qPrintable(QString::number(context, 16)));
+            QFile file(page);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            const QString image = text.section("src=\"", 1).section('"', 0, 0);
+            QVERIFY2(QFileInfo::exists(QFileInfo(page).dir().filePath(image)), qPrintable(image));
+        }
     }
 
     void hideAndRestore() {
