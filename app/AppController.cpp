@@ -55,13 +55,13 @@ int PortNumberAfterCom(const std::string& port) {
 }  // namespace
 
 AppController::AppController(AppView& view, std::string moduleDir, CommandLineParser commandLine,
-                             AutomationServer* server, JobFloor floor)
+                             AutomationServer* server, JobServices services)
     : view_(view),
       server_(server),
       commandLine_(std::move(commandLine)),
       moduleDir_(std::move(moduleDir)),
       iniPath_(moduleDir_ + "/" + kSettingsFileName),
-      floor_(std::move(floor)) {
+      services_(std::move(services)) {
     current = this;
 }
 
@@ -89,12 +89,13 @@ bool AppController::InitInstance() {
     if (!settings_.noBanner) view_.ShowBanner(productName_, productVersion_);
     view_.Open(Caption(), settings_.displayOnStartUp);
     SetModuleDirectory(moduleDir_);
-    manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, *eventSink_, floor_);
+    manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, *eventSink_, services_);
 
     if (effects_.automation) {
         automationMode_ = true;
         if (server_) server_->StartServing();
         view_.SetCaption(Caption() + " - Automation server mode");
+        view_.EnterAutomationMode();
     }
 
     if (!automationMode_) StartRequestedDownloads();
@@ -213,6 +214,31 @@ void AppController::OnJobEvent(const JobEvent& event) {
     if (autoQuitPending_) Shutdown();
 }
 
+void AppController::HandlePendingEvents() {
+    if (!manager_) return;
+    while (auto event = events_.Wait(0)) HandleEvent(*event);
+    ShowRunningJobs();
+}
+
+void AppController::ClientCreated() {
+    std::lock_guard lock(clientLock_);
+    if (clientCount_ != kShutdownClientCount) ++clientCount_;
+}
+
+void AppController::ClientReleased() {
+    {
+        std::lock_guard lock(clientLock_);
+        if (clientCount_ == kShutdownClientCount || clientCount_ == 0) return;
+        if (--clientCount_ > 0 || persistent_) return;
+    }
+    Terminate();
+}
+
+void AppController::Terminate() {
+    quitRequested_ = true;
+    Shutdown();
+}
+
 void AppController::HandleEvent(const JobEvent& event) {
     if (event.type == kJobEndedEvent) manager_->OnJobEnded(event.thread);
 }
@@ -226,7 +252,7 @@ void AppController::ShowRunningJobs() {
 
 int AppController::LastErrorCode(int portNumber) const {
     auto entry = lastErrorCodes_.find(portNumber);
-    return entry == lastErrorCodes_.end() ? 0 : entry->second;
+    return entry == lastErrorCodes_.end() ? -1 : entry->second;
 }
 
 std::string AppController::LastResultLine(int portNumber) const {
@@ -239,6 +265,9 @@ void AppController::Shutdown() {
     const bool busy = guiDownloadRunning_ || simultaneousMode_ || !automationPorts_.empty();
     if (!quitRequested_ && busy) return;
 
+    // A forced end stops the running jobs first, so that each still reports
+    // its result and frees its port.
+    if (quitRequested_) manager_->Stop(kAllPorts);
     manager_.reset();
     view_.StoreInto(settings_);
     if (!automationMode_) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,10 +25,10 @@ namespace ostrel {
 class AppController : public DownloadOwner {
 public:
     // `server` may be null: registration and serving are then skipped.
-    // `floor` is what the jobs run with (its prompts ask the package's
+    // `services` is what the jobs run with (its prompts ask the package's
     // questions).
     AppController(AppView& view, std::string moduleDir, CommandLineParser commandLine,
-                  AutomationServer* server = nullptr, JobFloor floor = JobFloor::Default());
+                  AutomationServer* server = nullptr, JobServices services = JobServices::Default());
     ~AppController();
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
@@ -82,8 +83,28 @@ public:
     // Asks every running job to stop (safe from a signal handler).
     static void RequestAbortAll();
 
+    // Handles the job events that are waiting, without blocking, and shows
+    // the running jobs: the event loop of automation mode calls it.
+    void HandlePendingEvents();
+    // Called on the posting job thread after each job event, so that an
+    // event loop can be woken to handle it.
+    void SetEventWakeUp(std::function<void()> wakeUp) { events_.SetWakeUp(std::move(wakeUp)); }
+
+    // Automation clients, on the main thread. An object's creation counts a
+    // client; the last release ends the program unless it was made
+    // persistent. Both do nothing once shutdown began.
+    void ClientCreated();
+    void ClientReleased();
+    void MakePersistent() { persistent_ = true; }
+    // Ends the program now: running jobs are stopped and still reported.
+    void Terminate();
+    // A client stored options for a port.
+    void ClientStoredOptions(const std::string& port) { view_.ShowClientOptions(port); }
+    void SetVisible(bool visible) { view_.SetVisible(visible); }
+
     DownloadManager* Manager() { return manager_.get(); }
-    // The port's last result: -1 while a job runs, and its result line.
+    // The port's last result: -1 while a job runs or before any ended, and
+    // its result line.
     int LastErrorCode(int portNumber) const;
     std::string LastResultLine(int portNumber) const;
 
@@ -108,6 +129,7 @@ private:
     std::set<std::string> automationPorts_;
     bool simultaneousMode_ = false;
     bool quitRequested_ = false;
+    bool persistent_ = false;
     bool shutDown_ = false;
     bool autoQuitPending_ = false;
     int simultaneousLeft_ = 0;
@@ -116,7 +138,7 @@ private:
     std::map<int, int> lastErrorCodes_;
     std::map<int, std::string> lastResultLines_;
 
-    JobFloor floor_;
+    JobServices services_;
     JobEventQueue events_;
     JobEventSink* eventSink_ = &events_;
     std::unique_ptr<DownloadManager> manager_;

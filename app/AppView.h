@@ -48,6 +48,14 @@ public:
     // The end of a window download calls the user back: flash the window's
     // caption and task-bar entry, and/or show it normally.
     virtual void DrawAttention(bool /*flash*/, bool /*raise*/) {}
+
+    // Automation mode: the window disables its controls and shows the page
+    // of the options that clients store.
+    virtual void EnterAutomationMode() {}
+    // A client stored the options of a port ("COM255": all ports).
+    virtual void ShowClientOptions(const std::string& /*port*/) {}
+    // A client shows or hides the main view.
+    virtual void SetVisible(bool /*visible*/) {}
 };
 
 }  // namespace ostrel

@@ -85,6 +85,9 @@ void ConsoleView::ShowStatus(const std::string& text) { Line(text); }
 void ConsoleView::ShowMessage(const std::string& text) { Line(text); }
 void ConsoleView::ShowWarning(const std::string& text) { Line("Warning: " + text); }
 void ConsoleView::ShowDiagnostic(std::string_view line) { Line(std::string(line)); }
+void ConsoleView::ShowClientOptions(const std::string& port) {
+    Line("An automation client stored the options of " + (port == "COM255" ? std::string("all ports") : port));
+}
 
 bool ConsoleView::AskYesNo(const std::string& question) {
     Line(question);

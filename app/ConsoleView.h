@@ -35,6 +35,7 @@ public:
     // A diagnostic line from any thread, above the job bars.
     void ShowDiagnostic(std::string_view line);
     void Beep() override;
+    void ShowClientOptions(const std::string& port) override;
 
     // The package questions of every job, one at a time, with the job bars
     // taken away while a question waits for its answer.

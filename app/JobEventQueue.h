@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -20,6 +21,14 @@ public:
             events_.push_back(event);
         }
         posted_.notify_one();
+        std::lock_guard lock(wakeUpLock_);
+        if (wakeUp_) wakeUp_();
+    }
+
+    // Called after every post, on the posting thread.
+    void SetWakeUp(std::function<void()> wakeUp) {
+        std::lock_guard lock(wakeUpLock_);
+        wakeUp_ = std::move(wakeUp);
     }
 
     // The oldest event, waiting up to `timeoutMs` for one.
@@ -36,6 +45,8 @@ private:
     std::mutex lock_;
     std::condition_variable posted_;
     std::deque<JobEvent> events_;
+    std::mutex wakeUpLock_;
+    std::function<void()> wakeUp_;
 };
 
 }  // namespace ostrel

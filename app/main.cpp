@@ -7,9 +7,15 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <QCoreApplication>
+#include <filesystem>
+#include <memory>
+
 #include "app/AppController.h"
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
+#include "automation/DBusAutomationServer.h"
+#include "automation/DBusVigilTool.h"
 #include "core/Diagnostics.h"
 #include "package/interp/ConsolePrompts.h"
 #include "ui/WindowProgram.h"
@@ -31,9 +37,12 @@ int main(int argc, char** argv) {
     using namespace ostrel;
     CommandLineParser commandLine;
     commandLine.Parse(argc, argv);
+    DBusAutomationServer server(ProgramPath());
 
     // With a display, and without "-Console", the program runs its window.
-    if (!commandLine.Has("-Console") && DisplayAvailable()) return RunWindowProgram(argc, argv, commandLine);
+    if (!commandLine.Has("-Console") && DisplayAvailable())
+        return RunWindowProgram(argc, argv, commandLine, &server, ConnectDBusVigil);
+
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     ::sigemptyset(&action.sa_mask);
@@ -49,14 +58,24 @@ int main(int argc, char** argv) {
         SetDiagnosticSink([&view](std::string_view line) { view.ShowDiagnostic(line); });
     const auto terminalPrompts = ConsolePrompts::ForProcess();
     const auto prompts = view.Serialised(*terminalPrompts);
-    JobFloor floor = JobFloor::Default();
-    floor.prompts = prompts.get();
-    AppController controller(view, ProgramDirectory(), commandLine, nullptr, std::move(floor));
+    JobServices services = JobServices::Default();
+    services.prompts = prompts.get();
+    // An automation server ("-Embedding") serves its clients from an event
+    // loop until "terminate" or the last release; otherwise the program ends
+    // when no job is left to run.
+    std::unique_ptr<QCoreApplication> eventLoop;
+    if (commandLine.Has("-Embedding")) eventLoop = std::make_unique<QCoreApplication>(argc, argv);
+    AppController controller(view, ProgramDirectory(), commandLine, &server, std::move(services));
+    int exitCode = controller.ExitCode();
     if (controller.InitInstance()) {
-        // The program ends when no job is left to run.
-        controller.RunUntilIdle();
-        controller.Shutdown();
+        if (controller.AutomationMode()) {
+            controller.Manager()->SetVigilConnector(ConnectDBusVigil);
+            exitCode = server.Serve(controller);
+        } else {
+            controller.RunUntilIdle();
+            controller.Shutdown();
+        }
     }
     SetDiagnosticSink({});
-    return controller.ExitCode();
+    return exitCode;
 }

@@ -15,28 +15,14 @@ inline constexpr int kAllPortsNumber = 255;
 
 // What a client passes when it stores the options of a port. The three file
 // lists are texts in which every file name is followed by "|".
-struct ClientOptions {
+struct ClientOptions : JobOptions {
     int portNumber = 0;
     std::uint32_t speed = 0;
     std::string directory;
     std::string binaries;
     std::string eeproms;
     std::string cusFiles;
-    bool eraseObjects = false;
-    bool eraseCustomization = false;
-    bool eraseEmbrio = false;
-    bool eraseWholeFlash = false;
-    bool reset = false;
-    std::uint32_t startAddress = 0;
     CpuFamily cpuFamily = kCpuAutoDetect;
-    bool doNotSendTerminalData = false;
-    int downloadPlace = 0;
-    bool upload = false;
-    std::string uploadDirectory;
-    std::string uploadFileName;
-    bool uploadWhole = false;
-    std::uint32_t uploadStartAddress = 0;
-    std::uint32_t uploadSize = 0;
 };
 
 // The pieces of a "|"-terminated list: the text before each "|". Text after

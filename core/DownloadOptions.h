@@ -9,36 +9,20 @@
 #include <vector>
 
 #include "core/CpuFamily.h"
+#include "core/JobOptions.h"
 
 namespace ostrel {
 
 class VariableStore;
 
-// Where the job downloads.
-enum DownloadPlace : int { kPlaceFlash = 0, kPlaceExternalRam = 1, kPlaceInternalRam = 2 };
-
-struct DownloadOptions {
+struct DownloadOptions : JobOptions {
     std::string workingDir;  // holds the files of the three lists
     std::string port;        // "COM" followed by the port number
     std::string rate;        // bits per second, in decimal
     std::vector<std::string> binFiles;  // .bin, .qpb, .qpk, relative to workingDir
     std::vector<std::string> eepromFiles;
     std::vector<std::string> cusFiles;
-    bool eraseObjects = false;
-    bool eraseCustomization = false;
-    bool eraseEmbrio = false;
-    std::uint32_t startAddress = 0;  // for a plain .bin file
-    bool reset = false;              // reset the target afterwards and wait for it
     CpuFamily cpuFamily = kCpuAutoDetect;
-    int downloadPlace = 0;  // 0 FLASH, 1 external RAM, 2 internal RAM
-    bool eraseWholeFlash = false;
-    bool doNotSendTerminalData = false;  // only uploaded images may be downloaded
-    bool upload = false;                 // read memory back instead
-    bool uploadWhole = false;
-    std::string uploadDirectory;
-    std::string uploadFileName;
-    std::uint32_t uploadStartAddress = 0;
-    std::uint32_t uploadSize = 0;
     int tryNumber = 20;  // attempts to reach the target
     // Extra package variables that automation clients set.
     std::map<std::string, std::string> strParams;

@@ -37,36 +37,26 @@ std::string ExtensionOf(const std::string& name) {
 }
 
 JobContext::JobContext(const DownloadOptions& o)
-    : firstIsBin(!o.binFiles.empty() && ExtensionOf(o.binFiles.front()) == "bin"),
+    : JobOptions(o),
+      firstIsBin(!o.binFiles.empty() && ExtensionOf(o.binFiles.front()) == "bin"),
       hasPackageFile(false),
       workingDir(o.workingDir),
       fileList(JoinFilesWithoutPackages({&o.eepromFiles, &o.binFiles, &o.cusFiles})),
       binFiles(o.binFiles),
       eepromFiles(o.eepromFiles),
       cusFiles(o.cusFiles),
-      startAddress(firstIsBin ? o.startAddress : 0),
       cpuFamily(o.cpuFamily),
       tryNumber(o.tryNumber),
-      uploadWhole(o.uploadWhole),
-      uploadStartAddress(o.uploadStartAddress),
-      uploadSize(o.uploadSize),
-      uploadDirectory(o.uploadDirectory),
-      uploadFileName(o.uploadFileName),
       guiMode(o.guiMode),
       waitReset(o.reset && !o.guiMode),
-      ramExternal(o.downloadPlace == 1),
-      ramInternal(o.downloadPlace == 2),
-      doNotSendTerminalData(o.doNotSendTerminalData),
-      upload(o.upload),
+      ramExternal(o.downloadPlace == kPlaceExternalRam),
+      ramInternal(o.downloadPlace == kPlaceInternalRam),
       startPlugin(o.startPlugin),
       resetDelay(o.resetDelay),
-      eraseObjects(o.eraseObjects),
-      eraseCustomization(o.eraseCustomization),
-      eraseWholeFlash(o.eraseWholeFlash),
-      eraseEmbrio(o.eraseEmbrio),
       port(o.port),
       rate(ParseRate(o.rate)),
       startPluginPath(o.startPluginPath) {
+    if (!firstIsBin) startAddress = 0;
     for (const std::string& name : o.binFiles) {
         if (!IsPackageFile(name)) continue;
         hasPackageFile = true;

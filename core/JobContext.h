@@ -11,7 +11,10 @@
 
 namespace ostrel {
 
-struct JobContext {
+// The choices of the start (erase, place, upload) are kept as given, except
+// the start address, which only a plain .bin first binary uses.
+struct JobContext : JobOptions {
+    JobContext() : JobContext(DownloadOptions{}) {}
     explicit JobContext(const DownloadOptions& options);
 
     bool firstIsBin;      // the first binary's extension is exactly "bin"
@@ -24,29 +27,17 @@ struct JobContext {
     std::vector<std::string> binFiles;
     std::vector<std::string> eepromFiles;
     std::vector<std::string> cusFiles;
-    std::uint32_t startAddress;  // only for a plain .bin first binary, else 0
     // Set while the built-in that downloads the other files runs: names are
     // then looked up in workingDir instead of the package file.
     bool extraFilesActive = false;
     CpuFamily cpuFamily;
     int tryNumber;
-    bool uploadWhole;
-    std::uint32_t uploadStartAddress;
-    std::uint32_t uploadSize;
-    std::string uploadDirectory;
-    std::string uploadFileName;
     bool guiMode;
     bool waitReset;  // reset asked and not in window mode
     bool ramExternal;
     bool ramInternal;
-    bool doNotSendTerminalData;
-    bool upload;
     bool startPlugin;
     int resetDelay;
-    bool eraseObjects;
-    bool eraseCustomization;
-    bool eraseWholeFlash;
-    bool eraseEmbrio;
     std::string port;
     int rate;  // leading blanks skipped, 0 when there are no digits
     std::string startPluginPath;

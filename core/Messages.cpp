@@ -1,6 +1,7 @@
 #include "core/Messages.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -154,9 +155,13 @@ int PortNumberOf(std::string_view portName) {
     for (char c : portName) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const auto at = lower.find("com");
     if (at == std::string::npos) return 0;
+    // Digits past what an int holds saturate: such a port exists nowhere and
+    // is refused like any number out of range.
     int number = 0;
     for (std::size_t i = at + 3; i < lower.size() && std::isdigit(static_cast<unsigned char>(lower[i])); ++i) {
-        number = number * 10 + (lower[i] - '0');
+        const int digit = lower[i] - '0';
+        if (number > (INT_MAX - digit) / 10) return INT_MAX;
+        number = number * 10 + digit;
     }
     return number;
 }

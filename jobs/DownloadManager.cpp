@@ -22,20 +22,20 @@ constexpr ErrorCode kNotStarted = 4;
 constexpr ErrorCode kNoBuiltins = 5;
 constexpr ErrorCode kNoUploadDirectory = 7;
 
-std::unique_ptr<cvDownloadThread> MakeJobThread(bool upload, JobEventSink& events, JobFloor floor) {
-    if (upload) return std::make_unique<cvUploadThread>(events, std::move(floor));
-    return std::make_unique<cvDownloadThread>(events, std::move(floor));
+std::unique_ptr<cvDownloadThread> MakeJobThread(bool upload, JobEventSink& events, JobServices services) {
+    if (upload) return std::make_unique<cvUploadThread>(events, std::move(services));
+    return std::make_unique<cvDownloadThread>(events, std::move(services));
 }
 
 }  // namespace
 
 DownloadManager::DownloadManager(DownloadOwner& owner, const AppSettings& settings, std::string moduleDir,
-                                 JobEventSink& events, JobFloor floor)
+                                 JobEventSink& events, JobServices services)
     : owner_(owner),
       settings_(settings),
       moduleDir_(std::move(moduleDir)),
       events_(events),
-      floor_(std::move(floor)),
+      services_(std::move(services)),
       makeThread_(MakeJobThread) {}
 
 // The controller never shuts down while jobs run; should any be left, they
@@ -79,7 +79,7 @@ std::pair<bool, ErrorCode> DownloadManager::Start(const std::string& port, bool 
 
     std::unique_ptr<cvDownloadThread> thread;
     try {
-        thread = makeThread_(options.upload, events_, floor_);
+        thread = makeThread_(options.upload, events_, services_);
     } catch (const std::exception& e) {
         DebugOutput(std::string("Cannot create the job thread: ") + e.what());
     }

@@ -14,7 +14,7 @@
 #include "core/ClientOptionRecords.h"
 #include "core/ErrorCode.h"
 #include "jobs/JobEvents.h"
-#include "jobs/JobFloor.h"
+#include "jobs/JobServices.h"
 #include "jobs/Vigil.h"
 
 namespace ostrel {
@@ -40,10 +40,10 @@ public:
 class DownloadManager {
 public:
     // Makes the job thread for a start: an upload thread when `upload`.
-    using ThreadFactory = std::function<std::unique_ptr<cvDownloadThread>(bool upload, JobEventSink&, JobFloor)>;
+    using ThreadFactory = std::function<std::unique_ptr<cvDownloadThread>(bool upload, JobEventSink&, JobServices)>;
 
     DownloadManager(DownloadOwner& owner, const AppSettings& settings, std::string moduleDir,
-                    JobEventSink& events, JobFloor floor = JobFloor::Default());
+                    JobEventSink& events, JobServices services = JobServices::Default());
     ~DownloadManager();
     DownloadManager(const DownloadManager&) = delete;
     DownloadManager& operator=(const DownloadManager&) = delete;
@@ -108,7 +108,7 @@ private:
     const AppSettings& settings_;
     std::string moduleDir_;
     JobEventSink& events_;
-    JobFloor floor_;
+    JobServices services_;
     ThreadFactory makeThread_;
     VigilConnector vigilConnector_;
     std::vector<std::unique_ptr<cvDownloadThread>> running_;

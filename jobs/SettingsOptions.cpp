@@ -13,22 +13,9 @@ DownloadOptions FillFromSettings(const AppSettings& settings, const std::string&
     o.binFiles = settings.binFiles;
     o.eepromFiles = settings.eepromFiles;
     o.cusFiles = settings.cusFiles;
-    o.eraseObjects = settings.eraseObjects;
-    o.eraseCustomization = settings.eraseCustomization;
-    o.eraseEmbrio = settings.eraseEmbrio;
-    o.startAddress = settings.startAddress;
-    o.reset = settings.reset;
-    o.downloadPlace = settings.downloadPlace;
-    o.eraseWholeFlash = settings.eraseWholeFlash;
-    o.doNotSendTerminalData = settings.doNotSendTerminalData;
+    // The job choices, upload fields included, travel whatever "Upload" says.
+    static_cast<JobOptions&>(o) = settings;
     o.cpuFamily = FamilyOfModelRow(settings.cpuType);
-    // The upload fields travel whatever "Upload" says.
-    o.upload = settings.upload;
-    o.uploadWhole = settings.uploadWhole;
-    o.uploadDirectory = settings.uploadDirectory;
-    o.uploadFileName = settings.uploadFileName;
-    o.uploadStartAddress = settings.uploadStartAddress;
-    o.uploadSize = settings.uploadSize;
     o.tryNumber = settings.tryNumber;
     o.startPlugin = false;
     return o;

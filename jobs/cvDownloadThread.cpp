@@ -32,31 +32,12 @@ constexpr int kEndPauseMs = 133;
 constexpr int kDefaultResetDelayMs = 7000;
 constexpr int kSessionFailedCode = 23;
 
-JobPackageOptions PackageOptionsOf(const JobContext& job) {
-    JobPackageOptions options;
-    options.startAddress = static_cast<std::int32_t>(job.startAddress);
-    options.eraseCustomization = job.eraseCustomization;
-    options.eraseObjects = job.eraseObjects;
-    options.eraseEmbrio = job.eraseEmbrio;
-    options.eraseWholeFlash = job.eraseWholeFlash;
-    options.guiMode = job.guiMode;
-    options.waitReset = job.waitReset;
-    options.doNotSendTerminalData = job.doNotSendTerminalData;
-    options.hasPackageFile = job.hasPackageFile;
-    options.workingDir = job.workingDir;
-    options.fileList = job.fileList;
-    options.eepromFiles = job.eepromFiles;
-    options.binFiles = job.binFiles;
-    options.cusFiles = job.cusFiles;
-    return options;
-}
-
 // The package: "control" of the job's package archive, or the one made
 // from the job's options.
 std::string PackageText(const JobContext& job) {
     if (job.hasPackageFile) return ReadAll(*OpenArchiveMember(job.packagePath, "control"));
     BinaryFileHeaders headers;
-    return GenerateDefaultPackage(PackageOptionsOf(job), headers);
+    return GenerateDefaultPackage(job, headers);
 }
 
 std::string LocalDateTime() {
@@ -99,11 +80,11 @@ private:
 
 }  // namespace
 
-cvDownloadThread::cvDownloadThread(JobEventSink& events, JobFloor floor)
-    : cvDownloadThread("cvDownloadThread", events, std::move(floor)) {}
+cvDownloadThread::cvDownloadThread(JobEventSink& events, JobServices services)
+    : cvDownloadThread("cvDownloadThread", events, std::move(services)) {}
 
-cvDownloadThread::cvDownloadThread(std::string name, JobEventSink& events, JobFloor floor)
-    : CThread(std::move(name), true, true), events_(events), floor_(std::move(floor)) {}
+cvDownloadThread::cvDownloadThread(std::string name, JobEventSink& events, JobServices services)
+    : CThread(std::move(name), true, true), events_(events), services_(std::move(services)) {}
 
 cvDownloadThread::~cvDownloadThread() {
     RequestStop();
@@ -116,7 +97,7 @@ void cvDownloadThread::SetJob(const DownloadOptions& options) {
     waitAfterSuccess_ = options.waitAfterSuccess;
     variables_ = std::make_unique<SharedParameterSet>();
     ForEachParam(options, *variables_);
-    DefineJobVariables(*variables_, PackageOptionsOf(*job_));
+    DefineJobVariables(*variables_, *job_);
 }
 
 bool cvDownloadThread::StartJob() {
@@ -268,7 +249,7 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     const std::string text = PackageText(*job_);
 
     JobSession session{link, commands, *job_, *variables_, reporter, steps};
-    std::unique_ptr<PackageHost> host = floor_.makeHost(session);
+    std::unique_ptr<PackageHost> host = services_.makeHost(session);
     // The target's variables (flash name and sizes) are known once its list
     // is read: the window shows them from then on.
     BootWatchingHost watched(*host, [this, &reporter] {
@@ -279,7 +260,7 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
         watched.downloadFile(job_->startPluginPath);
         watched.runCommand({"Running startup function", "HOOK", "init", {}});
     }
-    cvPackageRunner(text, *variables_, &watched, floor_.prompts).run();
+    cvPackageRunner(text, *variables_, &watched, services_.prompts).run();
 
     commands.execute(cvCodeCommand(kCommandJobDone));
     if (job_->waitReset) {

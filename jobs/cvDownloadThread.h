@@ -15,7 +15,7 @@
 #include "core/JobContext.h"
 #include "jobs/CThread.h"
 #include "jobs/JobEvents.h"
-#include "jobs/JobFloor.h"
+#include "jobs/JobServices.h"
 #include "jobs/JobStatus.h"
 #include "jobs/SharedParameterSet.h"
 
@@ -26,7 +26,7 @@ class StatusReporter;
 
 class cvDownloadThread : public CThread {
 public:
-    cvDownloadThread(JobEventSink& events, JobFloor floor);
+    cvDownloadThread(JobEventSink& events, JobServices services);
     ~cvDownloadThread() override;
 
     // Takes the job: its context, its variables (the client's extra ones,
@@ -62,7 +62,7 @@ public:
     bool HasLink() const;
 
 protected:
-    cvDownloadThread(std::string name, JobEventSink& events, JobFloor floor);
+    cvDownloadThread(std::string name, JobEventSink& events, JobServices services);
     int Run() override;
 
     // Shared by both job threads.
@@ -70,7 +70,7 @@ protected:
     const JobContext& Job() const { return *job_; }
     SharedParameterSet& Variables() { return *variables_; }
     JobStatus& Status() { return status_; }
-    const JobFloor& Floor() const { return floor_; }
+    const JobServices& Services() const { return services_; }
     void SetExitCode(ErrorCode code) { exitCode_ = code; }
     // Opens the port; an abort that came first stops the new link at once.
     cvTargetLink& OpenLink();
@@ -87,7 +87,7 @@ private:
     void WaitForRelease();
 
     JobEventSink& events_;
-    JobFloor floor_;
+    JobServices services_;
     std::optional<JobContext> job_;
     std::unique_ptr<SharedParameterSet> variables_;
     JobStatus status_;

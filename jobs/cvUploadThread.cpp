@@ -14,8 +14,8 @@ constexpr int kSessionFailedCode = 23;
 
 }  // namespace
 
-cvUploadThread::cvUploadThread(JobEventSink& events, JobFloor floor)
-    : cvDownloadThread("cvUploadThread", events, std::move(floor)) {}
+cvUploadThread::cvUploadThread(JobEventSink& events, JobServices services)
+    : cvDownloadThread("cvUploadThread", events, std::move(services)) {}
 
 cvUploadThread::~cvUploadThread() {
     RequestStop();
@@ -53,7 +53,7 @@ void cvUploadThread::RunJob(StatusReporter& reporter) {
         return;
     }
     JobSession session{link, commands, Job(), Variables(), reporter, steps};
-    Floor().upload(session);
+    Services().upload(session);
     SetExitCode(0);
 }
 

@@ -10,7 +10,7 @@ namespace ostrel {
 
 class cvUploadThread : public cvDownloadThread {
 public:
-    cvUploadThread(JobEventSink& events, JobFloor floor);
+    cvUploadThread(JobEventSink& events, JobServices services);
     ~cvUploadThread() override;
 
 protected:

@@ -23,7 +23,8 @@ BELOW = {
     "app": ["core", "settings", "serial", "formats", "package", "link", "jobs"],
     "ui": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app"],
     "automation": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app"],
-    # The program's entry point chooses between the console and the window.
+    # The program's entry point stands on top: it builds the windows and the
+    # automation server around the controller.
     "app/main.cpp": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app", "ui",
                      "automation"],
     "tester": ["core", "settings", "serial"],

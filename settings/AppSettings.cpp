@@ -157,6 +157,13 @@ std::string ExtensionOf(const std::string& name) {
 
 }  // namespace
 
+AppSettings::AppSettings() {
+    uploadWhole = true;
+    uploadDirectory = "c:";
+    uploadFileName = "Upload.bin";
+    uploadSize = 0x200000;
+}
+
 void AppSettings::ResetToDefaults() { *this = AppSettings{}; }
 
 bool AppSettings::Load(const std::string& path) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/DownloadOptions.h"
+#include "core/JobOptions.h"
 
 namespace ostrel {
 
@@ -20,16 +20,15 @@ inline constexpr const char* kSettingsFileName = "Ostrel.ini";
 // How the window shows at start-up.
 enum DisplayOnStartUp : int { kDisplayNormal = 0, kDisplayMinimized = 1, kDisplayHidden = 2 };
 
-struct AppSettings {
+// The job choices (erase, place, upload) come from the shared record; the
+// settings start with their own defaults for the upload.
+struct AppSettings : JobOptions {
+    AppSettings();
+
     // Section Download
     std::string workingDir = "c:";
     std::string port = "COM1";
     std::string rate = "115200";
-    bool eraseObjects = false;
-    bool eraseCustomization = false;
-    bool eraseEmbrio = false;
-    std::uint32_t startAddress = 0;
-    bool reset = false;
     // Section General
     bool autoStart = false;
     bool autoQuit = false;
@@ -44,16 +43,7 @@ struct AppSettings {
     bool cusAssociation = false;
     bool vigilAwareness = false;
     // Section Advanced (and "CPU Type" in Download)
-    int downloadPlace = kPlaceFlash;
-    bool eraseWholeFlash = false;
-    bool doNotSendTerminalData = false;
     int cpuType = 0;  // a row of the CPU model list
-    bool upload = false;
-    bool uploadWhole = true;
-    std::string uploadDirectory = "c:";
-    std::string uploadFileName = "Upload.bin";
-    std::uint32_t uploadStartAddress = 0;
-    std::uint32_t uploadSize = 0x200000;
     bool disableWarnings = false;
     int tryNumber = 20;
     bool restrictDownloadPlace = false;

@@ -20,6 +20,7 @@
 #include "ui/GeneralPage.h"
 #include "ui/PanelTexts.h"
 #include "ui/PortJobList.h"
+#include "ui/RemotePage.h"
 
 namespace ostrel {
 namespace {
@@ -65,10 +66,10 @@ MainDialog::MainDialog(AppController& controller)
     sheet_->addTab(advancedPage_, "Advanced");
     layout->addWidget(sheet_, 1);
 
-    auto* panel = new QGroupBox("Monitoring", this);
-    panel->setObjectName("1088");
-    BuildPanel(panel);
-    layout->addWidget(panel);
+    panel_ = new QGroupBox("Monitoring", this);
+    panel_->setObjectName("1088");
+    BuildPanel(panel_);
+    layout->addWidget(panel_);
     jobList_ = new PortJobList(this);
     layout->addWidget(jobList_);
 
@@ -81,7 +82,9 @@ MainDialog::MainDialog(AppController& controller)
     layout->addLayout(buttons);
 
     connect(startAbort_, &QPushButton::clicked, this, [this] { controller_.StartOrAbort(); });
-    connect(help, &QPushButton::clicked, this, [this] { OpenHelp(ActivePage()->HelpContext()); });
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (activePage_) OpenHelp(activePage_->HelpContext());
+    });
     connect(hide, &QPushButton::clicked, this, &MainDialog::HideToTray);
     connect(exit, &QPushButton::clicked, this, [this] { controller_.Shutdown(); });
     connect(sheet_, &QTabWidget::currentChanged, this, &MainDialog::OnPageChanged);
@@ -138,8 +141,6 @@ void MainDialog::BuildPanel(QGroupBox* panel) {
     detail_ = Field(1098, panel);
     grid->addWidget(detail_, 4, 0, 1, 4);
 }
-
-SettingsPage* MainDialog::ActivePage() const { return static_cast<SettingsPage*>(sheet_->currentWidget()); }
 
 void MainDialog::RefreshPages() {
     for (SettingsPage* page : std::initializer_list<SettingsPage*>{downloadPage_, generalPage_, advancedPage_})
@@ -205,6 +206,29 @@ void MainDialog::UpdateFlashFigures(const std::string& port) {
     ramSize_->setText(SizeText(manager.RamSize(port)));
     flashType_->setText(QString::fromStdString(manager.FlashName(port)));
     flashFiguresMarked_ = false;
+}
+
+void MainDialog::EnableControls(bool on) {
+    static constexpr int kPanelControls[] = {1026, 1064, 1089, 1090, 1041, 1042, 1043, 1044,
+                                             1091, 1093, 1092, 1095, 1094};
+    sheet_->tabBar()->setEnabled(on);
+    for (int number : kPanelControls) panel_->findChild<QWidget*>(QString::number(number))->setEnabled(on);
+    for (int number : {6, 1008})
+        findChild<QWidget*>(QString::number(number), Qt::FindDirectChildrenOnly)->setEnabled(on);
+    if (!on && !remotePage_ && controller_.Manager()) {
+        remotePage_ = new RemotePage(controller_.Manager()->ClientRecords());
+        remotePage_->setObjectName("147");
+        sheet_->setCurrentIndex(sheet_->addTab(remotePage_, "Remote"));
+    } else if (on && remotePage_) {
+        delete remotePage_;
+        remotePage_ = nullptr;
+        sheet_->setCurrentIndex(0);
+    }
+}
+
+void MainDialog::ShowClientOptions(const std::string& port) {
+    if (!remotePage_) EnableControls(false);
+    if (remotePage_) remotePage_->ShowPort(port);
 }
 
 void MainDialog::HideToTray() {

@@ -26,6 +26,7 @@ class AdvancedPage;
 class DownloadPage;
 class GeneralPage;
 class PortJobList;
+class RemotePage;
 class SettingsPage;
 
 class MainDialog : public QWidget {
@@ -51,6 +52,12 @@ public:
     // Timer 1: the panel reads the first job's figures.
     void UpdateMonitoring();
 
+    // Automation mode (off): the controls are disabled and the Remote page
+    // shows the options that clients store; on: back to the three pages.
+    void EnableControls(bool on);
+    // A client stored the options of a port.
+    void ShowClientOptions(const std::string& port);
+
     void HideToTray();
     void RestoreFromTray();
     bool InTray() const { return tray_ != nullptr; }
@@ -66,7 +73,6 @@ private:
     void BuildMenus();
     void OnPageChanged(int index);
     void UpdateFlashFigures(const std::string& port);
-    SettingsPage* ActivePage() const;
 
     AppController& controller_;
     HelpPages help_;
@@ -75,7 +81,9 @@ private:
     GeneralPage* generalPage_;
     AdvancedPage* advancedPage_;
     SettingsPage* activePage_ = nullptr;
+    RemotePage* remotePage_ = nullptr;
 
+    QGroupBox* panel_;
     QPushButton* startAbort_;
     QProgressBar* progress_;
     QLineEdit* elapsed_;

@@ -7,18 +7,18 @@
 namespace ostrel {
 namespace {
 
-JobFloor WithPrompts(PackagePrompts& prompts) {
-    JobFloor floor = JobFloor::Default();
-    floor.prompts = &prompts;
-    return floor;
+JobServices WithPrompts(PackagePrompts& prompts) {
+    JobServices services = JobServices::Default();
+    services.prompts = &prompts;
+    return services;
 }
 
 }  // namespace
 
-WindowProgram::WindowProgram(std::string moduleDir, CommandLineParser commandLine)
+WindowProgram::WindowProgram(std::string moduleDir, CommandLineParser commandLine, AutomationServer* server)
     : prompts_(view_, [this] { return static_cast<QWidget*>(view_.Window()); }),
       events_(view_),
-      controller_(view_, std::move(moduleDir), std::move(commandLine), nullptr, WithPrompts(prompts_)) {
+      controller_(view_, std::move(moduleDir), std::move(commandLine), server, WithPrompts(prompts_)) {
     view_.Attach(controller_);
     controller_.UseEventSink(events_);
 }
@@ -29,6 +29,12 @@ WindowProgram::~WindowProgram() {
     controller_.Shutdown();
 }
 
+bool WindowProgram::Start() {
+    if (!controller_.InitInstance()) return false;
+    if (vigil_ && controller_.Manager()) controller_.Manager()->SetVigilConnector(vigil_);
+    return true;
+}
+
 int WindowProgram::Run() {
     if (!Start()) return controller_.ExitCode();
     if (controller_.HasShutDown()) return controller_.ExitCode();
@@ -37,11 +43,13 @@ int WindowProgram::Run() {
     return QApplication::exec();
 }
 
-int RunWindowProgram(int argc, char** argv, CommandLineParser commandLine) {
+int RunWindowProgram(int argc, char** argv, CommandLineParser commandLine, AutomationServer* server,
+                     VigilConnector vigil) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(ReadVersionInfo().productName));
     QApplication::setQuitOnLastWindowClosed(false);
-    WindowProgram program(ProgramDirectory(), std::move(commandLine));
+    WindowProgram program(ProgramDirectory(), std::move(commandLine), server);
+    program.SetVigilConnector(std::move(vigil));
     return program.Run();
 }
 

@@ -15,12 +15,14 @@ namespace ostrel {
 
 class WindowProgram {
 public:
-    // Needs a QApplication.
-    WindowProgram(std::string moduleDir, CommandLineParser commandLine);
+    // Needs a QApplication. `server` may be null: no automation then.
+    WindowProgram(std::string moduleDir, CommandLineParser commandLine, AutomationServer* server = nullptr);
     ~WindowProgram();
 
     // The start-up sequence; false when the program ends at once.
-    bool Start() { return controller_.InitInstance(); }
+    bool Start();
+    // How downloads reach the trace tool ("Vigil awareness").
+    void SetVigilConnector(VigilConnector vigil) { vigil_ = std::move(vigil); }
     // Start, then the event loop; the process's exit code.
     int Run();
 
@@ -33,9 +35,11 @@ private:
     WindowPrompts prompts_;
     JobEventPoster events_;
     AppController controller_;
+    VigilConnector vigil_;
 };
 
 // main's window branch.
-int RunWindowProgram(int argc, char** argv, CommandLineParser commandLine);
+int RunWindowProgram(int argc, char** argv, CommandLineParser commandLine, AutomationServer* server,
+                     VigilConnector vigil);
 
 }  // namespace ostrel

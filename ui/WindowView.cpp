@@ -81,6 +81,20 @@ void WindowView::DrawAttention(bool flash, bool raise) {
     if (raise) window_->RestoreFromTray();
 }
 
+void WindowView::EnterAutomationMode() {
+    if (window_) window_->EnableControls(false);
+}
+
+void WindowView::ShowClientOptions(const std::string& port) {
+    if (window_) window_->ShowClientOptions(port);
+}
+
+void WindowView::SetVisible(bool visible) {
+    if (!window_) return;
+    if (visible) window_->RestoreFromTray();
+    else window_->hide();
+}
+
 bool WindowView::event(QEvent* event) {
     const auto type = static_cast<int>(event->type());
     if (type != kJobEndedEvent && type != kJobStartedEvent) return QObject::event(event);

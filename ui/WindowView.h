@@ -38,6 +38,9 @@ public:
     void EndMonitoring() override;
     void EnableStart(bool on) override;
     void DrawAttention(bool flash, bool raise) override;
+    void EnterAutomationMode() override;
+    void ShowClientOptions(const std::string& port) override;
+    void SetVisible(bool visible) override;
 
 signals:
     // The window was released at shutdown: the program may end.

@@ -46,7 +46,7 @@ void BM_StreamIntoSimulatedFlash(benchmark::State& state) {
     for (auto _ : state) {
         const double cpuStart = ProcessCpuSeconds();
         channel.execute(cvCodeCommand(0x20, InitBlock(kStreamSize)));
-        MemorySource source(data.data(), data.size());
+        MemoryByteSource source(data.data(), data.size());
         cvStreamSender(link, source).send();
         channel.sendRawAndReceive(nullptr, 0);
         cpuSeconds += ProcessCpuSeconds() - cpuStart;

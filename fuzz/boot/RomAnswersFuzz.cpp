@@ -6,7 +6,7 @@
 
 #include "core/Exceptions.h"
 #include "link/boot/BootSequence.h"
-#include "link/boot/MemorySource.h"
+#include "link/boot/ProgramSource.h"
 #include "tests/unit/link/FakeLine.h"
 
 namespace {
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto method = CreateBootMethod(family, port, environment, 460800);
         method->selectRam((data[0] & 0x80) != 0);
         if (method->connect() && method->setSpeed(460800)) {
-            MemorySource source(program);
+            ProgramSource source(program);
             method->sendProgram(source);
             method->finish();
         }

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             f.link.receiveFrame(buffer, sizeof buffer, length, 100);
         } else {
             const std::uint8_t payload[100] = {};
-            MemorySource source(payload, sizeof payload);
+            MemoryByteSource source(payload, sizeof payload);
             cvStreamSender(f.link, source).send();
         }
     });

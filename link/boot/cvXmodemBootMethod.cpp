@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "core/Exceptions.h"
-#include "link/boot/MemorySource.h"
+#include "link/boot/ProgramSource.h"
 #include "link/boot/cvRomBootMethod.h"
 #include "link/firstStage/FirstStage.h"
 
@@ -49,7 +49,7 @@ void cvXmodemBootMethod::sendProgram(cvNamedSource& program) {
         sendXmodem(program);
         return;
     }
-    MemorySource firstStage(XmodemFirstStage());
+    ProgramSource firstStage(XmodemFirstStage());
     sendXmodem(firstStage);
     auto secondStage = cvRomBootMethod::SecondStage(port_, environment_);
     secondStage->setSpeed(std::min(requestedSpeed_, kSecondStageTopSpeed));

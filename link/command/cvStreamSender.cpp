@@ -22,8 +22,9 @@ int Extended(int timeoutMs) {
 
 }  // namespace
 
-std::size_t MemorySource::read(std::uint8_t* buffer, std::size_t count) {
+std::size_t MemoryByteSource::read(std::uint8_t* buffer, std::size_t count) {
     const std::size_t n = std::min(count, size_ - offset_);
+    if (n == 0) return 0;  // an empty source may have no data pointer at all
     std::memcpy(buffer, data_ + offset_, n);
     offset_ += n;
     return n;

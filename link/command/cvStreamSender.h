@@ -21,9 +21,9 @@ public:
     virtual std::size_t read(std::uint8_t* buffer, std::size_t count) = 0;
 };
 
-class MemorySource : public ByteSource {
+class MemoryByteSource : public ByteSource {
 public:
-    MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    MemoryByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::size_t read(std::uint8_t* buffer, std::size_t count) override;
 
 private:

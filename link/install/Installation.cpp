@@ -6,7 +6,7 @@
 #include "core/Exceptions.h"
 #include "core/JobContext.h"
 #include "link/boot/BootSequence.h"
-#include "link/boot/MemorySource.h"
+#include "link/boot/ProgramSource.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/Checks.h"
 #include "link/frame/cvTargetLink.h"
@@ -43,7 +43,7 @@ void InstallDownloader(cvBootMethod& method, CpuFamily family, bool upload, UdmI
     const DownloaderRow& row = DownloaderOf(family, "No downloader available for this CPU");
     try {
         if (IsUartModeFamily(family)) {
-            MemorySource image(upload ? images.uploader : images.downloader);
+            ProgramSource image(upload ? images.uploader : images.downloader);
             method.sendProgram(image);
             images = {};
         } else {

@@ -23,7 +23,7 @@ void PluginStep::sendContents() {
 
 void PluginStep::load() {
     env_.channel.execute(cvCodeCommand(kInitCommand, PluginInitBlock(header_.value)));
-    MemorySource source(reinterpret_cast<const std::uint8_t*>(image_.data()), image_.size());
+    MemoryByteSource source(reinterpret_cast<const std::uint8_t*>(image_.data()), image_.size());
     try {
         cvStreamSender(env_.link, source, env_.streamTimeouts).send();
     } catch (const cvMediaException&) {

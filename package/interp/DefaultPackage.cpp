@@ -8,7 +8,7 @@ namespace {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-std::string EraseLines(const JobPackageOptions& options) {
+std::string EraseLines(const JobContext& options) {
     if (options.eraseWholeFlash) return "exec: ERASE_WHOLE \"Erasing the whole flash memory\";\n";
     std::string lines;
     if (options.eraseObjects) lines += "exec: ERASE_OBJ \"Erasing the applicative data\";\n";
@@ -17,7 +17,7 @@ std::string EraseLines(const JobPackageOptions& options) {
     return lines;
 }
 
-std::string EepromLine(const JobPackageOptions& options) {
+std::string EepromLine(const JobContext& options) {
     if (options.eepromFiles.empty()) return {};
     std::string line = "eeprom: ";
     for (std::size_t i = 0; i < options.eepromFiles.size(); ++i) {
@@ -28,7 +28,7 @@ std::string EepromLine(const JobPackageOptions& options) {
 }
 
 // The plugins that the binaries' target media need, then the binaries.
-std::string BinaryLines(const JobPackageOptions& options, BinaryHeaderReader& headers) {
+std::string BinaryLines(const JobContext& options, BinaryHeaderReader& headers) {
     if (options.hasPackageFile || options.binFiles.empty()) return {};
     bool gps = false;
     bool nand = false;
@@ -53,7 +53,7 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
     return directory + "/" + name;
 }
 
-std::string GenerateDefaultPackage(const JobPackageOptions& options, BinaryHeaderReader& headers) {
+std::string GenerateDefaultPackage(const JobContext& options, BinaryHeaderReader& headers) {
     std::string text = "corvane package[1.0] named \"default\"\n{\n";
     text += EraseLines(options);
     text += EepromLine(options);

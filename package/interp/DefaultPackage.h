@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "package/interp/JobPackageOptions.h"
+#include "core/JobContext.h"
 
 namespace ostrel {
 
@@ -15,7 +15,7 @@ class BinaryHeaderReader;
 // The binaries' headers are read (working directory + name) to find
 // their target media; failures other than a file that cannot be opened
 // propagate.
-std::string GenerateDefaultPackage(const JobPackageOptions& options, BinaryHeaderReader& headers);
+std::string GenerateDefaultPackage(const JobContext& options, BinaryHeaderReader& headers);
 
 // `name` inside `directory`; a name that is already absolute stays as is.
 std::string JoinPath(const std::string& directory, const std::string& name);

@@ -4,11 +4,11 @@
 
 namespace ostrel {
 
-void DefineJobVariables(cvParameterSet& set, const JobPackageOptions& options) {
+void DefineJobVariables(cvParameterSet& set, const JobContext& options) {
     // ERROR_LINE starts as the start address; a failing statement replaces
     // it with its line.
-    set.assignInteger("ERROR_LINE", options.startAddress);
-    set.assignInteger("RAW_BIN_ORIGIN", options.startAddress);
+    set.assignInteger("ERROR_LINE", static_cast<std::int32_t>(options.startAddress));
+    set.assignInteger("RAW_BIN_ORIGIN", static_cast<std::int32_t>(options.startAddress));
     set.assignInteger("BOOL_ERASE_CUSTO", options.eraseCustomization);
     set.assignInteger("BOOL_ERASE_OBJ", options.eraseObjects);
     set.assignInteger("BOOL_ERASE_EMB", options.eraseEmbrio);

@@ -1,7 +1,7 @@
 // The variables through which a package reads the job's options.
 #pragma once
 
-#include "package/interp/JobPackageOptions.h"
+#include "core/JobContext.h"
 
 namespace ostrel {
 
@@ -12,6 +12,6 @@ class cvParameterSet;
 // STR_WORKING_DIR and STR_OTHER_FILES in this order. A variable that exists
 // with the same type is overwritten; one of the other type makes the
 // definition fail with cvNameCollisionParameterException.
-void DefineJobVariables(cvParameterSet& set, const JobPackageOptions& options);
+void DefineJobVariables(cvParameterSet& set, const JobContext& options);
 
 }  // namespace ostrel

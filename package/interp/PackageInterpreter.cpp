@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/Exceptions.h"
-#include "package/interp/Builtins.h"
+#include "package/interp/BuiltinFunctions.h"
 #include "package/interp/PackageHost.h"
 #include "package/interp/ParameterSet.h"
 

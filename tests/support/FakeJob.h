@@ -13,7 +13,7 @@ namespace ostrel::test {
 class FakeJob : public cvDownloadThread {
 public:
     FakeJob(JobEventSink& events, std::optional<ErrorCode> endsWith)
-        : cvDownloadThread(events, JobFloor{}), endsWith_(endsWith) {}
+        : cvDownloadThread(events, JobServices{}), endsWith_(endsWith) {}
     ~FakeJob() override {
         RequestStop();
         Join();

@@ -29,10 +29,12 @@ protected:
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
 
-        std::vector<std::string> env{"OSTREL_HOME=" + home_.path().string()};
+        // Registration writes under the scratch directory, not the user's.
+        std::vector<std::string> env{"OSTREL_HOME=" + home_.path().string(),
+                                     "XDG_DATA_HOME=" + home_.file("data")};
         for (char** e = environ; *e; ++e) {
             const std::string_view var(*e);
-            if (!var.starts_with("OSTREL_HOME=") && !var.starts_with("DISPLAY=") &&
+            if (!var.starts_with("OSTREL_HOME=") && !var.starts_with("XDG_DATA_HOME=") && !var.starts_with("DISPLAY=") &&
                 !var.starts_with("WAYLAND_DISPLAY=")) {
                 env.emplace_back(var);
             }
@@ -167,6 +169,7 @@ TEST_F(CommandLineRunTest, BannerAndRegistrationEndStartUp) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors.rfind("Ostrel V. ", 0), 0u) << run.errors;
     EXPECT_TRUE(std::filesystem::exists(iniPath_));
+    EXPECT_TRUE(std::filesystem::exists(home_.file("data/dbus-1/services/ostrel.application.service")));
 }
 
 }  // namespace

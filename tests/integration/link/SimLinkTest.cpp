@@ -49,7 +49,7 @@ struct Session {
         channel->execute(cvCodeCommand(
             0x20, Concat({BigEndian32(4), BigEndian32(static_cast<std::uint32_t>(data.size())), BigEndian32(address),
                           BigEndian32(0)})));
-        MemorySource source(data.data(), data.size());
+        MemoryByteSource source(data.data(), data.size());
         cvStreamSender(*link, source, timeouts).send();
         channel->sendRawAndReceive(nullptr, 0);
     }
@@ -110,7 +110,7 @@ TEST(SimLink, StreamLandsByteExactInFlash) {
     s.channel->execute(cvCodeCommand(
         0x20, Concat({BigEndian32(4), BigEndian32(3200), BigEndian32(address), BigEndian32(0)})));
     const std::int32_t initSent = s.sent.load() - before;
-    MemorySource source(data.data(), data.size());
+    MemoryByteSource source(data.data(), data.size());
     cvStreamSender(*s.link, source).send();
     // Sizes 1560 and 80 and the end marker (4 bytes each), frames of 1560,
     // 1560 and 80 data bytes (3 more each): nothing was repeated.

@@ -105,7 +105,7 @@ struct SimJob {
         SetModuleDirectory(OSTREL_MODULE_DIR);
         link.setDefaultTimeout(2000);  // a frame the module lost is repeated without the long wait
         job.workingDir = workingDir;
-        JobPackageOptions options;
+        JobContext options;
         options.startAddress = static_cast<std::int32_t>(kOrigin);
         options.workingDir = workingDir;
         DefineJobVariables(variables, options);

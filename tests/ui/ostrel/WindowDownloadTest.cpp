@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(program_->Controller().Manager()->RunningCount(), 0u);
         QVERIFY(button->isEnabled());
         QCOMPARE(button->text(), QString("Start"));
-        QCOMPARE(program_->Controller().LastErrorCode(1), 0);  // never started
+        QCOMPARE(program_->Controller().LastErrorCode(1), -1);  // never started
 
         std::unique_ptr<ModalAnswer> yes(answer(QMessageBox::Yes));
         button->click();

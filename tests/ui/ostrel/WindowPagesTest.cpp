@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSplashScreen>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QtTest>
 
 #include "tests/ui/ostrel/WindowFixture.h"
@@ -277,6 +278,23 @@ private slots:
         QVERIFY(window->isVisible());
         QVERIFY(!window->isMinimized());
         QVERIFY(!window->findChild<QSystemTrayIcon*>("tray"));
+    }
+
+    void automationModeShowsTheRemotePageAsAFourthPage() {
+        Open({"-Embedding"});
+        MainDialog* window = program_->Window();
+        QVERIFY(!window->isVisible());
+        QTabWidget& sheet = window->Sheet();
+        QCOMPARE(sheet.count(), 4);
+        QCOMPARE(sheet.tabText(3), QString("Remote"));
+        QCOMPARE(sheet.currentIndex(), 3);
+        QVERIFY(!sheet.tabBar()->isEnabled());
+        QVERIFY(!Find<QPushButton>(window, 1026)->isEnabled());
+        QVERIFY(window->findChild<QPushButton*>("1212", Qt::FindDirectChildrenOnly)->isEnabled());
+        QVERIFY(Find<QLineEdit>(window, 1098)->isEnabled());
+        window->EnableControls(true);
+        QCOMPARE(sheet.count(), 3);
+        QVERIFY(Find<QPushButton>(window, 1026)->isEnabled());
     }
 
     void displayOnStartUp() {

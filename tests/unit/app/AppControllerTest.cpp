@@ -176,7 +176,7 @@ TEST_F(AppControllerTest, AutomationDownloadsHoldTheShutdownOnlyWhileTheyRun) {
         cmd.Parse({"-Embedding"});
         AppController controller(view_, temp_.path().string(), cmd, &server_);
         ASSERT_TRUE(controller.InitInstance());
-        controller.Manager()->SetThreadFactory([&](bool, JobEventSink& events, JobFloor) {
+        controller.Manager()->SetThreadFactory([&](bool, JobEventSink& events, JobServices) {
             return std::make_unique<test::FakeJob>(events, c.endsWith);
         });
         controller.StartDownload("COM3", false);

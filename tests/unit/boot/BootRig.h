@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "link/boot/BootEnvironment.h"
-#include "link/boot/MemorySource.h"
+#include "link/boot/ProgramSource.h"
 #include "link/frame/Checks.h"
 #include "link/port/cvSerialPort.h"
 #include "tests/unit/link/FakeLine.h"

@@ -68,7 +68,7 @@ TEST(XmodemBootMethod, InternalRamTakesA300ByteProgramDirectly) {
     cvXmodemBootMethod xmodem(rig.port, rig.environment, 115200);
     ASSERT_TRUE(xmodem.supportsRam(false));
     xmodem.selectRam(false);
-    MemorySource source(program);
+    ProgramSource source(program);
     xmodem.sendProgram(source);
     rig.expectFinished();
 }
@@ -85,7 +85,7 @@ TEST(XmodemBootMethod, ExternalRamLoadsTheFirstStageThenBlocks) {
     rig.script(steps);
     cvXmodemBootMethod xmodem(rig.port, rig.environment, 921600);
     xmodem.selectRam(true);
-    MemorySource source(program);
+    ProgramSource source(program);
     xmodem.sendProgram(source);
     rig.expectFinished();
     EXPECT_EQ(rig.port.baudRate(), 460800);
@@ -102,7 +102,7 @@ TEST(XmodemBootMethod, ARefusedBlockOrEndFailsTheDownload) {
         rig.script(steps);
         cvXmodemBootMethod xmodem(rig.port, rig.environment, 115200);
         xmodem.selectRam(false);
-        MemorySource source(program);
+        ProgramSource source(program);
         EXPECT_BOOT_FAILURE(xmodem.sendProgram(source), cvBootFatalFailureException, 181, "Download failed");
     }
 }
@@ -201,7 +201,7 @@ TEST(BasebandBootMethod, LoadsWholeWordsAndJumps) {
                 {{'J'}, {}}});
     cvBasebandBootMethod baseband(rig.port, rig.environment, BasebandVariant::Family4);
     baseband.selectRam(false);
-    MemorySource source(program);
+    ProgramSource source(program);
     baseband.sendProgram(source);
     baseband.finish();
     rig.expectFinished();
@@ -212,7 +212,7 @@ TEST(BasebandBootMethod, LoadsWholeWordsAndJumps) {
     small.script({{Concat({{'L', 4}, Counting(20)}), {'O'}}});
     cvBasebandBootMethod other(small.port, small.environment, BasebandVariant::Family5);
     const Bytes twentyBytes = Counting(20);
-    MemorySource twenty(twentyBytes);
+    ProgramSource twenty(twentyBytes);
     other.sendProgram(twenty);
     EXPECT_EQ(small.target->written.size(), 22u);
     small.expectFinished();
@@ -276,7 +276,7 @@ TEST(SumBootMethod, SendsTheFirstStageThenTheProgramInBlocks) {
     all.push_back({{0x00, 0x00}, {}});
     rig.script(all);
     cvSumBootMethod sum(rig.port, rig.environment, 921600);
-    MemorySource source(program);
+    ProgramSource source(program);
     sum.sendProgram(source);
     rig.expectFinished();
     EXPECT_EQ(rig.environment.sleeps, std::vector<int>{500});
@@ -292,7 +292,7 @@ TEST(SumBootMethod, RefusalsFailTheDownload) {
         rig.script(steps);
         cvSumBootMethod sum(rig.port, rig.environment, 115200);
         const Bytes program = Counting(4);
-        MemorySource source(program);
+        ProgramSource source(program);
         EXPECT_BOOT_FAILURE(sum.sendProgram(source), cvBootFatalFailureException, 181, "Download failed");
     }
 }

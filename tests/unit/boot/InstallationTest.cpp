@@ -21,7 +21,7 @@ namespace ostrel::test {
 namespace {
 
 Bytes DataFile(const std::string& name) {
-    std::ifstream in(std::string(OSTREL_SOURCE_DIR) + "/link/builtins/" + name, std::ios::binary);
+    std::ifstream in(std::string(OSTREL_SOURCE_DIR) + "/link/builtinArchive/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

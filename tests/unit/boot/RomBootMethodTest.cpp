@@ -23,7 +23,7 @@ TEST(RomBootMethod, BootsFamily8AndSendsA70ByteProgramIn32ByteBlocks) {
     ASSERT_TRUE(rom.connect());
     ASSERT_TRUE(rom.setSpeed(115200));
     EXPECT_EQ(rig.port.baudRate(), 115200);
-    MemorySource source(program);
+    ProgramSource source(program);
     rom.sendProgram(source);
     rom.finish();
 
@@ -82,7 +82,7 @@ TEST(RomBootMethod, ABlockHasThreeTries) {
         BootRig rig;
         rig.script({{block, {0x15}}, {block, {}}, {block, {0x06}}});
         cvRomBootMethod rom(rig.port, rig.environment, 2400, RatePacket::Newer);
-        MemorySource source(program);
+        ProgramSource source(program);
         rom.sendProgram(source);
         rig.expectFinished();
     }
@@ -90,7 +90,7 @@ TEST(RomBootMethod, ABlockHasThreeTries) {
         BootRig rig;
         rig.script({{block, {0x15}}, {block, {}}, {block, {0x18}}});
         cvRomBootMethod rom(rig.port, rig.environment, 2400, RatePacket::Newer);
-        MemorySource source(program);
+        ProgramSource source(program);
         EXPECT_BOOT_FAILURE(rom.sendProgram(source), cvBootFatalFailureException, 181,
                             "Downloader installation error: giving up");
     }

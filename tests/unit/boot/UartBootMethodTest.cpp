@@ -84,7 +84,7 @@ TEST(UartBootMethod, ServesARequestFor20WordsIn8And8And4) {
         rig.script(steps);
 
         cvUartBootMethod uart(rig.port, rig.environment, flavour, 230400);
-        MemorySource source(program);
+        ProgramSource source(program);
         uart.sendProgram(source);
         rig.expectFinished();
         EXPECT_EQ(rig.port.baudRate(), 230400);
@@ -99,7 +99,7 @@ TEST(UartBootMethod, LoaderAlreadyRunningNeedsNoWords) {
     Append(steps, SecondStage(program, 0x09));
     rig.script(steps);
     cvUartBootMethod uart(rig.port, rig.environment, 1, 921600);
-    MemorySource source(program);
+    ProgramSource source(program);
     uart.sendProgram(source);
     rig.expectFinished();
     EXPECT_EQ(rig.port.baudRate(), 460800);
@@ -114,7 +114,7 @@ TEST(UartBootMethod, RetriesAGetInfoAfterABreakOnlyWhenRetrying) {
     std::vector<std::string> lines;
     auto previous = SetDiagnosticSink([&](std::string_view line) { lines.emplace_back(line); });
     cvUartBootMethod uart(rig.port, rig.environment, 0, 115200);
-    MemorySource source(program);
+    ProgramSource source(program);
     EXPECT_BOOT_FAILURE(uart.sendProgram(source), cvBootFatalFailureException, 181, "Download failed 3");
     SetDiagnosticSink(previous);
     EXPECT_EQ(rig.environment.sleeps, (std::vector<int>{1, 1}));  // one break
@@ -148,7 +148,7 @@ TEST(UartBootMethod, ProtocolViolationsAreNumbered) {
         rig.script(c.steps);
         cvUartBootMethod uart(rig.port, rig.environment, 0, 115200);
         const Bytes program = Counting(3);
-        MemorySource source(program);
+        ProgramSource source(program);
         EXPECT_BOOT_FAILURE(uart.sendProgram(source), cvBootFatalFailureException, 181, c.text);
     }
     SetDiagnosticSink(previous);
@@ -162,13 +162,13 @@ TEST(UartBootMethod, ABurstNotConfirmedFailsAndASilentChipTimesOut) {
     rig.script(unconfirmed);
     cvUartBootMethod uart(rig.port, rig.environment, 0, 115200);
     const Bytes program = Counting(3);
-    MemorySource source(program);
+    ProgramSource source(program);
     EXPECT_BOOT_FAILURE(uart.sendProgram(source), cvBootFatalFailureException, 181, "Download failed 16");
 
     BootRig silent;
     silent.script(Start({}));
     cvUartBootMethod waiting(silent.port, silent.environment, 0, 115200);
-    MemorySource again(program);
+    ProgramSource again(program);
     EXPECT_THROW(waiting.sendProgram(again), cvPortTimeoutException);
 }
 

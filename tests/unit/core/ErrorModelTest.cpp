@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <new>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ TEST(FormatResultLine, FieldsAndDetail) {
 TEST(PortNumberOf, Cases) {
     struct Case { const char* name; int number; };
     for (const Case& c : std::vector<Case>{{"COM12", 12}, {"com3", 3}, {"Com255", 255},
-                                           {"/dev/ttyUSB0", 0}, {"", 0}, {"COM", 0}}) {
+                                           {"/dev/ttyUSB0", 0}, {"", 0}, {"COM", 0},
+                                           {"COM2147483647", INT_MAX}, {"COM99999999999", INT_MAX}}) {
         EXPECT_EQ(PortNumberOf(c.name), c.number) << c.name;
     }
 }

@@ -47,7 +47,7 @@ class DownloadManagerTest : public ::testing::Test {
 protected:
     DownloadManagerTest() {
         home_.write("builtins.qpf", "PK");
-        manager_.SetThreadFactory([this](bool, JobEventSink& events, JobFloor) {
+        manager_.SetThreadFactory([this](bool, JobEventSink& events, JobServices) {
             auto job = std::make_unique<test::FakeJob>(events, nextEnd_);
             made_.push_back(job.get());
             return job;
@@ -98,7 +98,7 @@ TEST_F(DownloadManagerTest, PreChecksRefuseBeforeAnyThreadIsMade) {
 }
 
 TEST_F(DownloadManagerTest, AThreadThatCannotStartLeavesThePortFree) {
-    manager_.SetThreadFactory([this](bool, JobEventSink& events, JobFloor) {
+    manager_.SetThreadFactory([this](bool, JobEventSink& events, JobServices) {
         auto job = std::make_unique<test::FakeJob>(events, std::nullopt);
         job->SetJob(DownloadOptions{});
         job->Start();  // already running: the manager's start fails
@@ -164,7 +164,7 @@ TEST_F(DownloadManagerTest, AutomationStartsUseThePortRecordOrTheAllPortsRecord)
 
     bool sawUpload = false;
     std::vector<std::unique_ptr<JobContext>> jobs;
-    manager_.SetThreadFactory([&](bool upload, JobEventSink& events, JobFloor) {
+    manager_.SetThreadFactory([&](bool upload, JobEventSink& events, JobServices) {
         sawUpload = sawUpload || upload;
         return std::make_unique<test::FakeJob>(events, std::nullopt);
     });

@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(JobThreadTest, APortThatCannotBeOpenedEndsTheJobWithItsCode) {
-    cvDownloadThread job(events_, JobFloor::Default());
+    cvDownloadThread job(events_, JobServices::Default());
     job.SetJob(Options(dir_.file("no-such-tty")));
     ASSERT_TRUE(job.StartJob());
     ASSERT_TRUE(events_.WaitFor(kJobEndedEvent));
@@ -66,7 +66,7 @@ TEST_F(JobThreadTest, APortThatCannotBeOpenedEndsTheJobWithItsCode) {
 }
 
 TEST_F(JobThreadTest, AJobWithoutOptionsEndsAtOnce) {
-    cvUploadThread job(events_, JobFloor::Default());
+    cvUploadThread job(events_, JobServices::Default());
     ASSERT_TRUE(job.StartJob());
     EXPECT_EQ(job.Stop(-1), std::make_pair(true, -1));
     EXPECT_TRUE(events_.Types().empty());
@@ -78,7 +78,7 @@ protected:
 };
 
 TEST_F(SimulatedModuleTest, AnAbortBeforeThePortIsOpenStillStopsTheJob) {
-    cvDownloadThread job(events_, JobFloor::Default());
+    cvDownloadThread job(events_, JobServices::Default());
     job.SetJob(Options(sim_.url()));
     ASSERT_TRUE(job.StartJob());
     job.RequestStop();  // may come before the link exists: the new link is stopped at once
@@ -91,7 +91,7 @@ TEST_F(SimulatedModuleTest, ASuccessfulJobKeepsThePortUntilReleased) {
     DownloadOptions options = Options(sim_.url());
     options.waitAfterSuccess = true;
     options.intParams["BATCH"] = 12;
-    cvDownloadThread job(events_, JobFloor::Default());
+    cvDownloadThread job(events_, JobServices::Default());
     job.SetJob(options);
     ASSERT_TRUE(job.StartJob());
     // The target's variables arrive while the job runs.

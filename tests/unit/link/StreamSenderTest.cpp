@@ -56,7 +56,7 @@ TEST(StreamSender, CutsTheSourceAndAnnouncesEachNewSize) {
     Downloader target;
     target.attach(*f.target);
     const Bytes data = Pattern(3200);
-    MemorySource source(data.data(), data.size());
+    MemoryByteSource source(data.data(), data.size());
     cvStreamSender sender(f.link, source);
     sender.send();
     EXPECT_EQ(target.frameLengths, (std::vector<int>{1560, 1560, 80}));
@@ -70,7 +70,7 @@ TEST(StreamSender, EmptySourceSendsOnlyTheEndMarker) {
     FakeLink f;
     Downloader target;
     target.attach(*f.target);
-    MemorySource source(nullptr, 0);
+    MemoryByteSource source(nullptr, 0);
     cvStreamSender(f.link, source).send();
     EXPECT_EQ(f.target->written, (Bytes{'T', 0x5A, 0xA5, 'T' ^ 0x5A ^ 0xA5}));
 }
@@ -83,7 +83,7 @@ TEST(StreamSender, StillWorkingExtendsTheStorageWait) {
     target.frameAnswer.push_back(0x55);
     target.attach(*f.target);
     const Bytes data = Pattern(10);
-    MemorySource source(data.data(), data.size());
+    MemoryByteSource source(data.data(), data.size());
     cvStreamSender sender(f.link, source);
     sender.sendDataFrame(data.data(), data.size());
     EXPECT_EQ(sender.sequenceNumber(), 1);
@@ -102,7 +102,7 @@ TEST(StreamSender, WrongAnswerToAFrameIsRetriedThenGivesUp) {
     target.frameAnswer = {0x06};  // ACK instead of "taken"
     target.attach(*f.target);
     const Bytes data = Pattern(100);
-    MemorySource source(data.data(), data.size());
+    MemoryByteSource source(data.data(), data.size());
     cvStreamSender sender(f.link, source);
     try {
         sender.sendDataFrame(data.data(), data.size());
@@ -122,7 +122,7 @@ TEST(StreamSender, StorageErrorsEndTheStreamAtOnce) {
         target.frameAnswer = {0xD4, answer};
         target.attach(*f.target);
         const Bytes data = Pattern(16);
-        MemorySource source(data.data(), data.size());
+        MemoryByteSource source(data.data(), data.size());
         try {
             cvStreamSender(f.link, source).send();
             FAIL() << int(answer);
@@ -137,7 +137,7 @@ TEST(StreamSender, RefusedAnnouncementIsRepeatedWithoutHandshake) {
     FakeLink f;
     int tries = 0;
     f.target->onWrite = [&](FakeTarget& t, const Bytes&) { t.send({++tries < 3 ? std::uint8_t{0x15} : std::uint8_t{0xD4}}); };
-    MemorySource source(nullptr, 0);
+    MemoryByteSource source(nullptr, 0);
     cvStreamSender sender(f.link, source);
     EXPECT_EQ(sender.setFrameSize(512), Answer::Accepted);
     EXPECT_EQ(tries, 3);
@@ -147,7 +147,7 @@ TEST(StreamSender, RefusedAnnouncementIsRepeatedWithoutHandshake) {
 TEST(StreamSender, SilentTargetEndsTheStreamAsAnExitWithCode140) {
     FakeLink f;
     const Bytes data = Pattern(16);
-    MemorySource source(data.data(), data.size());
+    MemoryByteSource source(data.data(), data.size());
     try {
         cvStreamSender(f.link, source).send();
         FAIL();
@@ -159,7 +159,7 @@ TEST(StreamSender, SilentTargetEndsTheStreamAsAnExitWithCode140) {
 
 TEST(StreamSender, RefusesFramesOutsideItsSizes) {
     FakeLink f;
-    MemorySource source(nullptr, 0);
+    MemoryByteSource source(nullptr, 0);
     cvStreamSender sender(f.link, source);
     const Bytes big(cvStreamSender::kMaxDataLength + 1);
     EXPECT_THROW(sender.sendDataFrame(big.data(), 0), cvArgumentException);

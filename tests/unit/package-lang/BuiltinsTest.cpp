@@ -2,7 +2,7 @@
 
 #include "PackageRun.h"
 #include "core/Diagnostics.h"
-#include "package/interp/Builtins.h"
+#include "package/interp/BuiltinFunctions.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel {

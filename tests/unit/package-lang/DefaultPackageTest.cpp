@@ -31,7 +31,7 @@ const std::string kRemap = "exec: FLASH_REMAP \"Commiting the changes in flash m
 
 TEST(DefaultPackage, WritesTheDocumentedLines) {
     HeaderTable headers;
-    JobPackageOptions options;
+    JobContext options;
     options.eraseObjects = true;
     options.eepromFiles = {"a.e2p"};
     options.binFiles = {"fw.bin", "app.qpb"};
@@ -43,16 +43,16 @@ TEST(DefaultPackage, WritesTheDocumentedLines) {
 TEST(DefaultPackage, FollowsTheJobOptions) {
     struct Case {
         const char* what;
-        JobPackageOptions options;
+        JobContext options;
         std::string body;
     };
-    JobPackageOptions nothing;
-    JobPackageOptions whole;
+    JobContext nothing;
+    JobContext whole;
     whole.eraseWholeFlash = whole.eraseObjects = whole.eraseCustomization = whole.eraseEmbrio = true;
-    JobPackageOptions erases;
+    JobContext erases;
     erases.eraseObjects = erases.eraseCustomization = erases.eraseEmbrio = true;
     erases.waitReset = true;
-    JobPackageOptions packaged;
+    JobContext packaged;
     packaged.hasPackageFile = true;
     packaged.binFiles = {"gps.bin"};
     packaged.cusFiles = {"x.cus", "y.cus"};
@@ -95,7 +95,7 @@ TEST(DefaultPackage, AddsThePluginsThatTheBinariesMediaNeed) {
         {{"raw.bin", "missing.bin", "/abs/other.bin"}, ""},
     };
     for (const Case& c : cases) {
-        JobPackageOptions options;
+        JobContext options;
         options.workingDir = "/w";
         options.binFiles = c.files;
         options.doNotSendTerminalData = true;
@@ -108,7 +108,7 @@ TEST(DefaultPackage, AddsThePluginsThatTheBinariesMediaNeed) {
 
 TEST(DefaultPackage, RunsAsAPackage) {
     HeaderTable headers;
-    JobPackageOptions options;
+    JobContext options;
     options.eraseWholeFlash = true;
     options.eepromFiles = {"a.e2p"};
     options.binFiles = {"fw.bin"};

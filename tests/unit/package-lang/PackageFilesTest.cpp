@@ -28,7 +28,7 @@ TEST(PackageFiles, DefaultPackageReadsTheMediaFromTheBinaries) {
     dir.write("gps.qpb", BinaryWithMedium(kMediumGps));
     dir.write("nand.qpb", BinaryWithMedium(kMediumNandFlash));
     dir.write("raw.bin", "raw data without a header");
-    JobPackageOptions options;
+    JobContext options;
     options.workingDir = dir.path().string();
     options.binFiles = {"raw.bin", "missing.bin", "nand.qpb", "gps.qpb"};
     options.doNotSendTerminalData = true;

@@ -99,7 +99,7 @@ TEST(JobVariables, AreDefinedInOrderAndOverwriteSameTypedOptions) {
     cvParameterSet set;
     set.declareInteger("ERROR_LINE", 3);
     set.declareString("STR_WORKING_DIR", "old");
-    JobPackageOptions options;
+    JobContext options;
     options.startAddress = 0x1000;
     options.eraseObjects = options.guiMode = true;
     options.workingDir = "/work";

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "package/interp/BuiltinSupport.h"
+#include "package/interp/BuiltinFunctionSupport.h"
 #include "package/interp/PackagePrompts.h"
 
 namespace ostrel {

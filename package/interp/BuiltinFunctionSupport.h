@@ -1,12 +1,12 @@
 // Argument checks shared by the built-in functions, and the functions of
-// each group (defined in the Builtin*.cpp files, listed in Builtins.cpp).
+// each group (defined in the Builtin*.cpp files, listed in BuiltinFunctions.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "package/interp/Builtins.h"
+#include "package/interp/BuiltinFunctions.h"
 #include "package/interp/ParameterSet.h"
 
 namespace ostrel::builtin {

@@ -28,7 +28,7 @@ struct JobSession {
     StepReporter& steps;  // the same reporter, as the download steps see it
 };
 
-struct JobFloor {
+struct JobServices {
     // The package's host for one job.
     std::function<std::unique_ptr<PackageHost>(JobSession&)> makeHost;
     // The upload exchange of an upload job: reads the region and writes
@@ -37,8 +37,8 @@ struct JobFloor {
     // Asks the package's questions; null makes every question abort.
     PackagePrompts* prompts = nullptr;
 
-    // The floor of this build.
-    static JobFloor Default();
+    // The services of the real program.
+    static JobServices Default();
 };
 
 }  // namespace ostrel

@@ -1,4 +1,4 @@
-#include "jobs/JobFloor.h"
+#include "jobs/JobServices.h"
 
 #include "core/JobContext.h"
 #include "link/steps/cvJobHost.h"
@@ -40,11 +40,11 @@ void UploadJob(JobSession& session) {
 
 }  // namespace
 
-JobFloor JobFloor::Default() {
-    JobFloor floor;
-    floor.makeHost = MakeJobHost;
-    floor.upload = UploadJob;
-    return floor;
+JobServices JobServices::Default() {
+    JobServices services;
+    services.makeHost = MakeJobHost;
+    services.upload = UploadJob;
+    return services;
 }
 
 }  // namespace ostrel

@@ -1,13 +1,13 @@
 // The built-in table, the argument checks, and the functions that test,
 // compare and write values.
-#include "package/interp/Builtins.h"
+#include "package/interp/BuiltinFunctions.h"
 
 #include <array>
 #include <cctype>
 
 #include "core/Diagnostics.h"
 #include "core/Exceptions.h"
-#include "package/interp/BuiltinSupport.h"
+#include "package/interp/BuiltinFunctionSupport.h"
 #include "package/interp/PackageHost.h"
 
 namespace ostrel {

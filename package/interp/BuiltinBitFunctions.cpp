@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Exceptions.h"
-#include "package/interp/BuiltinSupport.h"
+#include "package/interp/BuiltinFunctionSupport.h"
 
 namespace ostrel::builtin {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/Diagnostics.h"
 #include "core/Exceptions.h"
-#include "package/interp/BuiltinSupport.h"
+#include "package/interp/BuiltinFunctionSupport.h"
 #include "package/interp/PackageHost.h"
 
 namespace ostrel::builtin {

@@ -1,4 +1,5 @@
-// A program held in memory, read as a byte source.
+// A program held in memory, read as a named source (what the boot methods
+// and the installation send).
 #pragma once
 
 #include <algorithm>
@@ -9,9 +10,9 @@
 
 namespace ostrel {
 
-class MemorySource : public cvNamedSource {
+class ProgramSource : public cvNamedSource {
 public:
-    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit ProgramSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     std::size_t read(void* buffer, std::size_t n) override {
         const std::size_t count = std::min(n, bytes_.size() - position_);
