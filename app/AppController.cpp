@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/Environment.h"
+#include "app/FileTypeAccess.h"
 #include "app/OptionTable.h"
 #include "app/PreflightCheck.h"
 #include "core/FileNames.h"
@@ -101,7 +102,7 @@ bool AppController::InitInstance() {
     if (!settings_.noBanner) view_.ShowBanner(productName_, productVersion_);
     view_.Open(Caption(), settings_.displayOnStartUp);
     SetModuleDirectory(moduleDir_);
-    manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, events_, services_);
+    manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, *eventSink_, services_);
 
     if (effects_.automation) {
         automationMode_ = true;
@@ -151,7 +152,9 @@ void AppController::StartSimultaneous(int ports) {
     }
 }
 
+// The action stays disabled until the download has reported its end.
 void AppController::StartOrAbort() {
+    view_.EnableStart(false);
     if (guiDownloadRunning_) {
         manager_->Stop(settings_.port);
         return;
@@ -159,10 +162,18 @@ void AppController::StartOrAbort() {
     view_.StoreInto(settings_);
     if (!PassesPreflight()) return;
     if (!settings_.disableWarnings) {
-        for (const StartWarning& warning : kStartWarnings)
-            if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) return;
+        for (const StartWarning& warning : kStartWarnings) {
+            if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) {
+                view_.EnableStart(true);
+                return;
+            }
+        }
     }
     StartDownload(settings_.port, true);
+}
+
+void AppController::BeginMonitoring() {
+    if (guiDownloadRunning_) view_.BeginMonitoring();
 }
 
 void AppController::StartDownload(const std::string& port, bool fromSettings) {
@@ -188,11 +199,13 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     if (code != 0) anyJobFailed_ = true;
     ReportEnd(port, code, resultLine);
     view_.ClearJobs();
+    if (guiDownloadRunning_) view_.DrawAttention(settings_.flashWindow, settings_.raiseWindow);
     if (settings_.beep) view_.Beep();
     // A start refused because the port is busy is no end of the job there.
     if (!manager_->IsBusy(port)) automationPorts_.erase(port);
     if (guiDownloadRunning_) {
         guiDownloadRunning_ = false;
+        view_.EndMonitoring();
         view_.ShowStatus(MessageOf(code));
     }
     if (simultaneousMode_) {
@@ -245,6 +258,12 @@ void AppController::RunUntilIdle(int refreshMs) {
         ShowRunningJobs();
     }
     view_.ClearJobs();
+    if (autoQuitPending_) Shutdown();
+}
+
+void AppController::OnJobEvent(const JobEvent& event) {
+    if (!manager_) return;
+    HandleEvent(event);
     if (autoQuitPending_) Shutdown();
 }
 
@@ -312,8 +331,7 @@ void AppController::Shutdown() {
         if (!settings_.Save(iniPath_, &error)) {
             view_.ShowWarning("The settings were not saved to \"" + iniPath_ + "\": " + error);
         }
-        // The file associations are applied here once the desktop
-        // integration exists.
+        ApplyAssociations(settings_, productName_, ProgramPath());
     }
     view_.Close();
     if (automationMode_ && server_) server_->StopServing();

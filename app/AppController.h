@@ -72,15 +72,21 @@ public:
 
     // DownloadOwner: the end of every job, on the main thread.
     void DownloadFinished(const std::string& port, ErrorCode code, const std::string& resultLine) override;
-    // The console shows every running job from RunUntilIdle: there is no
-    // monitoring to switch on.
-    void BeginMonitoring() override {}
+    // Switches the view into its monitoring state for a window download.
+    void BeginMonitoring() override;
     bool WindowDownloadRunning() const override { return guiDownloadRunning_; }
     void ShowDetail(const std::string& text) override { view_.ShowStatus(text); }
 
     // Handles job events until no job is left, showing the running jobs
     // every `refreshMs`; then shuts down when that was asked for.
     void RunUntilIdle(int refreshMs = 200);
+    // Where the jobs post their events instead of the controller's own
+    // queue: set by an event loop that is not RunUntilIdle, before
+    // InitInstance.
+    void UseEventSink(JobEventSink& sink) { eventSink_ = &sink; }
+    // One job event taken from that loop; shuts down afterwards when an
+    // ended download asked for it (AutoQuit).
+    void OnJobEvent(const JobEvent& event);
     // Asks every running job to stop (safe from a signal handler).
     static void RequestAbortAll();
 
@@ -153,6 +159,7 @@ private:
 
     JobServices services_;
     JobEventQueue events_;
+    JobEventSink* eventSink_ = &events_;
     std::unique_ptr<DownloadManager> manager_;
 
     // Live automation objects; 65535 once shutdown began, so that no later

@@ -1,5 +1,5 @@
-// What the controller shows and asks: implemented by the console now and by
-// the main window later. Everything runs on the main thread.
+// What the controller shows and asks: implemented by the console and by the
+// main window. Everything runs on the main thread.
 #pragma once
 
 #include <string>
@@ -39,6 +39,15 @@ public:
     virtual void ClearJobs() {}
     // The end-of-job beep.
     virtual void Beep() {}
+
+    // The window download started: the view follows it until EndMonitoring.
+    virtual void BeginMonitoring() {}
+    virtual void EndMonitoring() {}
+    // Enables or disables the Start/Abort action.
+    virtual void EnableStart(bool) {}
+    // The end of a window download calls the user back: flash the window's
+    // caption and task-bar entry, and/or show it normally.
+    virtual void DrawAttention(bool /*flash*/, bool /*raise*/) {}
 
     // Automation mode: the window disables its controls and shows the page
     // of the options that clients store.

@@ -29,9 +29,15 @@ std::string ProgramDirectory() {
         const auto home = std::filesystem::absolute(std::getenv("OSTREL_HOME"), ec);
         return WithoutTrailingSlash(ec ? std::getenv("OSTREL_HOME") : home.string());
     }
+    const std::string exe = ProgramPath();
+    if (exe.empty()) return ".";
+    return WithoutTrailingSlash(std::filesystem::path(exe).parent_path().string());
+}
+
+std::string ProgramPath() {
+    std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return ".";
-    return WithoutTrailingSlash(exe.parent_path().string());
+    return ec ? std::string() : exe.string();
 }
 
 int TimeoutScale() {

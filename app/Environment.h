@@ -15,6 +15,9 @@ std::string ProgramDirectory();
 // a loaded machine set it; it never narrows a limit.
 int TimeoutScale();
 
+// The running program's absolute path.
+std::string ProgramPath();
+
 // True when a graphical display can be reached (X11 or Wayland).
 bool DisplayAvailable();
 

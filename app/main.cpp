@@ -23,6 +23,7 @@
 #include "core/Diagnostics.h"
 #include "link/frame/LinkTimeouts.h"
 #include "package/interp/ConsolePrompts.h"
+#include "ui/WindowProgram.h"
 
 namespace {
 
@@ -61,12 +62,12 @@ int main(int argc, char** argv) {
     commandLine.Parse(argc, argv);
     constexpr int kUsageError = 2;
     if (AnswersAtOnce(commandLine)) return 0;
+    DBusAutomationServer server(ProgramPath());
 
-    // Without a display, or with "-Console", the program runs without windows.
-    if (!commandLine.Has("-Console") && DisplayAvailable()) {
-        std::cerr << "The window is not available in this version: running on the console."
-                  << std::endl;
-    }
+    // With a display, and without "-Console", the program runs its window.
+    if (!commandLine.Has("-Console") && DisplayAvailable())
+        return RunWindowProgram(argc, argv, commandLine, &server, ConnectDBusVigil);
+
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     ::sigemptyset(&action.sa_mask);
@@ -95,7 +96,6 @@ int main(int argc, char** argv) {
     // when no job is left to run.
     std::unique_ptr<QCoreApplication> eventLoop;
     if (commandLine.Has("-Embedding")) eventLoop = std::make_unique<QCoreApplication>(argc, argv);
-    DBusAutomationServer server(std::filesystem::read_symlink("/proc/self/exe").string());
     AppController controller(view, ProgramDirectory(), commandLine, &server, std::move(services));
     controller.UseConsoleConventions();
     JsonEventWriter json(std::cout);

@@ -266,7 +266,12 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
 
     JobSession session{link, commands, *job_, *variables_, reporter, steps, environment.timeouts()};
     std::unique_ptr<PackageHost> host = services_.makeHost(session);
-    BootWatchingHost watched(*host, [this] { MarkBootOk(); });
+    // The target's variables (flash name and sizes) are known once its list
+    // is read: the window shows them from then on.
+    BootWatchingHost watched(*host, [this, &reporter] {
+        MarkBootOk();
+        reporter.AnnounceInfo();
+    });
     if (job_->startPlugin) {
         watched.downloadFile(job_->startPluginPath);
         watched.runCommand({"Running startup function", "HOOK", "init", {}});

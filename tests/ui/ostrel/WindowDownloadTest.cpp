@@ -1,0 +1,222 @@
+// The window driving real jobs against ostrel-sim: Start and Abort, the
+// monitoring panel during a paced download, the start warnings, package
+// prompts, AutoQuit and the per-port list of a several-port run.
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <sstream>
+
+#include "core/Messages.h"
+#include "jobs/cvDownloadThread.h"
+#include "package/archive/pack/QpfPack.h"
+#include "tests/support/SimProcess.h"
+#include "tests/ui/ostrel/WindowFixture.h"
+
+namespace ostrel::test {
+namespace {
+
+// Long enough at the paced line rate (about 11 KB/s) for several rate
+// samples of the panel.
+constexpr std::size_t kLongImage = 160 * 1024;
+
+// Records the Start/Abort button's enabled state at each change, with the
+// port's last result code at that moment.
+class EnabledRecorder : public QObject {
+public:
+    EnabledRecorder(QWidget& button, AppController& controller) : button_(button), controller_(controller) {
+        button.installEventFilter(this);
+    }
+    ~EnabledRecorder() override { button_.removeEventFilter(this); }
+    std::vector<std::pair<bool, int>> changes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) changes.emplace_back(button_.isEnabled(), controller_.LastErrorCode(1));
+        return false;
+    }
+
+private:
+    QWidget& button_;
+    AppController& controller_;
+};
+
+}  // namespace
+
+class WindowDownloadTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        home_ = std::make_unique<WindowHome>();
+        files_ = std::make_unique<TempDir>("window-files");
+        out_ = std::make_unique<TempDir>("window-out");
+        files_->write("long.bin", std::string(kLongImage, '\x5A'));
+    }
+    void cleanup() {
+        program_.reset();
+        sim_.reset();
+        out_.reset();
+        files_.reset();
+        home_.reset();
+    }
+
+    void startAndAbortFromTheButton() {
+        StartSim(1, true);
+        Open({"-PATH", files_->path().string(), "-BIN", "long.bin"});
+        auto* button = Find<QPushButton>(program_->Window(), 1026);
+        button->click();
+        QCOMPARE(button->text(), QString("Abort"));
+        QVERIFY(!program_->Window()->Sheet().widget(0)->isEnabled());
+        AppController& controller = program_->Controller();
+        QTRY_VERIFY_WITH_TIMEOUT(FirstJobBytes() > 0, kWaitMs);
+
+        EnabledRecorder recorder(*button, controller);
+        button->click();
+        // Disabled at the click while the job still runs, enabled by the
+        // job's reported end.
+        QVERIFY(recorder.changes.size() >= 2);
+        QCOMPARE(recorder.changes.front(), std::make_pair(false, -1));
+        QCOMPARE(recorder.changes.back(), std::make_pair(true, 1));
+        QCOMPARE(button->text(), QString("Start"));
+        QCOMPARE(Find<QLineEdit>(program_->Window(), 1098)->text().toStdString(), MessageOf(1));
+        QVERIFY(program_->Window()->Sheet().widget(0)->isEnabled());
+        QCOMPARE(controller.Manager()->RunningCount(), 0u);
+    }
+
+    void monitoringFieldsDuringAPacedDownload() {
+        StartSim(1, true);
+        Open({"-PATH", files_->path().string(), "-BIN", "long.bin"});
+        MainDialog* window = program_->Window();
+        Find<QPushButton>(window, 1026)->click();
+        auto field = [window](int number) { return Find<QLineEdit>(window, number)->text(); };
+        QTRY_COMPARE_WITH_TIMEOUT(field(1095), QString("256 Ko"), kWaitMs);
+        QCOMPARE(field(1097), QString("1024 Ko"));
+        QVERIFY(!field(1094).isEmpty());
+        // The paced line carries about 11 KB/s: inside the shown range.
+        QTRY_VERIFY_WITH_TIMEOUT(field(1093) != "0 Bytes/s" && !field(1093).isEmpty(), kWaitMs);
+        const uint rate = field(1093).section(' ', 0, 0).toUInt();
+        QVERIFY2(rate >= 1152 && rate <= 115200, qPrintable(field(1093)));
+        QVERIFY(field(1091).endsWith(" s"));
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QProgressBar>(window, 1064)->value() > 0, kWaitMs);
+
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, 1026)->text(), QString("Start"), kWaitMs);
+        QCOMPARE(program_->Controller().LastErrorCode(1), 0);
+        QCOMPARE(field(1098).toStdString(), MessageOf(0));
+        QCOMPARE(field(1093), QString());
+        QCOMPARE(Find<QProgressBar>(window, 1064)->value(), 0);
+    }
+
+    void startWarningAnsweredNoThenYes() {
+        StartSim(1, false);
+        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb", "-EraseAll"});
+        auto* button = Find<QPushButton>(program_->Window(), 1026);
+        QString question;
+        auto answer = [&question](QMessageBox::StandardButton choice) {
+            return new ModalAnswer([&question, choice](QWidget* dialog) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                question = box->text();
+                box->button(choice)->click();
+            });
+        };
+        std::unique_ptr<ModalAnswer> no(answer(QMessageBox::No));
+        button->click();
+        QVERIFY(no->Answered());
+        QVERIFY(question.startsWith("WARNING !!!\nYou are about to erase the whole FLASH"));
+        QCOMPARE(program_->Controller().Manager()->RunningCount(), 0u);
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QString("Start"));
+        QCOMPARE(program_->Controller().LastErrorCode(1), -1);  // never started
+
+        std::unique_ptr<ModalAnswer> yes(answer(QMessageBox::Yes));
+        button->click();
+        QVERIFY(yes->Answered());
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) != -1, kWaitMs);
+        QCOMPARE(program_->Controller().LastErrorCode(1), 0);
+    }
+
+    void packagePromptAnsweredAndClosed_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("code");
+        QTest::newRow("Yes goes on") << 6 << 0;
+        QTest::newRow("closing aborts") << 0 << 1;
+        QTest::newRow("Abort aborts") << 2 << 1;
+    }
+    void packagePromptAnsweredAndClosed() {
+        QFETCH(int, button);
+        QFETCH(int, code);
+        files_->write("control", "corvane package[1.0] named \"ask\"\n{\n"
+                                 "integer go = promptBoolean(\"Go on?\");\n"
+                                 "if (go < 1) call die(\"refused\");\n}\n");
+        std::ostringstream err;
+        QCOMPARE(QpfPack({files_->file("ask.qpk"), "control=" + files_->file("control")}, err), 0);
+        StartSim(1, false);
+        Open({"-PATH", files_->path().string(), "-BIN", "ask.qpk"});
+        QString caption, question;
+        ModalAnswer prompt([&](QWidget* dialog) {
+            caption = dialog->windowTitle();
+            question = Find<QWidget>(dialog, 1130)->property("text").toString();
+            if (button == 0) dialog->close();
+            else Find<QAbstractButton>(dialog, button)->click();
+        });
+        Find<QPushButton>(program_->Window(), 1026)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) != -1, kWaitMs);
+        QVERIFY(prompt.Answered());
+        QCOMPARE(caption, QString("Boolean value input"));
+        QCOMPARE(question, QString("Go on?"));
+        QCOMPARE(program_->Controller().LastErrorCode(1), code);
+    }
+
+    void autoQuitEndsTheProgramAfterTheDownload() {
+        StartSim(1, false);
+        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb", "-AutoStart", "-AutoQuit"});
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().HasShutDown(), kWaitMs);
+        QCOMPARE(program_->Controller().LastErrorCode(1), 0);
+        QVERIFY(std::filesystem::exists(home_->File("Ostrel.ini")));
+    }
+
+    void severalPortsShowOneRowEach() {
+        StartSim(2, true);
+        Open({"-PATH", files_->path().string(), "-BIN", "long.bin", "-C", "2"});
+        auto* list = program_->Window()->findChild<QTreeWidget*>("jobs");
+        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible() && list->topLevelItemCount() == 2, kWaitMs);
+        QCOMPARE(list->topLevelItem(0)->text(0), QString("COM1"));
+        QCOMPARE(list->topLevelItem(1)->text(0), QString("COM2"));
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(home_->File("Exit.trc")), kWaitMs);
+        QCOMPARE(QString::fromStdString(TempDir::read(home_->File("Exit.trc"))).trimmed(), QString("3"));
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isVisible(), kWaitMs);
+    }
+
+private:
+    void StartSim(std::size_t modules, bool paced) {
+        std::vector<std::string> args{"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8",
+                                      "--builtins", OSTREL_BUILTINS, "--flash-size", "256K",
+                                      "--output-dir", out_->path().string()};
+        if (paced) args.push_back("--line-rate");
+        for (std::size_t i = 0; i < modules; ++i) args.push_back("--module");
+        sim_ = std::make_unique<SimProcess>(args);
+        std::vector<std::string> urls;
+        for (std::size_t i = 0; i < modules; ++i) urls.push_back(sim_->url(i));
+        home_->MapPorts(urls);
+    }
+    void Open(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-NoBanner", "-COM", "COM1"});
+        program_ = home_->Open(args);
+    }
+    std::int64_t FirstJobBytes() const {
+        const auto& jobs = program_->Controller().Manager()->Running();
+        return jobs.empty() ? 0 : jobs.front()->BytesSent();
+    }
+
+    std::unique_ptr<WindowHome> home_;
+    std::unique_ptr<TempDir> files_;
+    std::unique_ptr<TempDir> out_;
+    std::unique_ptr<SimProcess> sim_;
+    std::unique_ptr<WindowProgram> program_;
+};
+
+}  // namespace ostrel::test
+
+QTEST_MAIN(ostrel::test::WindowDownloadTest)
+#include "WindowDownloadTest.moc"

@@ -1,0 +1,348 @@
+// The main window and its pages without a module: controls, the rules of
+// the pages, the monitoring figures, About, help, the splash and the
+// notification area.
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplashScreen>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QtTest>
+
+#include "tests/ui/ostrel/WindowFixture.h"
+#include "ui/HelpPages.h"
+#include "ui/PanelTexts.h"
+#include "ui/RateMeter.h"
+
+namespace ostrel::test {
+
+class WindowPagesTest : public QObject {
+    Q_OBJECT
+public slots:
+    // Help pages open here instead of in a browser.
+    void OpenUrl(const QUrl& url) { opened_ << url.fileName(); }
+
+private slots:
+    void init() {
+        home_ = std::make_unique<WindowHome>();
+        files_ = std::make_unique<TempDir>("window-files");
+        for (const char* name : {"a.bin", "b.bin", "p.qpb", "q.qpb", "k.qpk", "x.e2p", "y.cus", "note.txt", "C.BIN"})
+            files_->write(name, "data");
+    }
+    void cleanup() {
+        program_.reset();
+        files_.reset();
+        home_.reset();
+    }
+
+    void rateIsZeroOutsideTheLineRange_data() {
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<uint>("shown");
+        // 115200 nominal: between 1152 and 115200 bytes/s is shown.
+        QTest::newRow("first sample after 2500 ms") << qint64(3000) << qint64(30000) << 10000u;
+        QTest::newRow("no sample before 2500 ms") << qint64(2500) << qint64(30000) << 0u;
+        QTest::newRow("above the nominal rate") << qint64(3000) << qint64(400000) << 0u;
+        QTest::newRow("below a hundredth") << qint64(3000) << qint64(3000) << 0u;
+        QTest::newRow("at a hundredth") << qint64(3000) << qint64(3456) << 1152u;
+        QTest::newRow("nothing sent") << qint64(3000) << qint64(0) << 0u;
+    }
+    void rateIsZeroOutsideTheLineRange() {
+        QFETCH(qint64, elapsedMs);
+        QFETCH(qint64, bytes);
+        QFETCH(uint, shown);
+        RateMeter meter(115200);
+        QCOMPARE(meter.Sample(elapsedMs, bytes), shown);
+    }
+
+    void rateKeepsItsSampleBetweenPeriods() {
+        RateMeter meter(115200);
+        QCOMPARE(meter.Sample(3000, 30000), 10000u);
+        QCOMPARE(meter.Sample(4000, 90000), 10000u);  // no new sample before 5500 ms
+        QCOMPARE(meter.Sample(6000, 90000), 20000u);  // (90000 - 30000) / 3 s
+    }
+
+    void sizesAreKibibytesAndEmptyWhenUnknown() {
+        QCOMPARE(SizeText(0), QString());
+        QCOMPARE(SizeText(262144), QString("256 Ko"));
+        QCOMPARE(SizeText(1023), QString("0 Ko"));
+        QCOMPARE(ElapsedText(12999), QString("12 s"));
+        QCOMPARE(RateText(0), QString("0 Bytes/s"));
+    }
+
+    void mainWindowShowsItsControls() {
+        Open({});
+        MainDialog* window = program_->Window();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QString("Ostrel V. ") + OSTREL_VERSION);
+        QCOMPARE(Find<QPushButton>(window, 1026)->text(), QString("Start"));
+        QCOMPARE(Find<QWidget>(window, 1088)->property("title").toString(), QString("Monitoring"));
+        for (auto [number, text] : {std::pair{6, "&Help"}, {1212, "H&ide"}, {1008, "E&xit"}})
+            QCOMPARE(window->findChild<QPushButton*>(QString::number(number), Qt::FindDirectChildrenOnly)->text(),
+                     QString(text));
+        for (int number : {1091, 1093, 1097, 1095, 1094, 1092, 1098})
+            QVERIFY(Find<QLineEdit>(window, number)->isReadOnly());
+        QTabWidget& sheet = window->Sheet();
+        QCOMPARE(sheet.count(), 3);
+        QCOMPARE(sheet.tabText(0), QString("Download"));
+        QCOMPARE(sheet.tabText(1), QString("General"));
+        QCOMPARE(sheet.tabText(2), QString("Advanced"));
+        QCOMPARE(Find<QComboBox>(sheet.widget(0), 1112)->count(), 17);
+        QCOMPARE(Find<QComboBox>(sheet.widget(0), 1112)->itemText(16), QString("Quince"));
+    }
+
+    void aboutShowsNameVersionAndBuildDate() {
+        Open({});
+        QString version, date;
+        auto* answer = new ModalAnswer([&](QWidget* about) {
+            version = Find<QLineEdit>(about, 1083)->text();
+            date = Find<QLineEdit>(about, 1081)->text();
+            about->close();
+        });
+        auto* action = program_->Window()->findChild<QAction*>("about");
+        QCOMPARE(action->text(), QString("&About Ostrel ..."));
+        action->trigger();
+        QVERIFY(answer->Answered());
+        QCOMPARE(version, QString("Ostrel Version ") + OSTREL_VERSION);
+        QVERIFY(!date.isEmpty());
+        delete answer;
+    }
+
+    void binaryListSelectionRules_data() {
+        QTest::addColumn<int>("place");
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QStringList>("binaries");
+        QTest::addColumn<bool>("othersKept");
+        QTest::newRow("one bin") << 0 << QStringList{"a.bin"} << QStringList{"a.bin"} << true;
+        QTest::newRow("a bin goes alone") << 0 << QStringList{"a.bin", "b.bin"} << QStringList{"b.bin"} << true;
+        QTest::newRow("a qpb drops the bin") << 0 << QStringList{"a.bin", "p.qpb"} << QStringList{"p.qpb"} << true;
+        QTest::newRow("qpb files go together") << 0 << QStringList{"p.qpb", "q.qpb"} << QStringList{"p.qpb", "q.qpb"}
+                                               << true;
+        QTest::newRow("a bin drops the qpb") << 0 << QStringList{"p.qpb", "a.bin"} << QStringList{"a.bin"} << true;
+        QTest::newRow("a qpk goes alone and clears the others")
+            << 0 << QStringList{"p.qpb", "k.qpk"} << QStringList{"k.qpk"} << false;
+        QTest::newRow("clicking again deselects") << 0 << QStringList{"a.bin", "a.bin"} << QStringList{} << true;
+        QTest::newRow("upper-case extension") << 0 << QStringList{"C.BIN", "p.qpb"} << QStringList{"p.qpb"} << true;
+        QTest::newRow("RAM refuses a qpb") << 2 << QStringList{"p.qpb"} << QStringList{} << true;
+        QTest::newRow("RAM refuses a qpk") << 1 << QStringList{"k.qpk"} << QStringList{} << false;
+        QTest::newRow("RAM takes a bin") << 2 << QStringList{"a.bin"} << QStringList{"a.bin"} << true;
+    }
+    void binaryListSelectionRules() {
+        QFETCH(int, place);
+        QFETCH(QStringList, clicks);
+        QFETCH(QStringList, binaries);
+        QFETCH(bool, othersKept);
+        Open({"-PATH", files_->path().string(), "-e", "x.e2p"});
+        if (place != 0) ChoosePlace(place);
+        QWidget* page = program_->Window()->Sheet().widget(0);
+        auto* list = Find<QListWidget>(page, 1006);
+        QCOMPARE(list->count(), 6);  // the .txt file is not listed
+        ClickItem(Find<QListWidget>(page, 1009), "y.cus");
+        for (const QString& name : clicks) ClickItem(list, name);
+        QCOMPARE(SelectedNames(list), binaries);
+        const QStringList eeproms = othersKept ? QStringList{"x.e2p"} : QStringList{};
+        const QStringList customizations = othersKept ? QStringList{"y.cus"} : QStringList{};
+        QCOMPARE(SelectedNames(Find<QListWidget>(page, 1008)), eeproms);
+        QCOMPARE(SelectedNames(Find<QListWidget>(page, 1009)), customizations);
+    }
+
+    void choosingRamDropsTheBinaryPackages() {
+        Open({"-PATH", files_->path().string(), "-BIN", "p.qpb"});
+        AppSettings& settings = program_->Controller().Settings();
+        QCOMPARE(settings.binFiles, std::vector<std::string>{"p.qpb"});
+        ChoosePlace(2);
+        QVERIFY(settings.binFiles.empty());
+        QVERIFY(SelectedNames(Find<QListWidget>(program_->Window()->Sheet().widget(0), 1006)).isEmpty());
+    }
+
+    void advancedPageEnabling_data() {
+        QTest::addColumn<QString>("ini");
+        // Enabled, in this order: FLASH, External RAM, Internal RAM, start
+        // address, erase whole flash, terminal data, whole flash, upload
+        // directory, its "...", file name, upload start, upload size, the
+        // Download page's binary list.
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("download into flash") << "" << "1111110000001";
+        QTest::newRow("download into RAM") << "Download Place=2" << "1110110000001";
+        QTest::newRow("restricted to internal RAM") << "Restrict Download Place=1" << "0110110000001";
+        QTest::newRow("whole-flash upload") << "Upload=1\nUpload Whole=1" << "0000001111000";
+        QTest::newRow("range upload") << "Upload=1\nUpload Whole=0" << "0000001111110";
+    }
+    void advancedPageEnabling() {
+        QFETCH(QString, ini);
+        QFETCH(QString, enabled);
+        home_->Write("Ostrel.ini", "[Advanced]\n" + ini.toStdString() + "\n");
+        Open({});
+        QTabWidget& sheet = program_->Window()->Sheet();
+        sheet.setCurrentIndex(2);
+        QString actual;
+        for (int number : {1200, 1201, 1202, 1068, 1071, 1099, 1095, 1058, 1100, 1057, 1056, 1059})
+            actual += Find<QWidget>(sheet.widget(2), number)->isEnabled() ? '1' : '0';
+        actual += Find<QWidget>(sheet.widget(0), 1006)->isEnabled() ? '1' : '0';
+        QCOMPARE(actual, enabled);
+    }
+
+    void uploadAndEraseWholeFlashSwitchTheDownloadPage() {
+        Open({});
+        QTabWidget& sheet = program_->Window()->Sheet();
+        sheet.setCurrentIndex(2);
+        QWidget* download = sheet.widget(0);
+        Find<QAbstractButton>(sheet.widget(2), 1092)->click();  // upload on
+        for (int number : {1006, 1008, 1009, 1066, 1120}) QVERIFY(!Find<QWidget>(download, number)->isEnabled());
+        QVERIFY(!Find<QWidget>(sheet.widget(2), 1200)->isEnabled());
+        Find<QAbstractButton>(sheet.widget(2), 1092)->click();  // upload off
+        for (int number : {1006, 1008, 1009, 1066, 1120}) QVERIFY(Find<QWidget>(download, number)->isEnabled());
+        Find<QAbstractButton>(sheet.widget(2), 1071)->click();  // erase whole flash
+        QVERIFY(!Find<QWidget>(download, 1066)->isEnabled());
+        QVERIFY(program_->Controller().Settings().eraseWholeFlash);
+    }
+
+    void pagesStoreWhatWasTyped() {
+        Open({});
+        QTabWidget& sheet = program_->Window()->Sheet();
+        sheet.setCurrentIndex(2);
+        Find<QLineEdit>(sheet.widget(2), 1068)->setText("10000");
+        Find<QLineEdit>(sheet.widget(2), 1059)->setText("0x1F");
+        Find<QLineEdit>(sheet.widget(2), 1056)->setText("zz");
+        sheet.setCurrentIndex(1);  // leaving the page stores it
+        const AppSettings& settings = program_->Controller().Settings();
+        QCOMPARE(settings.startAddress, 0x10000u);
+        QCOMPARE(settings.uploadSize, 0x1Fu);
+        QCOMPARE(settings.uploadStartAddress, 0u);
+        sheet.setCurrentIndex(2);
+        QCOMPARE(Find<QLineEdit>(sheet.widget(2), 1068)->text(), QString("0x00010000"));
+    }
+
+    void enterTakesTheWorkingDirectoryWithoutTrailingSlash() {
+        Open({});
+        QWidget* page = program_->Window()->Sheet().widget(0);
+        auto* combo = Find<QComboBox>(page, 1073);
+        const QString typed = QString::fromStdString(files_->path().string()) + "/";
+        for (int i = 0; i < 7; ++i) {
+            combo->setEditText(i == 6 ? typed : "/tmp/recent" + QString::number(i));
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        }
+        QCOMPARE(program_->Controller().Settings().workingDir, files_->path().string());
+        QCOMPARE(Find<QListWidget>(page, 1006)->count(), 6);
+        QCOMPARE(combo->count(), 5);  // the oldest entries left
+        QCOMPARE(combo->itemText(4), QString::fromStdString(files_->path().string()));
+        QCOMPARE(combo->itemText(0), QString("/tmp/recent2"));
+    }
+
+    void helpOpensThePageOfTheActivePage() {
+        QDesktopServices::setUrlHandler("file", this, "OpenUrl");
+        std::filesystem::create_directory(home_->File("help"));
+        for (const char* page : {"20088.html", "20067.html", "20089.html", "20086.html"}) home_->Write("help/" + std::string(page), "<p>help</p>");
+        Open({});
+        MainDialog* window = program_->Window();
+        auto* help = window->findChild<QPushButton*>("6", Qt::FindDirectChildrenOnly);
+        for (int page : {0, 1, 2}) {
+            window->Sheet().setCurrentIndex(page);
+            help->click();
+        }
+        QTest::keyClick(window, Qt::Key_F1);
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(opened_, (QStringList{"20088.html", "20067.html", "20089.html", "20086.html"}));
+        std::filesystem::remove_all(home_->File("help"));
+        help->click();  // without the folder nothing happens
+        QCOMPARE(opened_.size(), 4);
+    }
+
+    void everyHelpContextHasAnInstalledPage() {
+        for (int context : {0x20086, 0x20088, 0x20067, 0x20089, 0x200B4, 0x200B6, 0x200B7}) {
+            HelpPages help(std::filesystem::path(OSTREL_BUILTINS).parent_path().string());
+            const QString page = help.PageOf(context);
+            QVERIFY2(!page.isEmpty(), qPrintable(QString::number(context, 16)));
+            QFile file(page);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            const QString image = text.section("src=\"", 1).section('"', 0, 0);
+            QVERIFY2(QFileInfo::exists(QFileInfo(page).dir().filePath(image)), qPrintable(image));
+        }
+    }
+
+    void hideAndRestore() {
+        Open({});
+        MainDialog* window = program_->Window();
+        window->findChild<QPushButton*>("1212", Qt::FindDirectChildrenOnly)->click();
+        QVERIFY(!window->isVisible());
+        auto* tray = window->findChild<QSystemTrayIcon*>("tray");
+        QVERIFY(tray);
+        QCOMPARE(tray->toolTip(), QString("Ostrel"));
+        emit tray->activated(QSystemTrayIcon::Trigger);  // a single click does nothing
+        QVERIFY(!window->isVisible());
+        emit tray->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isMinimized());
+        QVERIFY(!window->findChild<QSystemTrayIcon*>("tray"));
+    }
+
+    void automationModeShowsTheRemotePageAsAFourthPage() {
+        Open({"-Embedding"});
+        MainDialog* window = program_->Window();
+        QVERIFY(!window->isVisible());
+        QTabWidget& sheet = window->Sheet();
+        QCOMPARE(sheet.count(), 4);
+        QCOMPARE(sheet.tabText(3), QString("Remote"));
+        QCOMPARE(sheet.currentIndex(), 3);
+        QVERIFY(!sheet.tabBar()->isEnabled());
+        QVERIFY(!Find<QPushButton>(window, 1026)->isEnabled());
+        QVERIFY(window->findChild<QPushButton*>("1212", Qt::FindDirectChildrenOnly)->isEnabled());
+        QVERIFY(Find<QLineEdit>(window, 1098)->isEnabled());
+        window->EnableControls(true);
+        QCOMPARE(sheet.count(), 3);
+        QVERIFY(Find<QPushButton>(window, 1026)->isEnabled());
+    }
+
+    void displayOnStartUp() {
+        Open({"-Hide"});
+        QVERIFY(!program_->Window()->isVisible());
+        QVERIFY(program_->Window()->InTray());
+        program_.reset();
+        Open({"-Minimize"});
+        QVERIFY(program_->Window()->isMinimized());
+    }
+
+    void splashShowsThenClosesAfterTheWindow() {
+        program_ = home_->Open({});
+        auto* splash = FindSplash();
+        QVERIFY(splash);
+        QCOMPARE(splash->pixmap().size(), QSize(520, 320));
+        QTRY_VERIFY_WITH_TIMEOUT(!splash->isVisible(), kWaitMs);
+        program_.reset();
+        home_->Write("Ostrel.ini", "[General]\nNo Banner Display=1\n");
+        program_ = home_->Open({});
+        QVERIFY(!FindSplash());
+    }
+
+private:
+    void Open(std::vector<std::string> args) {
+        args.insert(args.begin(), "-NoBanner");
+        program_ = home_->Open(args);
+        QVERIFY(QTest::qWaitForWindowExposed(program_->Window()) || program_->Window()->isHidden());
+    }
+    void ChoosePlace(int place) {
+        QTabWidget& sheet = program_->Window()->Sheet();
+        sheet.setCurrentIndex(2);
+        Find<QRadioButton>(sheet.widget(2), 1200 + place)->click();
+        sheet.setCurrentIndex(0);
+    }
+    static QSplashScreen* FindSplash() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* splash = qobject_cast<QSplashScreen*>(widget); splash && splash->isVisible()) return splash;
+        return nullptr;
+    }
+
+    std::unique_ptr<WindowHome> home_;
+    std::unique_ptr<TempDir> files_;
+    std::unique_ptr<WindowProgram> program_;
+    QStringList opened_;
+};
+
+}  // namespace ostrel::test
+
+QTEST_MAIN(ostrel::test::WindowPagesTest)
+#include "WindowPagesTest.moc"

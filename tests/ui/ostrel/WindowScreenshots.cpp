@@ -1,0 +1,127 @@
+// Takes the window's pictures for the README and the help pages: every
+// page, a download running against ostrel-sim, a prompt, the splash, the
+// tray menu and About. Run under a display (scripts/screenshots.sh uses
+// Xvfb): ostrel_window_screenshots OUTPUT_DIR
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplashScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <filesystem>
+#include <iostream>
+
+#include "tests/support/SimProcess.h"
+#include "tests/ui/ostrel/WindowFixture.h"
+#include "ui/PromptDialog.h"
+
+namespace ostrel::test {
+namespace {
+
+void Settle(int ms = 300) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > kWaitMs) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+class Camera {
+public:
+    explicit Camera(std::string dir) : dir_(std::move(dir)) { std::filesystem::create_directories(dir_); }
+    void Take(QWidget* widget, const std::string& name) {
+        const std::string path = dir_ + "/" + name + ".png";
+        if (!widget->grab().save(QString::fromStdString(path))) std::cerr << "cannot write " << path << "\n";
+        else std::cout << path << "\n";
+    }
+
+private:
+    std::string dir_;
+};
+
+int Run(const std::string& outputDir) {
+    Camera camera(outputDir);
+    WindowHome home;
+    TempDir files("screenshots-files");
+    TempDir output("screenshots-out");
+    for (const char* name : {"sample.qpb", "sample.e2p"})
+        std::filesystem::copy_file(std::string(OSTREL_SAMPLE_DIR) + "/" + name, files.file(name));
+    files.write("firmware.bin", std::string(160 * 1024, '\x5A'));
+    files.write("settings.cus", "data");
+    SimProcess sim({"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8", "--builtins",
+                    OSTREL_BUILTINS, "--flash-size", "4M", "--output-dir", output.path().string(), "--line-rate"});
+    home.MapPorts({sim.url(0)});
+
+    auto program = home.Open({"-COM", "COM1", "-PATH", files.path().string(), "-BIN", "firmware.bin", "-e",
+                              "sample.e2p"});
+    MainDialog* window = program->Window();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* splash = qobject_cast<QSplashScreen*>(widget); splash && splash->isVisible()) camera.Take(splash, "splash");
+    window->resize(620, 640);
+    Settle(1800);
+
+    const char* pages[] = {"page-download", "page-general", "page-advanced"};
+    for (int i = 0; i < 3; ++i) {
+        window->Sheet().setCurrentIndex(i);
+        Settle();
+        camera.Take(window, pages[i]);
+    }
+    window->Sheet().setCurrentIndex(0);
+
+    auto* start = Find<QPushButton>(window, 1026);
+    start->click();
+    WaitFor([window] {
+        const QString rate = Find<QLineEdit>(window, 1093)->text();
+        return !Find<QLineEdit>(window, 1095)->text().isEmpty() && !rate.isEmpty() && rate != "0 Bytes/s";
+    });
+    camera.Take(window, "download-running");
+    start->click();
+    Settle();
+
+    QTimer::singleShot(500, [&camera] {
+        QWidget* prompt = QApplication::activeModalWidget();
+        if (!prompt) return;
+        camera.Take(prompt, "prompt");
+        Find<QAbstractButton>(prompt, 2)->click();
+    });
+    PromptDialog::AskYesNo(window, "Boolean value input", "Is the module powered and connected?");
+
+    QTimer::singleShot(500, [&camera] {
+        QWidget* about = QApplication::activeModalWidget();
+        if (!about) return;
+        camera.Take(about, "about");
+        about->close();
+    });
+    window->ShowAbout();
+
+    window->HideToTray();
+    QMenu* menu = window->findChild<QSystemTrayIcon*>("tray")->contextMenu();
+    menu->popup(QPoint(40, 40));
+    Settle();
+    camera.Take(menu, "tray-menu");
+    menu->hide();
+    window->RestoreFromTray();
+    return 0;
+}
+
+}  // namespace
+}  // namespace ostrel::test
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: ostrel_window_screenshots OUTPUT_DIR\n";
+        return 2;
+    }
+    return ostrel::test::Run(argv[1]);
+}

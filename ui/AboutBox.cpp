@@ -1,0 +1,40 @@
+#include "ui/AboutBox.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/AppIcon.h"
+
+namespace ostrel {
+namespace {
+
+QLineEdit* ReadOnly(QWidget* parent, int number, const QString& text) {
+    auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(QString::number(number));
+    edit->setReadOnly(true);
+    return edit;
+}
+
+}  // namespace
+
+AboutBox::AboutBox(QWidget* parent, const std::string& productName, const std::string& productVersion)
+    : QDialog(parent) {
+    setObjectName("100");
+    const QString name = QString::fromStdString(productName);
+    setWindowTitle("About " + name);
+    auto* layout = new QFormLayout(this);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(AppIcon().pixmap(48, 48));
+    layout->addRow(icon, new QLabel("Firmware installation for cellular modules", this));
+    layout->addRow(ReadOnly(this, 1083, name + " Version " + QString::fromStdString(productVersion)));
+    // The date the program was built, fixed when it was compiled.
+    layout->addRow("Build Date :", ReadOnly(this, 1081, __DATE__));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addRow(buttons);
+}
+
+}  // namespace ostrel

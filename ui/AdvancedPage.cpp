@@ -1,0 +1,146 @@
+#include "ui/AdvancedPage.h"
+
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+#include "settings/AppSettings.h"
+#include "ui/DownloadPage.h"
+
+namespace ostrel {
+namespace {
+
+QString Hex(std::uint32_t value) { return "0x" + QString::number(value, 16).rightJustified(8, '0').toUpper(); }
+
+// Hexadecimal with an optional "0x"; anything else reads as 0.
+std::uint32_t ReadHex(const QString& text) {
+    QString digits = text.trimmed();
+    if (digits.startsWith("0x", Qt::CaseInsensitive)) digits = digits.mid(2);
+    bool ok = false;
+    const std::uint32_t value = digits.toUInt(&ok, 16);
+    return ok ? value : 0;
+}
+
+}  // namespace
+
+AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
+    : SettingsPage(settings, kHelpContext), downloadPage_(downloadPage) {
+    auto* layout = new QVBoxLayout(this);
+    auto* place = new QGroupBox("Download in :", this);
+    auto* placeLayout = new QVBoxLayout(place);
+    flash_ = Named(new QRadioButton("FLASH", place), 1200);
+    externalRam_ = Named(new QRadioButton("External RAM", place), 1201);
+    internalRam_ = Named(new QRadioButton("Internal RAM", place), 1202);
+    int number = kPlaceFlash;
+    for (QRadioButton* radio : {flash_, externalRam_, internalRam_}) {
+        place_.addButton(radio, number++);
+        placeLayout->addWidget(radio);
+    }
+    layout->addWidget(place);
+
+    auto* form = new QFormLayout;
+    noTerminalData_ = Named(new QCheckBox("Do not send terminal data", this), 1099);
+    eraseWholeFlash_ = Named(new QCheckBox("Erase whole FLASH", this), 1071);
+    startAddress_ = Edit(1068);
+    form->addRow(noTerminalData_);
+    form->addRow(eraseWholeFlash_);
+    form->addRow("Download Start Address (.bin files only) :", startAddress_);
+    layout->addLayout(form);
+
+    auto* uploadGroup = Named(new QGroupBox("Upload", this), 1084);
+    auto* uploadForm = new QFormLayout(uploadGroup);
+    upload_ = Named(new QCheckBox("Enable", uploadGroup), 1092);
+    uploadWhole_ = Named(new QCheckBox("Whole flash", uploadGroup), 1095);
+    uploadForm->addRow(upload_, uploadWhole_);
+    uploadDirectory_ = Edit(1058);
+    browse_ = Named(new QPushButton("...", uploadGroup), 1100);
+    auto* directory = new QHBoxLayout;
+    directory->addWidget(uploadDirectory_);
+    directory->addWidget(browse_);
+    uploadForm->addRow("Directory :", directory);
+    uploadFileName_ = Edit(1057);
+    uploadForm->addRow("File Name :", uploadFileName_);
+    uploadStart_ = Edit(1056);
+    uploadForm->addRow("Start Address :", uploadStart_);
+    uploadSize_ = Edit(1059);
+    uploadForm->addRow("Upload Size :", uploadSize_);
+    layout->addWidget(uploadGroup);
+    layout->addStretch(1);
+
+    connect(&place_, &QButtonGroup::idClicked, this, &AdvancedPage::OnPlace);
+    connect(upload_, &QCheckBox::clicked, this, &AdvancedPage::OnUpload);
+    connect(uploadWhole_, &QCheckBox::clicked, this, &AdvancedPage::OnWholeFlash);
+    connect(eraseWholeFlash_, &QCheckBox::clicked, this, &AdvancedPage::OnEraseWholeFlash);
+    connect(browse_, &QPushButton::clicked, this, &AdvancedPage::Browse);
+}
+
+QLineEdit* AdvancedPage::Edit(int number) { return Named(new QLineEdit(this), number); }
+
+void AdvancedPage::Refresh() {
+    if (QAbstractButton* radio = place_.button(settings_.downloadPlace)) radio->setChecked(true);
+    noTerminalData_->setChecked(settings_.doNotSendTerminalData);
+    eraseWholeFlash_->setChecked(settings_.eraseWholeFlash);
+    startAddress_->setText(Hex(settings_.startAddress));
+    upload_->setChecked(settings_.upload);
+    uploadWhole_->setChecked(settings_.uploadWhole);
+    uploadDirectory_->setText(QString::fromStdString(settings_.uploadDirectory));
+    uploadFileName_->setText(QString::fromStdString(settings_.uploadFileName));
+    uploadStart_->setText(Hex(settings_.uploadStartAddress));
+    uploadSize_->setText(Hex(settings_.uploadSize));
+    startAddress_->setEnabled(settings_.downloadPlace == kPlaceFlash);
+    OnUpload();
+}
+
+void AdvancedPage::Store() {
+    if (place_.checkedId() >= 0) settings_.downloadPlace = place_.checkedId();
+    settings_.doNotSendTerminalData = noTerminalData_->isChecked();
+    settings_.eraseWholeFlash = eraseWholeFlash_->isChecked();
+    settings_.startAddress = ReadHex(startAddress_->text());
+    settings_.upload = upload_->isChecked();
+    settings_.uploadWhole = uploadWhole_->isChecked();
+    settings_.uploadDirectory = uploadDirectory_->text().toStdString();
+    settings_.uploadFileName = uploadFileName_->text().toStdString();
+    settings_.uploadStartAddress = ReadHex(uploadStart_->text());
+    settings_.uploadSize = ReadHex(uploadSize_->text());
+}
+
+// Only a flash download has a start address; a RAM download takes no
+// binary package.
+void AdvancedPage::OnPlace(int place) {
+    startAddress_->setEnabled(place == kPlaceFlash);
+    if (place != kPlaceFlash) downloadPage_.SetFlashPlace(false);
+}
+
+// An upload reads flash into a file: nothing is downloaded then.
+void AdvancedPage::OnUpload() {
+    const bool on = upload_->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{uploadWhole_, uploadDirectory_, browse_, uploadFileName_})
+        control->setEnabled(on);
+    OnWholeFlash();
+    flash_->setEnabled(!on && !settings_.restrictDownloadPlace);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{externalRam_, internalRam_, eraseWholeFlash_, noTerminalData_})
+        control->setEnabled(!on);
+    startAddress_->setEnabled(!on && place_.checkedId() == kPlaceFlash);
+    downloadPage_.SetBinaryListsEnabled(!on);
+}
+
+void AdvancedPage::OnWholeFlash() {
+    const bool range = upload_->isChecked() && !uploadWhole_->isChecked();
+    uploadStart_->setEnabled(range);
+    uploadSize_->setEnabled(range);
+}
+
+void AdvancedPage::OnEraseWholeFlash() {
+    Store();
+    downloadPage_.SetEraseObjectsEnabled(!eraseWholeFlash_->isChecked());
+}
+
+void AdvancedPage::Browse() {
+    QString dir = QFileDialog::getExistingDirectory(this, kBrowseTitle, uploadDirectory_->text());
+    while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
+    if (!dir.isEmpty()) uploadDirectory_->setText(dir);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,64 @@
+// The Download page: the working directory with its recent list, the
+// files to download chosen from that directory, the port, the rate, the
+// erase options and the CPU type.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <string>
+
+#include "ui/SettingsPage.h"
+
+namespace ostrel {
+
+class DownloadPage : public SettingsPage {
+    Q_OBJECT
+public:
+    static constexpr int kHelpContext = 0x20088;
+    static constexpr const char* kBrowseTitle = "Select a directory for files to download";
+
+    // `moduleDir` holds the port map that the port list comes from.
+    DownloadPage(AppSettings& settings, std::string moduleDir);
+    void Refresh() override;
+    void Store() override;
+
+    // Calls of the Advanced page.
+    void SetBinaryListsEnabled(bool on);
+    void SetEraseObjectsEnabled(bool on);
+    void SetFlashPlace(bool isFlash);
+
+    // Makes `dir` the working directory as Enter does: refills the lists
+    // and enters it into the recent list.
+    void ChooseWorkingDir(const QString& dir);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillLists();
+    void SelectFromSettings();
+    void OnBinaryClicked(QListWidgetItem* clicked);
+    void ApplyObjectsRule();
+    void Browse();
+    QString FileTip(const QString& name) const;
+
+    std::string moduleDir_;
+    bool flashPlace_ = true;
+    QComboBox* workingDir_;
+    QPushButton* browse_;
+    QListWidget* binaries_;
+    QListWidget* eeproms_;
+    QListWidget* customizations_;
+    QComboBox* port_;
+    QComboBox* rate_;
+    QCheckBox* eraseObjects_;
+    QCheckBox* eraseCustomization_;
+    QCheckBox* eraseApplication_;
+    QCheckBox* reset_;
+    QComboBox* cpuType_;
+};
+
+}  // namespace ostrel

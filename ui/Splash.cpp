@@ -1,0 +1,60 @@
+#include "ui/Splash.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include "ui/AppIcon.h"
+
+namespace ostrel {
+namespace {
+
+QPixmap Picture(const std::string& productName, const std::string& productVersion) {
+    QPixmap picture(520, 320);
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, 0, 320);
+    sky.setColorAt(0, QColor(0x14, 0x3c, 0x6e));
+    sky.setColorAt(1, QColor(0x9c, 0xc4, 0xe8));
+    painter.fillRect(picture.rect(), sky);
+    painter.drawPixmap(40, 90, AppIcon().pixmap(64, 64).scaled(140, 140, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    const QString version = QString::fromStdString(productVersion);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(5, 300 + painter.fontMetrics().ascent()), "Version " + version);
+
+    QFont title("Arial Black");
+    title.setPixelSize(33);
+    title.setWeight(QFont::Black);
+    painter.setFont(title);
+    painter.setPen(Qt::white);
+    const QString name = QString::fromStdString(productName) + " " + version.section('.', 0, 0);
+    painter.drawText(QPoint(240, 31 + painter.fontMetrics().ascent()), name);
+    return picture;
+}
+
+}  // namespace
+
+Splash::Splash(const std::string& productName, const std::string& productVersion)
+    : QSplashScreen(Picture(productName, productVersion), Qt::WindowStaysOnTopHint) {
+    setObjectName("splash");
+}
+
+void Splash::CloseAfter(QWidget* window) {
+    if (window) {
+        window->raise();
+        window->activateWindow();
+    }
+    QTimer::singleShot(kCloseDelayMs, this, &QWidget::close);
+}
+
+// The splash can be dragged with the left button.
+void Splash::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) grab_ = event->globalPosition().toPoint() - pos();
+}
+
+void Splash::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - grab_);
+}
+
+}  // namespace ostrel
