@@ -146,11 +146,7 @@ private slots:
     void packagePromptAnsweredAndClosed() {
         QFETCH(int, button);
         QFETCH(int, code);
-        files_->write("control", "corvane package[1.0] named \"ask\"\n{\n"
-                                 "integer go = promptBoolean(\"Go on?\");\n"
-                                 "if (go < 1) call die(\"refused\");\n}\n");
-        std::ostringstream err;
-        QCOMPARE(QpfPack({files_->file("ask.qpk"), "control=" + files_->file("control")}, err), 0);
+        WritePromptPackage();
         StartSim(1, false);
         Open({"-PATH", files_->path().string(), "-BIN", "ask.qpk"});
         QString caption, question;
@@ -166,6 +162,20 @@ private slots:
         QCOMPARE(caption, QString("Boolean value input"));
         QCOMPARE(question, QString("Go on?"));
         QCOMPARE(program_->Controller().LastErrorCode(1), code);
+    }
+
+    // A stop that arrives while the prompt waits (an automation "stop", the
+    // shutdown) ends the job and closes the prompt.
+    void stopWhilePromptWaits() {
+        WritePromptPackage();
+        StartSim(1, false);
+        Open({"-PATH", files_->path().string(), "-BIN", "ask.qpk"});
+        AppController& controller = program_->Controller();
+        ModalAnswer prompt([&controller](QWidget*) { controller.Manager()->Stop("COM1"); });
+        Find<QPushButton>(program_->Window(), 1026)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(prompt.Answered() && controller.LastErrorCode(1) != -1, kWaitMs);
+        QCOMPARE(controller.LastErrorCode(1), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kWaitMs);
     }
 
     void autoQuitEndsTheProgramAfterTheDownload() {
@@ -189,6 +199,15 @@ private slots:
     }
 
 private:
+    // ask.qpk: a package that asks yes or no and fails on No.
+    void WritePromptPackage() {
+        files_->write("control", "corvane package[1.0] named \"ask\"\n{\n"
+                                 "integer go = promptBoolean(\"Go on?\");\n"
+                                 "if (go < 1) call die(\"refused\");\n}\n");
+        std::ostringstream err;
+        QVERIFY2(QpfPack({files_->file("ask.qpk"), "control=" + files_->file("control")}, err) == 0,
+                 err.str().c_str());
+    }
     void StartSim(std::size_t modules, bool paced) {
         std::vector<std::string> args{"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8",
                                       "--builtins", OSTREL_BUILTINS, "--flash-size", "256K",
