@@ -262,7 +262,7 @@ QString DownloadPage::FileTip(const QString& name) const {
         const quint32 origin = file.opened() ? file.startAddress() : 0u;
         nameLine += " (0x" + QString::number(origin, 16).rightJustified(8, '0').toUpper() + ")";
         sizeLine += " (" + Kibibytes(file.opened() ? file.size() : 0) + ")";
-        contentLine = "Target : " + QString::fromStdString(file.opened() ? file.MediumName() : std::string());
+        contentLine = "Target : " + QString::fromStdString(file.opened() ? file.mediumName() : std::string());
     }
     const QString changed = info.lastModified().toString("dd/MM/yyyy  HH:mm");
     QStringList lines{nameLine, sizeLine, changed};
