@@ -53,6 +53,7 @@ public:
     }
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
+    int descriptor() const override { return -1; }
     bool apply(const LineSettings& settings) override {
         target_->rates.push_back(settings.baudRate);
         return true;
