@@ -27,9 +27,19 @@ struct RunningJob {
     std::string port;
     std::unique_ptr<CDownloadThread> thread;
     PortResult result;
-    std::string lastShown;
+    std::string lastStatus;
+    int lastDecile = -1;
+    std::chrono::steady_clock::time_point lastLine{};
     bool ended = false;
 };
+
+// A line when the progress passes a tenth, or when the status changes and
+// the last line is a second old: a status that names each frame's address
+// would otherwise print one line per frame.
+bool WorthALine(const RunningJob& j, const ClassicJobView& view) {
+    if (view.progress / 10 != j.lastDecile) return true;
+    return view.status != j.lastStatus && std::chrono::steady_clock::now() - j.lastLine >= std::chrono::seconds(1);
+}
 
 }  // namespace
 
@@ -41,7 +51,9 @@ std::vector<PortResult> ClassicConsoleRunner::run(const ClassicJob& job, const s
                                                   const std::atomic<bool>& stop) {
     std::vector<RunningJob> jobs;
     for (const std::string& port : ports) {
-        RunningJob running{port, nullptr, {port, 0, ""}, "", false};
+        RunningJob running;
+        running.port = port;
+        running.result.port = port;
         ClassicJob portJob = job;
         portJob.portName = port;
         // Refused before the port is opened.
@@ -69,10 +81,11 @@ std::vector<PortResult> ClassicConsoleRunner::run(const ClassicJob& job, const s
         for (RunningJob& j : jobs) {
             if (j.ended) continue;
             const ClassicJobView view = j.thread->view();
-            const std::string shown = std::to_string(view.progress / 10) + view.status;
-            if (shown != j.lastShown) {
+            if (WorthALine(j, view)) {
                 err_ << Timestamp() << " " << j.port << " " << view.progress << "% " << view.status << std::endl;
-                j.lastShown = shown;
+                j.lastStatus = view.status;
+                j.lastDecile = view.progress / 10;
+                j.lastLine = std::chrono::steady_clock::now();
             }
             if (view.running) {
                 left = true;

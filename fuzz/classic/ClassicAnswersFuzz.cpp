@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 1;
     target->onWrite = [&](test::ClassicTarget& t, const test::Bytes&) {
         if (at >= size) return;
-        const std::size_t n = std::min<std::size_t>(data[at++], size - at);
+        const std::size_t wanted = data[at++];
+        const std::size_t n = std::min(wanted, size - at);
         t.send(test::Bytes(data + at, data + at + n));
         at += n;
     };

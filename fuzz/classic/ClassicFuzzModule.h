@@ -12,9 +12,20 @@
 
 namespace ostrel::fuzz {
 
+// Removed with everything in it when the process ends.
+struct FuzzFolder {
+    std::filesystem::path path;
+    ~FuzzFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 inline const std::string& FuzzDirectory() {
+    static const FuzzFolder folder{std::filesystem::temp_directory_path() /
+                                   ("ostrel-classic-fuzz-" + std::to_string(::getpid()))};
     static const std::string dir = [] {
-        const auto path = std::filesystem::temp_directory_path() / ("ostrel-classic-fuzz-" + std::to_string(::getpid()));
+        const auto& path = folder.path;
         std::filesystem::create_directories(path);
         for (int type = 1; type <= 3; ++type) std::ofstream(path / ("dwlcpu" + std::to_string(type) + ".bin")) << "downloader";
         std::ofstream(path / "fw.bin") << std::string(4000, 'x');
