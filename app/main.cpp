@@ -21,6 +21,7 @@
 #include "automation/DBusAutomationServer.h"
 #include "automation/DBusVigilTool.h"
 #include "core/Diagnostics.h"
+#include "settings/InstallLayout.h"
 #include "package/interp/ConsolePrompts.h"
 
 namespace {
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     DBusAutomationServer server(std::filesystem::read_symlink("/proc/self/exe").string());
     AppController controller(view, ProgramDirectory(), commandLine, &server, std::move(services));
     controller.UseConsoleConventions();
+    controller.SetDataDirectory(DataDirectory());
     JsonEventWriter json(std::cout);
     const bool jsonEvents = commandLine.Has(std::string(kJsonOption));
     if (jsonEvents) controller.SetJobListener(&json);
