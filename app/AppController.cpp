@@ -101,8 +101,9 @@ bool AppController::InitInstance() {
 
     if (!settings_.noBanner) view_.ShowBanner(productName_, productVersion_);
     view_.Open(Caption(), settings_.displayOnStartUp);
-    SetModuleDirectory(moduleDir_);
+    SetModuleDirectory(dataDir_.empty() ? moduleDir_ : dataDir_);
     manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, *eventSink_, services_);
+    if (!dataDir_.empty()) manager_->SetDataDirectory(dataDir_);
 
     if (effects_.automation) {
         automationMode_ = true;

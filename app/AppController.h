@@ -49,6 +49,9 @@ public:
     // tools: its exit status tells the jobs' outcome, and the settings file
     // is written only when "-SaveSettings" asks for it.
     void UseConsoleConventions() { console_ = true; }
+    // Where the read-only data (the builtin archive) is, when it is not the
+    // module directory: an installed program keeps it apart.
+    void SetDataDirectory(std::string dir) { dataDir_ = std::move(dir); }
     // The window program always ends with 0: results are reported otherwise.
     // The console: 0 when every job succeeded, 1 when one failed or was
     // aborted, 2 when a check refused the run before it began.
@@ -137,6 +140,7 @@ private:
     AppSettings settings_;
     std::string moduleDir_;
     std::string iniPath_;
+    std::string dataDir_;
     std::string productName_;
     std::string productVersion_;
     bool automationMode_ = false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ostrel/Version.h"
+#include "settings/InstallLayout.h"
 
 namespace ostrel {
 namespace {
@@ -14,25 +15,9 @@ bool IsSet(const char* name) {
     return value && *value;
 }
 
-std::string WithoutTrailingSlash(std::string dir) {
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
-}
-
 }  // namespace
 
-std::string ProgramDirectory() {
-    std::error_code ec;
-    if (IsSet("OSTREL_HOME")) {
-        // Absolute, so that "-PATH ." stores a directory that means the same
-        // thing from anywhere.
-        const auto home = std::filesystem::absolute(std::getenv("OSTREL_HOME"), ec);
-        return WithoutTrailingSlash(ec ? std::getenv("OSTREL_HOME") : home.string());
-    }
-    const std::string exe = ProgramPath();
-    if (exe.empty()) return ".";
-    return WithoutTrailingSlash(std::filesystem::path(exe).parent_path().string());
-}
+std::string ProgramDirectory() { return ConfigDirectory(); }
 
 std::string ProgramPath() {
     std::error_code ec;

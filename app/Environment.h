@@ -5,9 +5,8 @@
 
 namespace ostrel {
 
-// The directory that holds the settings, the port map, the builtin archive
-// and the result files: OSTREL_HOME when set, else the executable's own
-// directory. Without a trailing "/".
+// The directory that holds the settings, the port map and the result files
+// (see InstallLayout). Without a trailing "/".
 std::string ProgramDirectory();
 
 // How many times wider than usual every time limit with the module is:

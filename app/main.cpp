@@ -22,6 +22,7 @@
 #include "automation/DBusVigilTool.h"
 #include "core/Diagnostics.h"
 #include "link/frame/LinkTimeouts.h"
+#include "settings/InstallLayout.h"
 #include "package/interp/ConsolePrompts.h"
 #include "ui/WindowProgram.h"
 
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     if (commandLine.Has("-Embedding")) eventLoop = std::make_unique<QCoreApplication>(argc, argv);
     AppController controller(view, ProgramDirectory(), commandLine, &server, std::move(services));
     controller.UseConsoleConventions();
+    controller.SetDataDirectory(DataDirectory());
     JsonEventWriter json(std::cout);
     const bool jsonEvents = commandLine.Has(std::string(kJsonOption));
     if (jsonEvents) controller.SetJobListener(&json);

@@ -64,7 +64,7 @@ DownloadOptions DownloadManager::OptionsFor(const std::string& port, bool fromSe
 // Both checks read the settings, whatever the source of the job.
 ErrorCode DownloadManager::PreCheck() const {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(BuiltinArchivePath(moduleDir_), error)) {
+    if (!std::filesystem::is_regular_file(BuiltinArchivePath(dataDir_.empty() ? moduleDir_ : dataDir_), error)) {
         if (owner_.WindowDownloadRunning()) owner_.ShowDetail("Check your installation, the builtin package is missing");
         return kNoBuiltins;
     }

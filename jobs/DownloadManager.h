@@ -99,6 +99,8 @@ public:
     void SetVigilConnector(VigilConnector connector) { vigilConnector_ = std::move(connector); }
 
     void SetThreadFactory(ThreadFactory factory) { makeThread_ = std::move(factory); }
+    // Where the builtin archive is when not in the module directory.
+    void SetDataDirectory(std::string dir) { dataDir_ = std::move(dir); }
 
 private:
     DownloadOptions OptionsFor(const std::string& port, bool fromSettings);
@@ -110,6 +112,7 @@ private:
     DownloadOwner& owner_;
     const AppSettings& settings_;
     std::string moduleDir_;
+    std::string dataDir_;
     JobEventSink& events_;
     JobServices services_;
     ThreadFactory makeThread_;

@@ -1,4 +1,5 @@
 #include "settings/PortMap.h"
+#include "settings/InstallLayout.h"
 
 #include <unistd.h>
 
@@ -50,12 +51,7 @@ PortMap::PortMap(const std::string& directory) {
     }
 }
 
-std::string PortMap::ModuleDirectory() {
-    if (const char* home = std::getenv("OSTREL_HOME"); home && *home) return home;
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : exe.parent_path().string();
-}
+std::string PortMap::ModuleDirectory() { return ConfigDirectory(); }
 
 PortMap PortMap::ForModule() { return PortMap(ModuleDirectory()); }
 

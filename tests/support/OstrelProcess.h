@@ -31,7 +31,9 @@ public:
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env{"OSTREL_HOME=" + home, TimeoutScaleVariable()};
+        // An empty home leaves the program to find its own directories.
+        std::vector<std::string> env{TimeoutScaleVariable()};
+        if (!home.empty()) env.push_back("OSTREL_HOME=" + home);
         for (char** e = environ; *e; ++e) {
             const std::string_view var(*e);
             if (!var.starts_with("OSTREL_") && !var.starts_with("DISPLAY=") && !var.starts_with("WAYLAND_DISPLAY="))

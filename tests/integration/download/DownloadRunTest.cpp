@@ -2,7 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <utime.h>
 
@@ -14,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <map>
+#include <regex>
 
 #include "core/Messages.h"
 #include "package/archive/pack/QpfPack.h"
@@ -249,6 +256,76 @@ TEST_F(DownloadRunTest, JsonEventsOfASimultaneousRunParseAndAddUp) {
     EXPECT_EQ(summary["ports"].toInt(), 4);
     EXPECT_EQ(summary["succeeded"].toInt(), 3);
     EXPECT_EQ(summary["failed"].toInt(), 1);
+}
+
+// The program's stderr on a pseudo-terminal of 70 columns that shrinks to 50
+// once the first bar shows: no bar is wider than 70, the last one (drawn
+// seconds after the resize) fits 50, and the bars show speed, elapsed time
+// and time left.
+TEST_F(DownloadRunTest, TerminalBarsFollowTheWidthAndShowTheirFigures) {
+    test::SimProcess sim(Modules(1, {{"--slow-flash", "4:25"}}));
+    MapPorts(Urls(sim));
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 70;
+    ::ioctl(master, TIOCSWINSZ, &size);
+    const std::string terminal = ::ptsname(master);
+
+    std::vector<std::string> args{OSTREL_PROGRAM, "-NoBanner", "-AutoStart", "-NoWarnings", "-COM", "COM1"};
+    args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string homeVariable = "OSTREL_HOME=" + home_.path().string();
+    char* envp[] = {homeVariable.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Read until the program closes the terminal.
+    std::string screen;
+    bool resized = false;
+    for (;;) {
+        pollfd entry{master, POLLIN, 0};
+        if (::poll(&entry, 1, 60000) <= 0) break;
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        screen.append(buffer, static_cast<std::size_t>(n));
+        if (!resized && screen.find("COM1 [") != std::string::npos) {
+            size.ws_col = 50;
+            ::ioctl(master, TIOCSWINSZ, &size);
+            resized = true;
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+
+    const std::regex control("\x1b\\[[0-9;]*[A-Za-z]|\r");
+    bool figures = false;
+    std::string last;
+    std::istringstream lines(screen);
+    for (std::string raw; std::getline(lines, raw);) {
+        const std::string line = std::regex_replace(raw, control, "");
+        const std::size_t bar = line.find("COM1 [");
+        if (bar == std::string::npos) continue;
+        last = line.substr(bar);
+        EXPECT_LE(last.size(), 70u) << last;
+        figures = figures || (last.find("B/s ") != std::string::npos && last.find(" left") != std::string::npos);
+    }
+    EXPECT_TRUE(figures) << screen;
+    EXPECT_LE(last.size(), 50u) << last;
 }
 
 TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {

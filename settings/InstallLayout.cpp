@@ -1,0 +1,63 @@
+#include "settings/InstallLayout.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+std::string WithoutTrailingSlash(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+// OSTREL_HOME made absolute, so that "-PATH ." means the same from anywhere.
+std::string Home() {
+    std::error_code error;
+    const fs::path home = fs::absolute(Variable("OSTREL_HOME"), error);
+    return WithoutTrailingSlash(error ? Variable("OSTREL_HOME") : home.string());
+}
+
+fs::path ProgramFolder() {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path(".") : exe.parent_path();
+}
+
+// <prefix>/share/ostrel when the program runs from <prefix>/bin.
+fs::path InstalledData() { return ProgramFolder().parent_path() / "share" / "ostrel"; }
+
+bool Installed() {
+    std::error_code error;
+    return fs::is_directory(InstalledData(), error);
+}
+
+}  // namespace
+
+std::string ConfigDirectory(const std::string& program) {
+    if (Variable("OSTREL_HOME")) return Home();
+    if (!Installed()) return WithoutTrailingSlash(ProgramFolder().string());
+    fs::path config;
+    if (const char* xdg = Variable("XDG_CONFIG_HOME")) config = xdg;
+    else if (const char* home = Variable("HOME")) config = fs::path(home) / ".config";
+    else config = ".config";
+    config /= program;
+    std::error_code error;
+    fs::create_directories(config, error);
+    return config.string();
+}
+
+std::string DataDirectory() {
+    if (Variable("OSTREL_HOME")) return Home();
+    if (!Installed()) return WithoutTrailingSlash(ProgramFolder().string());
+    return InstalledData().string();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,18 @@
+// Where a program finds its files. OSTREL_HOME names one directory for
+// everything. A program run from its build tree keeps everything beside
+// itself. An installed one (<prefix>/bin with <prefix>/share/ostrel beside
+// it) cannot write there: it reads its data from <prefix>/share/ostrel and
+// keeps what it writes or the user edits in $XDG_CONFIG_HOME/<program>.
+#pragma once
+
+#include <string>
+
+namespace ostrel {
+
+// Settings, the port map and the result files; created when missing.
+std::string ConfigDirectory(const std::string& program = "ostrel");
+
+// Read-only data: the builtin archive, help pages, RAM programs.
+std::string DataDirectory();
+
+}  // namespace ostrel
