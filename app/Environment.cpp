@@ -1,5 +1,6 @@
 #include "app/Environment.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ostrel/Version.h"
@@ -16,6 +17,14 @@ bool IsSet(const char* name) {
 }  // namespace
 
 std::string ProgramDirectory() { return ConfigDirectory(); }
+
+int TimeoutScale() {
+    const char* value = std::getenv("OSTREL_TIMEOUT_SCALE");
+    if (!value) return 1;
+    char* end = nullptr;
+    const long scale = std::strtol(value, &end, 10);
+    return end != value && *end == '\0' && scale > 1 ? static_cast<int>(std::min(scale, 1000L)) : 1;
+}
 
 bool DisplayAvailable() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }
 

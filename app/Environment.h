@@ -9,6 +9,11 @@ namespace ostrel {
 // (see InstallLayout). Without a trailing "/".
 std::string ProgramDirectory();
 
+// How many times wider than usual every time limit with the module is:
+// OSTREL_TIMEOUT_SCALE when it is a whole number above 1, else 1. Tests on
+// a loaded machine set it; it never narrows a limit.
+int TimeoutScale();
+
 // True when a graphical display can be reached (X11 or Wayland).
 bool DisplayAvailable();
 

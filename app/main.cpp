@@ -21,8 +21,9 @@
 #include "automation/DBusAutomationServer.h"
 #include "automation/DBusVigilTool.h"
 #include "core/Diagnostics.h"
-#include "settings/InstallLayout.h"
+#include "link/frame/LinkTimeouts.h"
 #include "package/interp/ConsolePrompts.h"
+#include "settings/InstallLayout.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     const auto prompts = view.Serialised(*terminalPrompts);
     JobServices services = JobServices::Default();
     services.prompts = prompts.get();
+    services.timeouts = Widened({}, TimeoutScale());
     // An automation server ("-Embedding") serves its clients from an event
     // loop until "terminate" or the last release; otherwise the program ends
     // when no job is left to run.

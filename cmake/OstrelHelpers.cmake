@@ -18,12 +18,10 @@ function(ostrel_library name)
   ostrel_warnings(${name})
 endfunction()
 
-# ostrel_unit_test(NAME [SERIAL] SOURCES ... DEPS ...): a GoogleTest program
-# whose cases CTest lists one by one. SERIAL runs its cases alone, for tests
-# whose simulated boot ROMs answer within a short window that a loaded
-# machine can miss.
+# ostrel_unit_test(NAME SOURCES ... DEPS ...): a GoogleTest program whose
+# cases CTest lists one by one.
 function(ostrel_unit_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}
@@ -35,9 +33,6 @@ function(ostrel_unit_test name)
   endif()
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
-  endif()
-  if(ARG_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ${props})

@@ -15,7 +15,8 @@ void PauseJob(const cvTargetLink& link, int ms);
 
 class JobBootEnvironment : public BootEnvironment {
 public:
-    JobBootEnvironment(const cvTargetLink& link, StatusReporter& reporter) : link_(link), reporter_(reporter) {}
+    JobBootEnvironment(const cvTargetLink& link, StatusReporter& reporter, const LinkTimeouts& timeouts)
+        : BootEnvironment(timeouts), link_(link), reporter_(reporter) {}
     void sleep(int ms) override { PauseJob(link_, ms); }
     void setStatus(const std::string& text) override;
 

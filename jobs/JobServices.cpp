@@ -23,19 +23,21 @@ void ReadTargetVariables(PackageHost& host, cvParameterSet& variables) {
 
 std::unique_ptr<PackageHost> MakeJobHost(JobSession& session) {
     return std::make_unique<cvJobHost>(session.link, session.commands, session.steps, session.job,
-                                       session.variables);
+                                       session.variables, session.timeouts.stream);
 }
 
 // The memory figures first, so that the region can be checked against the
 // flash size, then the block exchange into the upload file.
 void UploadJob(JobSession& session) {
-    cvJobHost host(session.link, session.commands, session.steps, session.job, session.variables);
+    cvJobHost host(session.link, session.commands, session.steps, session.job, session.variables,
+                   session.timeouts.stream);
     ReadTargetVariables(host, session.variables);
     const std::uint32_t flashSize =
         session.variables.hasInteger("FLASH_SIZE")
             ? static_cast<std::uint32_t>(session.variables.getInteger("FLASH_SIZE"))
             : 0;
-    UploadMemory({session.link, session.commands, session.steps}, UploadRequestOf(session.job, flashSize));
+    UploadMemory({session.link, session.commands, session.steps}, UploadRequestOf(session.job, flashSize),
+                 session.timeouts.upload);
 }
 
 }  // namespace

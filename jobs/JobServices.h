@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "link/frame/LinkTimeouts.h"
+
 namespace ostrel {
 
 class cvCommandChannel;
@@ -26,6 +28,7 @@ struct JobSession {
     cvParameterSet& variables;
     StatusReporter& reporter;
     StepReporter& steps;  // the same reporter, as the download steps see it
+    const LinkTimeouts& timeouts;
 };
 
 struct JobServices {
@@ -36,6 +39,8 @@ struct JobServices {
     std::function<void(JobSession&)> upload;
     // Asks the package's questions; null makes every question abort.
     PackagePrompts* prompts = nullptr;
+    // Every time limit of the job's link, the boot's included.
+    LinkTimeouts timeouts;
 
     // The services of the real program.
     static JobServices Default();

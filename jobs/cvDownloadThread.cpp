@@ -140,6 +140,7 @@ cvTargetLink& cvDownloadThread::OpenLink() {
         throw cvPortUnavailableException();
     }
     auto link = std::make_unique<cvTargetLink>(std::move(port), status_.bytesSent);
+    link->setDefaultTimeout(services_.timeouts.linkDefaultMs);
     std::lock_guard lock(linkLock_);
     link_ = std::move(link);
     if (stopRequested_) link_->stop();
@@ -251,19 +252,19 @@ int cvDownloadThread::Run() {
 
 void cvDownloadThread::RunJob(StatusReporter& reporter) {
     cvTargetLink& link = OpenLink();
-    JobBootEnvironment environment(link, reporter);
+    JobBootEnvironment environment(link, reporter, services_.timeouts);
     bootAndInstall(link, *job_, false, environment);
     if (job_->ramExternal || job_->ramInternal) throw cvSuccessException();
 
     JobStepReporter steps(reporter);
-    cvCommandChannel commands(link, &steps);
+    cvCommandChannel commands(link, &steps, environment.timeouts().command);
     if (!DownloaderHandshake(link, job_->rate, HandshakeMode(*job_), environment)) {
         exitCode_ = kSessionFailedCode;
         return;
     }
     const std::string text = PackageText(*job_);
 
-    JobSession session{link, commands, *job_, *variables_, reporter, steps};
+    JobSession session{link, commands, *job_, *variables_, reporter, steps, environment.timeouts()};
     std::unique_ptr<PackageHost> host = services_.makeHost(session);
     BootWatchingHost watched(*host, [this] { MarkBootOk(); });
     if (job_->startPlugin) {

@@ -44,15 +44,15 @@ int cvUploadThread::Run() {
 
 void cvUploadThread::RunJob(StatusReporter& reporter) {
     cvTargetLink& link = OpenLink();
-    JobBootEnvironment environment(link, reporter);
+    JobBootEnvironment environment(link, reporter, Services().timeouts);
     bootAndInstall(link, Job(), true, environment);
     JobStepReporter steps(reporter);
-    cvCommandChannel commands(link, &steps);
+    cvCommandChannel commands(link, &steps, environment.timeouts().command);
     if (!DownloaderHandshake(link, Job().rate, HandshakeMode(Job()), environment)) {
         SetExitCode(kSessionFailedCode);
         return;
     }
-    JobSession session{link, commands, Job(), Variables(), reporter, steps};
+    JobSession session{link, commands, Job(), Variables(), reporter, steps, environment.timeouts()};
     Services().upload(session);
     SetExitCode(0);
 }

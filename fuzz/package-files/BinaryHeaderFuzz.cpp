@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string image = ReadAll(file.source());
     const std::size_t skipped = header ? std::min(size, kFileHeaderSize) : 0;
     if (image != std::string(reinterpret_cast<const char*>(data) + skipped, size - skipped)) std::abort();
-    (void)file.MediumName();
+    (void)file.mediumName();
     (void)QpbSummary(input.path());
     return 0;
 }

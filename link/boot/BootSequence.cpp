@@ -39,7 +39,6 @@ constexpr BootRow kBootRows[] = {
 };
 
 constexpr const char* kCannotBoot = "Cannot boot up the remote target";
-constexpr int kProbeSyncMs = 100;
 constexpr int kDetectPauseMs = 10;
 
 const BootRow* FindBootRow(CpuFamily family) {
@@ -86,7 +85,7 @@ void ChooseRam(cvBootMethod& method, const BootRequest& request) {
 }
 
 bool ProbeBaseband(cvSerialPort& port, BootEnvironment& environment) {
-    return cvBasebandBootMethod(port, environment, BasebandVariant::Family4, kProbeSyncMs).connect();
+    return cvBasebandBootMethod(port, environment, BasebandVariant::Family4, true).connect();
 }
 
 bool ProbeUartMode(cvSerialPort& port, BootEnvironment& environment, int rate) {
@@ -101,17 +100,18 @@ bool ProbeUartMode(cvSerialPort& port, BootEnvironment& environment, int rate) {
 
 // "(" at 2400 bit/s wakes a family-1 ROM, fourteen of them at 4800 a
 // family-3 ROM; both answer NAK.
-CpuFamily ProbeRom(cvSerialPort& port) {
+CpuFamily ProbeRom(cvSerialPort& port, BootEnvironment& environment) {
+    const int answerMs = environment.timeouts().boot.romProbeMs;
     try {
         SetLine8N1(port, 2400);
         Send(port, {0x28});
-        return ReadByte(port, 100) == kBootNak ? 1 : 0;
+        return ReadByte(port, answerMs) == kBootNak ? 1 : 0;
     } catch (const cvPortTimeoutException&) {
     }
     try {
         SetLine8N1(port, 4800);
         Send(port, Bytes(14, 0x28));
-        return ReadByte(port, 100) == kBootNak ? 3 : 0;
+        return ReadByte(port, answerMs) == kBootNak ? 3 : 0;
     } catch (const cvPortTimeoutException&) {
         return 0;
     }
@@ -161,7 +161,7 @@ CpuFamily Autodetect(cvSerialPort& port, int rate, BootEnvironment& environment)
         failures = 0;
         return 4;
     }
-    return ProbeRom(port);
+    return ProbeRom(port, environment);
 }
 
 std::vector<int> BootRomRates(CpuFamily family) {

@@ -29,7 +29,6 @@ BasebandRate BasebandRateOf(int speed) {
 
 constexpr std::uint8_t kAnnounce = 0x81;
 constexpr std::uint8_t kOk = 'O';
-constexpr int kAnswerMs = 1000;
 constexpr std::size_t kChunk = 128;
 
 // Register values that map the program's RAM.
@@ -43,10 +42,10 @@ constexpr std::uint32_t kFamily5Internal = 0;
 }  // namespace
 
 cvBasebandBootMethod::cvBasebandBootMethod(cvSerialPort& port, BootEnvironment& environment,
-                                           BasebandVariant variant, int syncTimeoutMs)
+                                           BasebandVariant variant, bool probing)
     : cvBootMethod(port, environment),
       variant_(variant),
-      syncTimeoutMs_(syncTimeoutMs),
+      syncTimeoutMs_(probing ? limits().probeSyncMs : limits().basebandSyncMs),
       externalRam_(variant == BasebandVariant::Family4) {}
 
 // The ROM announces itself with 0x81 bytes and echoes 'D' once it listens.
@@ -58,7 +57,7 @@ bool cvBasebandBootMethod::connect() {
         for (;;) {
             Send(port_, {'D'});
             if (last != kAnnounce) return false;
-            last = ReadByte(port_, kAnswerMs);
+            last = ReadByte(port_, limits().basebandAnswerMs);
             if (last == kAnnounce) continue;
             if (last != 'D') throw cvBootFatalFailureException("Failed to connect with the baseband");
             Send(port_, {0x54, 0x00});
@@ -97,7 +96,7 @@ bool cvBasebandBootMethod::setSpeed(int bitsPerSecond) {
 void cvBasebandBootMethod::describeTarget() {
     Send(port_, {'Q'});
     std::array<std::uint8_t, 16> record;
-    if (port_.read(record.data(), static_cast<int>(record.size()), kAnswerMs) !=
+    if (port_.read(record.data(), static_cast<int>(record.size()), limits().basebandAnswerMs) !=
         static_cast<int>(record.size()))
         throw cvPortTimeoutException();
     command(Joined({'D', 0, 0, 0, 0}, record.data(), record.size()));
@@ -152,7 +151,7 @@ void cvBasebandBootMethod::loadWords(std::initializer_list<std::uint32_t> words)
 void cvBasebandBootMethod::expectO() {
     std::uint8_t answer = 0;
     try {
-        answer = ReadByte(port_, kAnswerMs);
+        answer = ReadByte(port_, limits().basebandAnswerMs);
     } catch (const cvPortTimeoutException&) {
     }
     if (answer != kOk) throw cvBootGarbageException("Failed to communicate with the baseband");

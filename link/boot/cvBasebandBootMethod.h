@@ -14,10 +14,10 @@ enum class BasebandVariant { Family4, Family5 };
 
 class cvBasebandBootMethod : public cvBootMethod {
 public:
-    // syncTimeoutMs: how long connect waits for the ROM's announcement
-    // (5000 ms in a boot, 100 ms when probing during autodetection).
+    // A probe during autodetection waits for the ROM's announcement within
+    // the short probe window rather than the boot's.
     cvBasebandBootMethod(cvSerialPort& port, BootEnvironment& environment, BasebandVariant variant,
-                         int syncTimeoutMs = 5000);
+                         bool probing = false);
 
     bool connect() override;
     bool setSpeed(int bitsPerSecond) override;

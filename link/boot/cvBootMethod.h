@@ -31,6 +31,8 @@ public:
     virtual void selectRam(bool external) = 0;
 
 protected:
+    const BootTimeouts& limits() const { return environment_.timeouts().boot; }
+
     cvSerialPort& port_;
     BootEnvironment& environment_;
 };

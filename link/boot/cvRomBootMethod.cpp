@@ -14,7 +14,6 @@ constexpr RateCode kRomRates[] = {
 };
 
 constexpr std::uint8_t kWake = 0x28;
-constexpr int kAnswerMs = 100;
 constexpr std::size_t kBlockSize = 32;
 constexpr int kBlockTries = 3;
 // The older ROM only runs up to this speed.
@@ -57,7 +56,7 @@ bool cvRomBootMethod::connect() {
         SetLine8N1(port_, wakeSpeed_);
         Send(port_, {kWake});
         Send(port_, {kWake});
-        const std::uint8_t answer = ReadByte(port_, kAnswerMs);
+        const std::uint8_t answer = ReadByte(port_, limits().romAnswerMs);
         port_.purgeBoth();
         return answer == kBootNak;
     } catch (const cvPortException&) {
@@ -72,7 +71,7 @@ bool cvRomBootMethod::setSpeed(int bitsPerSecond) {
         port_.purgeBoth();
         Send(port_, packet);
         port_.drain();
-        answer = ReadByte(port_, kAnswerMs);
+        answer = ReadByte(port_, limits().romAnswerMs);
     } catch (const cvPortException&) {
         return false;
     }
@@ -94,7 +93,7 @@ void cvRomBootMethod::sendBlock(const Bytes& block) {
     for (int tries = 0; tries < kBlockTries; ++tries) {
         try {
             Send(port_, block);
-            if (ReadByte(port_, kAnswerMs) == kBootAck) return;
+            if (ReadByte(port_, limits().romAnswerMs) == kBootAck) return;
         } catch (const cvPortTimeoutException&) {
         }
     }
@@ -113,7 +112,7 @@ int ProbeFamilyOne(cvSerialPort& port, BootEnvironment& environment, int speed) 
     try {
         SetLine8N1(port, 2400);
         Send(port, newer);
-        const std::uint8_t answer = ReadByte(port, kAnswerMs);
+        const std::uint8_t answer = ReadByte(port, environment.timeouts().boot.romAnswerMs);
         if (answer == kBootAck) {
             SetPcSpeed(port, speed);
             return 8;
@@ -128,7 +127,7 @@ int ProbeFamilyOne(cvSerialPort& port, BootEnvironment& environment, int speed) 
         environment.sleep(50);
         port.purgeInput();
         Send(port, RatePacketFor(RatePacket::Short, olderSpeed));
-        if (ReadByte(port, kAnswerMs) != kBootAck) return 0;
+        if (ReadByte(port, environment.timeouts().boot.romAnswerMs) != kBootAck) return 0;
         SetPcSpeed(port, olderSpeed);
         return 7;
     } catch (const cvPortTimeoutException&) {

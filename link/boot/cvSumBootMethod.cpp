@@ -22,10 +22,8 @@ std::span<const RateCode> SumRates() { return kSumRates; }
 
 namespace {
 
-constexpr int kAnswerMs = 500;
 constexpr std::size_t kChunk = 128;
 constexpr int kSecondStageTopSpeed = 460800;
-constexpr int kCtsWaitMs = 50;
 
 constexpr std::uint8_t kSizePacket = 0x01;
 constexpr std::uint8_t kSpeedPacket = 0x02;
@@ -44,7 +42,7 @@ bool cvSumBootMethod::connect() {
         port_.setRts(true);
         environment_.sleep(50);
         Send(port_, wake);
-        return ReadByte(port_, kAnswerMs) == kBootNak;
+        return ReadByte(port_, limits().sumAnswerMs) == kBootNak;
     } catch (const cvPortTimeoutException&) {
         return false;
     }
@@ -54,7 +52,7 @@ bool cvSumBootMethod::setSpeed(int bitsPerSecond) {
     const Bytes packet = WithSumCheck({kSpeedPacket, RateCodeOf(kSumRates, bitsPerSecond), 0, 0, 0});
     try {
         Send(port_, packet);
-        if (ReadByte(port_, kAnswerMs) != kBootAck) return false;
+        if (ReadByte(port_, limits().sumAnswerMs) != kBootAck) return false;
     } catch (const cvPortTimeoutException&) {
         return false;
     }
@@ -68,10 +66,10 @@ bool cvSumBootMethod::resetLines() {
     try {
         port_.setRts(false);
         environment_.sleep(10);
-        if (port_.cts()) port_.waitWhileCts(true, kCtsWaitMs);
+        if (port_.cts()) port_.waitWhileCts(true, limits().sumCtsMs);
         port_.setRts(true);
         environment_.sleep(10);
-        if (!port_.cts()) port_.waitWhileCts(false, kCtsWaitMs);
+        if (!port_.cts()) port_.waitWhileCts(false, limits().sumCtsMs);
     } catch (const cvPortTimeoutException&) {
         return false;
     }
@@ -113,7 +111,7 @@ void cvSumBootMethod::sendFirstStage() {
 
 void cvSumBootMethod::exchange(const Bytes& packet) {
     Send(port_, packet);
-    if (ReadByte(port_, kAnswerMs) != kBootAck) throw cvBootFatalFailureException("Download failed");
+    if (ReadByte(port_, limits().sumAnswerMs) != kBootAck) throw cvBootFatalFailureException("Download failed");
 }
 
 }  // namespace ostrel

@@ -38,7 +38,7 @@ bool cvXmodemBootMethod::connect() {
         Send(port_, {code});
         environment_.sleep(100);
         SetPcSpeed(port_, speed);
-        return ReadByte(port_, 500) == kBootNak;
+        return ReadByte(port_, limits().xmodemWakeMs) == kBootNak;
     } catch (const cvPortTimeoutException&) {
         return false;
     }
@@ -79,7 +79,7 @@ void cvXmodemBootMethod::sendXmodem(cvNamedSource& source) {
 void cvXmodemBootMethod::expectAck() {
     std::uint8_t answer = 0;
     try {
-        answer = ReadByte(port_, 100);
+        answer = ReadByte(port_, limits().xmodemAckMs);
     } catch (const cvPortTimeoutException&) {
     }
     if (answer != kBootAck) throw cvBootFatalFailureException("Download failed");

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "link/command/RemoteCommands.h"
+#include "link/frame/LinkTimeouts.h"
 
 namespace ostrel {
 
@@ -24,17 +25,6 @@ public:
     virtual void setDetail(const std::string& text) = 0;
     virtual void beginSteps(std::uint32_t count) = 0;
     virtual void stepDone(std::uint32_t step) = 0;
-};
-
-struct CommandTimeouts {
-    int resyncMs = 8000;            // CTS handshake before each command
-    int frameMs = -1;               // the command frame (the link's default)
-    int acceptMs = 8000;            // acceptance and the step count
-    int valueMs = 5000;             // error numbers and time estimates
-    int stepMs = 5000;              // the answer that opens a step
-    int singleStepExtraMs = 5000;   // added to the estimate of a lone step
-    int stepExtraMs = 2000;         // added to the estimate of each of several steps
-    int messageMs = 1000;           // a target message frame
 };
 
 class cvCommandChannel {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/frame/Answers.h"
+#include "link/frame/LinkTimeouts.h"
 
 namespace ostrel {
 
@@ -30,12 +31,6 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t offset_ = 0;
-};
-
-struct StreamTimeouts {
-    int answerMs = 2000;    // answer to a frame or a size announcement
-    int storageMs = 18000;  // first wait for the storage answer
-    int resyncMs = 5000;    // CTS handshake after a failed try
 };
 
 class cvStreamSender {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/frame/Answers.h"
+#include "link/frame/LinkTimeouts.h"
 #include "link/port/cvSerialPort.h"
 
 namespace ostrel {
@@ -49,7 +50,8 @@ public:
     const std::string& label() const { return label_; }
     bool stopRequested() const { return stopRequested_.load(); }
 
-    // What a negative time-out means (25000 ms); tests shorten it.
+    // What a negative time-out means (25000 ms unless the job widens it);
+    // tests shorten it.
     void setDefaultTimeout(int ms) { defaultTimeoutMs_ = ms; }
 
 private:
@@ -61,7 +63,7 @@ private:
     std::atomic<std::int32_t>& sentBytes_;
     std::string label_;
     std::atomic<bool> stopRequested_{false};
-    int defaultTimeoutMs_ = 25000;
+    int defaultTimeoutMs_ = LinkTimeouts{}.linkDefaultMs;
 };
 
 }  // namespace ostrel

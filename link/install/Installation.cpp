@@ -20,8 +20,6 @@ namespace {
 
 // Every downloader and uploader starts at this speed.
 constexpr int kSessionStartSpeed = 115200;
-constexpr int kHandshakeResyncMs = 10000;
-constexpr int kHandshakeMs = 1000;
 constexpr int kHandshakeTries = 10;
 
 bool IsUartModeFamily(CpuFamily family) { return family == 11 || family == 12; }
@@ -93,7 +91,8 @@ bool DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode,
                          BootEnvironment& environment) {
     const std::uint32_t now = environment.secondsSinceEpoch();
     link.setSpeed(kSessionStartSpeed);
-    link.resynchronise(kHandshakeResyncMs);
+    const BootTimeouts& limits = environment.timeouts().boot;
+    link.resynchronise(limits.handshakeResyncMs);
 
     std::array<std::uint8_t, 9> payload{};
     const auto version = ProgramVersion();
@@ -104,8 +103,8 @@ bool DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode,
     bool acknowledged = false;
     for (int i = 0; i < kHandshakeTries && !acknowledged; ++i) {
         try {
-            link.sendFrame(payload.data(), static_cast<int>(payload.size()), kHandshakeMs);
-            if (link.receiveAnswer(kHandshakeMs) != Answer::Ack) throw cvVersionErrorException();
+            link.sendFrame(payload.data(), static_cast<int>(payload.size()), limits.handshakeMs);
+            if (link.receiveAnswer(limits.handshakeMs) != Answer::Ack) throw cvVersionErrorException();
             acknowledged = true;
         } catch (const cvPortException&) {
             // This try is used up.

@@ -25,7 +25,6 @@ constexpr std::uint32_t kTransferAborted = 0xF1;
 constexpr std::uint32_t kWordsRequested = 0x81;
 constexpr std::uint32_t kWordsPerCommand = 8;
 
-constexpr int kAnswerMs = 1000;
 constexpr int kSecondStageTopSpeed = 460800;
 
 [[noreturn]] void DownloadFailed(int number) {
@@ -88,7 +87,7 @@ void cvUartBootMethod::transaction(const std::string& name, bool retrying, int t
     int got = 0;
     for (int attempt = 0; attempt < tries; ++attempt) {
         port_.write(command.data(), 4);
-        got = port_.read(&ack, 1, kAnswerMs);
+        got = port_.read(&ack, 1, limits().uartAnswerMs);
         if (got == 1 && ack == kAck) break;
         if (retrying) {
             sendBreak();
@@ -104,7 +103,7 @@ void cvUartBootMethod::transaction(const std::string& name, bool retrying, int t
         DownloadFailed(3);
     }
     if (command.size() > 4) port_.write(command.data() + 4, static_cast<int>(command.size() - 4));
-    if (port_.read(&ack, 1, kAnswerMs) != 1) {
+    if (port_.read(&ack, 1, limits().uartAnswerMs) != 1) {
         Diagnose("no execution acknowledge to " + name + " request");
         DownloadFailed(4);
     }
@@ -113,7 +112,7 @@ void cvUartBootMethod::transaction(const std::string& name, bool retrying, int t
         DownloadFailed(5);
     }
     if (replyLength > 0 &&
-        port_.read(reply, static_cast<int>(replyLength), kAnswerMs) !=
+        port_.read(reply, static_cast<int>(replyLength), limits().uartAnswerMs) !=
             static_cast<int>(replyLength)) {
         Diagnose("incomplete chip reply to " + name + " request");
         DownloadFailed(6);
@@ -150,12 +149,12 @@ void cvUartBootMethod::sendFirstStage() {
     std::size_t position = 0;
     for (;;) {
         std::array<std::uint8_t, 4> status;
-        port_.read(status.data(), 4, kAnswerMs);
+        port_.read(status.data(), 4, limits().uartAnswerMs);
         const std::uint32_t word = LittleEndian32(status.data());
         if (word == kLoaderStarted) return;
         if (word == kTransferAborted) DownloadFailed(9);
         std::array<std::uint8_t, 8> request;
-        if (port_.read(request.data(), 8, kAnswerMs) != 8) DownloadFailed(10);
+        if (port_.read(request.data(), 8, limits().uartAnswerMs) != 8) DownloadFailed(10);
         if (word != kWordsRequested) DownloadFailed(11);
         const std::uint32_t count = LittleEndian32(request.data());
         if (count == 0) DownloadFailed(12);
@@ -180,7 +179,7 @@ void cvUartBootMethod::serveRequest(std::span<const std::uint8_t> loader, std::s
         remaining -= n;
     }
     std::uint8_t confirm = 0;
-    if (port_.read(&confirm, 1, kAnswerMs) != 1) DownloadFailed(15);
+    if (port_.read(&confirm, 1, limits().uartAnswerMs) != 1) DownloadFailed(15);
     if (confirm != 0x06) DownloadFailed(16);
 }
 

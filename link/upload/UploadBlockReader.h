@@ -9,16 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/frame/LinkTimeouts.h"
+
 namespace ostrel {
 
 class cvTargetLink;
-
-struct UploadTimeouts {
-    int kindMs = 60000;   // waiting for the next message
-    int resyncMs = 60000; // resynchronising after a failure
-    int bodyMs = 10000;   // the rest of a message
-    int sizeResyncMs = 10000;  // resynchronising after a size announcement
-};
 
 class UploadBlockReader {
 public:

@@ -64,9 +64,9 @@ int BinaryFile::version() const {
 
 std::uint32_t BinaryFile::medium() const { return header_ ? header_->medium : kNoMedium; }
 
-std::string BinaryFile::MediumName() const { return ostrel::MediumName(medium()); }
+std::string BinaryFile::mediumName() const { return ostrel::MediumName(medium()); }
 
-bool BinaryFile::HasCheckValue(std::uint32_t& value) const {
+bool BinaryFile::hasCheckValue(std::uint32_t& value) const {
     if (!header_ || !header_->hasCheckValue()) return false;
     value = header_->checkValue;
     return true;
@@ -85,7 +85,7 @@ std::string QpbSummary(const std::string& path) {
         std::snprintf(numbers, sizeof numbers, " origin %08x size %llu (%u) target ",
                       file.startAddress(), static_cast<unsigned long long>(file.totalSize()),
                       file.size());
-        return path + numbers + file.MediumName();
+        return path + numbers + file.mediumName();
     } catch (...) {
         return "!ERROR!";
     }

@@ -36,7 +36,7 @@ public:
     int version() const;
     // kNoMedium without a header.
     std::uint32_t medium() const;
-    std::string MediumName() const;
+    std::string mediumName() const;
     std::uint32_t checkValue() const { return header_ ? header_->checkValue : 0; }
     std::uint32_t options() const { return header_ ? header_->options : 0; }
     std::uint8_t downloadKind() const { return header_ ? header_->downloadKind : 0; }
@@ -45,7 +45,7 @@ public:
     const std::optional<FileHeader>& header() const { return header_; }
 
     // True, with the check value, when the header's version carries one.
-    bool HasCheckValue(std::uint32_t& value) const;
+    bool hasCheckValue(std::uint32_t& value) const;
     // A header whose options bit 0 is clear: the image ends with a 32-byte
     // trailer that the download counts in its size.
     bool hasTrailer() const { return header_ && header_->hasTrailer(); }

@@ -1,7 +1,7 @@
 // Runs the ostrel program for a test: its module directory is the test's,
-// it has no display and no terminal, and what it writes to stderr is read
-// line by line while it runs, so that a test can act at a chosen moment;
-// stdout is kept apart.
+// it has no display and no terminal, its time limits are widened for a
+// loaded machine, and what it writes to stderr is read line by line while
+// it runs, so that a test can act at a chosen moment; stdout is kept apart.
 #pragma once
 
 #include <fcntl.h>
@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/WideTimeouts.h"
+
 extern char** environ;
 
 namespace ostrel::test {
@@ -30,7 +32,7 @@ public:
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         // An empty home leaves the program to find its own directories.
-        std::vector<std::string> env;
+        std::vector<std::string> env{TimeoutScaleVariable()};
         if (!home.empty()) env.push_back("OSTREL_HOME=" + home);
         for (char** e = environ; *e; ++e) {
             const std::string_view var(*e);

@@ -19,6 +19,7 @@
 #include "package/archive/Sources.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WideTimeouts.h"
 
 namespace ostrel {
 namespace {
@@ -67,8 +68,10 @@ bool Succeeds(Step&& step) {
 }
 
 // Long pauses are not slept: the simulated ROM answers at once. The short
-// ones stay, as they give the ROM time to follow a modem line.
+// ones stay, as they give the ROM time to follow a modem line. The answer
+// windows are widened for a loaded machine.
 struct QuickEnvironment : BootEnvironment {
+    QuickEnvironment() : BootEnvironment(test::WideTimeouts()) {}
     std::vector<std::string> statuses;
     void sleep(int ms) override {
         if (ms <= 50) BootEnvironment::sleep(ms);
@@ -114,7 +117,7 @@ protected:
     void expectSession(int rate) {
         ASSERT_TRUE(DownloaderHandshake(link(), rate, 1, environment_));
         EXPECT_EQ(speed(), rate);
-        cvCommandChannel channel(link());
+        cvCommandChannel channel(link(), nullptr, environment_.timeouts().command);
         EXPECT_NO_THROW(channel.execute(cvCodeCommand(static_cast<std::uint8_t>(CommandCode("HWDETECT")))));
     }
 

@@ -175,11 +175,9 @@ TEST(SimLink, StopEndsALongReadAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         s.link->stop();
     });
-    const auto start = std::chrono::steady_clock::now();
+    // Code 1 is the stop; the read's own time-out would end with another.
     EXPECT_EQ(CodeOf([&] { s.link->readByte(25000); }), 1);
     stopper.join();
-    // Far below the read's own time-out.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "jobs/CThread.h"
@@ -17,9 +19,14 @@ public:
     std::vector<unsigned> received;
     std::atomic<bool> leave{false};
     int result = 42;
+    // When set, the body reads its queue only once `opened` is fulfilled, so
+    // that the commands posted before stay queued together.
+    bool gated = false;
+    std::promise<void> opened;
 
 protected:
     int Run() override {
+        if (gated) opened.get_future().wait();
         while (!leave) {
             const unsigned command = WaitCommand(20);
             if (command == kCommandStop) break;
@@ -48,9 +55,11 @@ protected:
 
 TEST(CThread, CommandsArriveInOrderWithoutZeroOrRepeats) {
     CommandRecorder thread;
+    thread.gated = true;
     EXPECT_EQ(thread.ExitValue(), -2);
     thread.Start();
     for (unsigned command : {5u, 5u, 0u, 9u, 5u}) thread.PostCommand(command);
+    thread.opened.set_value();
     const auto [ended, exitValue] = thread.Stop(-1);
     EXPECT_TRUE(ended);
     EXPECT_EQ(exitValue, 42);
@@ -91,19 +100,23 @@ TEST(CThread, ThreadsOfOneNameShareOneLockUntilTheLastEnds) {
     EXPECT_EQ(CThread::NameLockUsers("shared"), 2);
     EXPECT_EQ(CThread::NameLockUsers("other"), 1);
 
-    // The shared lock really is one: while `first` holds it, `second` waits.
+    // The shared lock really is one: `second` gets it only after `first`
+    // let it go, however long the contender took to ask for it.
     first.Lock();
-    std::atomic<bool> entered{false};
+    std::promise<void> asking;
+    std::atomic<bool> released{false};
+    bool enteredAfterRelease = false;
     std::thread contender([&] {
+        asking.set_value();
         second.Lock();
-        entered = true;
+        enteredAfterRelease = released;
         second.Unlock();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(entered);
+    asking.get_future().wait();
+    released = true;
     first.Unlock();
     contender.join();
-    EXPECT_TRUE(entered);
+    EXPECT_TRUE(enteredAfterRelease);
 
     first.Stop(-1);
     EXPECT_EQ(CThread::NameLockUsers("shared"), 1);

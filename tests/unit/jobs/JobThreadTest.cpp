@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include "package/archive/Sources.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WideTimeouts.h"
 
 namespace ostrel {
 namespace {
@@ -41,6 +44,19 @@ class JobThreadTest : public ::testing::Test {
 protected:
     JobThreadTest() { SetModuleDirectory(std::filesystem::path(OSTREL_BUILTINS).parent_path().string()); }
 
+    // The production services with limits widened for a loaded machine.
+    static JobServices Services() {
+        JobServices services = JobServices::Default();
+        services.timeouts = test::WideTimeouts();
+        return services;
+    }
+
+    // Polls until `done` holds or the job has ended.
+    template <typename Condition>
+    static void WaitWhileRunning(const cvDownloadThread& job, Condition done) {
+        while (!done() && job.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
     DownloadOptions Options(const std::string& port) {
         DownloadOptions options;
         options.port = port;
@@ -54,7 +70,7 @@ protected:
 };
 
 TEST_F(JobThreadTest, APortThatCannotBeOpenedEndsTheJobWithItsCode) {
-    cvDownloadThread job(events_, JobServices::Default());
+    cvDownloadThread job(events_, Services());
     job.SetJob(Options(dir_.file("no-such-tty")));
     ASSERT_TRUE(job.StartJob());
     ASSERT_TRUE(events_.WaitFor(kJobEndedEvent));
@@ -66,7 +82,7 @@ TEST_F(JobThreadTest, APortThatCannotBeOpenedEndsTheJobWithItsCode) {
 }
 
 TEST_F(JobThreadTest, AJobWithoutOptionsEndsAtOnce) {
-    cvUploadThread job(events_, JobServices::Default());
+    cvUploadThread job(events_, Services());
     ASSERT_TRUE(job.StartJob());
     EXPECT_EQ(job.Stop(-1), std::make_pair(true, -1));
     EXPECT_TRUE(events_.Types().empty());
@@ -78,7 +94,7 @@ protected:
 };
 
 TEST_F(SimulatedModuleTest, AnAbortBeforeThePortIsOpenStillStopsTheJob) {
-    cvDownloadThread job(events_, JobServices::Default());
+    cvDownloadThread job(events_, Services());
     job.SetJob(Options(sim_.url()));
     ASSERT_TRUE(job.StartJob());
     job.RequestStop();  // may come before the link exists: the new link is stopped at once
@@ -91,11 +107,12 @@ TEST_F(SimulatedModuleTest, ASuccessfulJobKeepsThePortUntilReleased) {
     DownloadOptions options = Options(sim_.url());
     options.waitAfterSuccess = true;
     options.intParams["BATCH"] = 12;
-    cvDownloadThread job(events_, JobServices::Default());
+    options.guiMode = true;  // its success line marks the end of the work
+    cvDownloadThread job(events_, Services());
     job.SetJob(options);
     ASSERT_TRUE(job.StartJob());
     // The target's variables arrive while the job runs.
-    while (!job.IsBootOk() && job.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitWhileRunning(job, [&] { return job.IsBootOk(); });
     EXPECT_TRUE(job.IsBootOk());
     EXPECT_EQ(job.FlashName(), "SIMFLASH 32MBIT");
     std::int32_t batch = 0;
@@ -103,8 +120,10 @@ TEST_F(SimulatedModuleTest, ASuccessfulJobKeepsThePortUntilReleased) {
     EXPECT_EQ(batch, 12);
 
     // Done, yet still holding the port and not reporting its end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    WaitWhileRunning(job, [&] { return job.DetailText().starts_with("Download completed on "); });
     EXPECT_TRUE(job.IsRunning());
+    const std::vector<int> types = events_.Types();
+    EXPECT_EQ(std::count(types.begin(), types.end(), kJobEndedEvent), 0);
     EXPECT_TRUE(job.HasLink());
     EXPECT_EQ(job.ExitCode(), 0);
     job.RequestStop();

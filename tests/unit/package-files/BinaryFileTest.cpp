@@ -81,7 +81,7 @@ TEST(BinaryFile, ReadsTheHeaderFields) {
     EXPECT_EQ(file.options(), 2u);
     EXPECT_EQ(file.downloadKind(), 1);
     EXPECT_EQ(file.extraValue(), 77u);
-    EXPECT_EQ(file.MediumName(), "NAND flash");
+    EXPECT_EQ(file.mediumName(), "NAND flash");
     EXPECT_EQ(file.name(), dir.file("a.qpb"));
 }
 
@@ -102,7 +102,7 @@ TEST(BinaryFile, CheckValueFromVersion259AndTrailerFromOptionsBit0) {
     for (const auto& c : cases) {
         BinaryFile file(dir.write("f.qpb", Header({c.version, 1000, 0x11223344, 0, 0, c.options})));
         std::uint32_t value = 0;
-        EXPECT_EQ(file.HasCheckValue(value), c.hasCheckValue) << c.version;
+        EXPECT_EQ(file.hasCheckValue(value), c.hasCheckValue) << c.version;
         EXPECT_EQ(value, c.hasCheckValue ? 0x11223344u : 0u) << c.version;
         EXPECT_EQ(file.hasTrailer(), c.hasTrailer) << c.version;
     }
@@ -114,7 +114,7 @@ TEST(BinaryFile, AFileThatCannotBeOpenedGivesAReaderThatIsNotOpened) {
     EXPECT_FALSE(file.opened());
     EXPECT_FALSE(file.hasHeader());
     EXPECT_EQ(file.medium(), kNoMedium);
-    EXPECT_EQ(file.MediumName(), "unknown");
+    EXPECT_EQ(file.mediumName(), "unknown");
     EXPECT_THROW(file.size(), cvArgumentException);
     EXPECT_THROW(file.startAddress(), cvArgumentException);
     EXPECT_THROW(file.totalSize(), cvArgumentException);
@@ -131,7 +131,7 @@ TEST(BinaryFile, OpensArchiveMembersByContainer) {
                            {"raw.bin", "raw member", true, {}}});
     BinaryFile app(package, "APP.qpb");
     EXPECT_TRUE(app.hasHeader());
-    EXPECT_EQ(app.MediumName(), "kite12");
+    EXPECT_EQ(app.mediumName(), "kite12");
     EXPECT_EQ(ImageOf(app), "data");
     BinaryFile raw(package, "raw.bin");
     EXPECT_FALSE(raw.hasHeader());
