@@ -22,8 +22,8 @@
 #include "automation/DBusVigilTool.h"
 #include "core/Diagnostics.h"
 #include "link/frame/LinkTimeouts.h"
-#include "settings/InstallLayout.h"
 #include "package/interp/ConsolePrompts.h"
+#include "settings/InstallLayout.h"
 #include "ui/WindowProgram.h"
 
 namespace {

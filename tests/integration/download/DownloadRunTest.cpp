@@ -281,7 +281,8 @@ TEST_F(DownloadRunTest, TerminalBarsFollowTheWidthAndShowTheirFigures) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::string homeVariable = "OSTREL_HOME=" + home_.path().string();
-    char* envp[] = {homeVariable.data(), nullptr};
+    std::string scaleVariable = test::TimeoutScaleVariable();
+    char* envp[] = {homeVariable.data(), scaleVariable.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
