@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+
+#include "core/LocalTime.h"
 
 namespace ostrel {
 namespace {
@@ -15,14 +16,7 @@ std::string Texts(const JobLine& line) {
     return line.status + " - " + line.detail;
 }
 
-std::string Timestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
+std::string Timestamp() { return LocalTimeText("%H:%M:%S"); }
 
 }  // namespace
 

@@ -1,12 +1,12 @@
 #include "jobs/cvDownloadThread.h"
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 #include "core/Diagnostics.h"
 #include "core/Exceptions.h"
 #include "core/JobOutcome.h"
+#include "core/LocalTime.h"
 #include "core/Messages.h"
 #include "jobs/JobPause.h"
 #include "jobs/JobStepReporter.h"
@@ -41,14 +41,7 @@ std::string PackageText(const JobContext& job) {
     return GenerateDefaultPackage(job, headers);
 }
 
-std::string LocalDateTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[128];
-    std::strftime(text, sizeof text, "%A, %B %d, %Y %H:%M:%S", &local);
-    return text;
-}
+std::string LocalDateTime() { return LocalTimeText("%A, %B %d, %Y %H:%M:%S"); }
 
 // Passes everything to the job's host and notes when the target's variable
 // list has been read: the first empty HWDETECT answer ends it.

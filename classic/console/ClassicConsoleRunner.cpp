@@ -1,27 +1,20 @@
 #include "classic/console/ClassicConsoleRunner.h"
 
 #include <chrono>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <thread>
 
 #include "classic/engine/CDownloadThread.h"
 #include "classic/engine/ClassicStartValidation.h"
+#include "core/LocalTime.h"
 
 namespace ostrel::classic {
 namespace {
 
 constexpr auto kPollPeriod = std::chrono::milliseconds(200);
 
-std::string Timestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
+std::string Timestamp() { return LocalTimeText("%H:%M:%S"); }
 
 struct RunningJob {
     std::string port;
