@@ -29,8 +29,16 @@ BELOW = {
                      "automation"],
     "tester": ["core", "settings", "serial"],
     "classic/engine": ["core", "settings", "serial", "formats", "package/binary", "package/archive"],
+    # The remote-control service knows the engine's job and its host's
+    # interface; the classic application stands on it and on ostrel's shell;
+    # its window on the application and ostrel's window parts.
+    "classic/remote": ["core", "settings", "classic/engine"],
+    "classic/app": ["core", "settings", "serial", "formats", "package/binary", "package/archive",
+                    "jobs", "app", "classic/engine", "classic/remote"],
+    "classic/ui": ["core", "settings", "serial", "formats", "package/binary", "package/archive",
+                   "jobs", "app", "ui", "classic/engine", "classic/remote", "classic/app"],
     "classic": ["core", "settings", "serial", "formats", "package/binary", "package/archive",
-                "app", "ui"],
+                "jobs", "app", "ui"],
     # The simulated module shares nothing with the programs.
     "sim": [],
 }
