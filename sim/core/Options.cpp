@@ -294,7 +294,7 @@ std::string helpText() {
            "                      pacingLateMaxMs (how late line-rate pacing let each burst's last\n"
            "                      byte go: in all, on average, at most), turnaround and streamTurnaround (the host's time from\n"
            "                      the module's last byte to its next byte, in all the session and in\n"
-           "                      data streams: count, medianMs, p99Ms, maxMs)\n"
+           "                      data streams: count, totalMs, medianMs, p99Ms, maxMs)\n"
            "  --trace             log what every module sees and does to standard error\n"
            "  --seed N            seed of the random faults (default 1)\n"
            "  --stepped-clock     time stands still until a line \"advance MS\" on standard input moves it;\n"

@@ -8,18 +8,20 @@ namespace {
 
 double InMilliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
-// count, median, 99th percentile and maximum, in milliseconds.
+// count, total, median, 99th percentile and maximum, in milliseconds.
 std::string Spread(std::vector<double> micros) {
-    double median = 0, p99 = 0, max = 0;
+    double total = 0, median = 0, p99 = 0, max = 0;
+    for (const double micro : micros) total += micro;
     if (!micros.empty()) {
         std::sort(micros.begin(), micros.end());
         median = micros[micros.size() / 2];
         p99 = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
         max = micros.back();
     }
-    char text[160];
-    std::snprintf(text, sizeof text, "{\"count\":%zu,\"medianMs\":%.4f,\"p99Ms\":%.4f,\"maxMs\":%.4f}",
-                  micros.size(), median / 1000, p99 / 1000, max / 1000);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "{\"count\":%zu,\"totalMs\":%.3f,\"medianMs\":%.4f,\"p99Ms\":%.4f,\"maxMs\":%.4f}",
+                  micros.size(), total / 1000, median / 1000, p99 / 1000, max / 1000);
     return text;
 }
 
