@@ -4,12 +4,15 @@
 //
 //   bench_download [--label NAME] [--json FILE] [--size MIB] [--ports-size MIB]
 //                  [--rates R,R,...] [--ports N,N,...] [--latencies MS,MS,...]
-//                  [--only line|ports|latency] [--ostrel PATH] [--sim PATH] [--no-report]
+//                  [--only line|ports|latency] [--paced-ports] [--ostrel PATH] [--sim PATH]
+//                  [--no-report]
 //
 // line:    one module, line-rate pacing, at each rate (default 115200, 460800
 //          and 921600; family 4, whose ROM takes them all), --size MiB (4).
 // ports:   N modules at once (default 1, 16, 64), no pacing, 921600 bit/s,
-//          --ports-size MiB each (4): host CPU seconds per MiB, peak RSS.
+//          --ports-size MiB each (4): host CPU seconds per MiB, peak RSS;
+//          with --paced-ports at the line's pace, so that CPU seconds over
+//          wall seconds are the cores the host needs at that rate.
 // latency: one module at 921600 behind an adapter whose latency timer is
 //          each of --latencies ms (default 1 and 16), --size MiB.
 // --ostrel/--sim run other builds (an older one: add --no-report when its
@@ -44,6 +47,7 @@ struct Options {
     std::string ostrel = OSTREL_PROGRAM;
     std::string sim = OSTREL_SIM_PATH;
     bool simReport = true;
+    bool pacedPorts = false;
     double sizeMiB = 4;
     double portsSizeMiB = 4;
     std::vector<long> rates{115200, 460800, 921600};
@@ -235,10 +239,12 @@ public:
     void Ports(long ports, const Run& run) {
         const double mib = options_.portsSizeMiB * static_cast<double>(ports);
         portRows_.push_back("| " + options_.label + " | " + std::to_string(ports) + " | " + Fixed(options_.portsSizeMiB, 2) +
-                            " | " + Fixed(run.seconds, 2) + " | " + Fixed(run.cpuSeconds, 2) + " | " +
+                            " | " + (options_.pacedPorts ? "paced" : "unpaced") + " | " + Fixed(run.seconds, 2) +
+                            " | " + Fixed(run.cpuSeconds, 2) + " | " + Fixed(run.cpuSeconds / run.seconds, 3) + " | " +
                             Fixed(run.cpuSeconds / mib, 4) + " | " + Fixed(run.rssMiB, 1) + " |");
         json_.push_back("{\"kind\":\"ports\",\"label\":\"" + options_.label + "\",\"ports\":" + std::to_string(ports) +
-                        ",\"mibEach\":" + Fixed(options_.portsSizeMiB, 2) + ",\"rate\":" + std::to_string(kPortsRate) +
+                        ",\"mibEach\":" + Fixed(options_.portsSizeMiB, 2) + ",\"paced\":" +
+                        (options_.pacedPorts ? "true" : "false") + ",\"rate\":" + std::to_string(kPortsRate) +
                         ",\"seconds\":" + Fixed(run.seconds) + ",\"cpuSeconds\":" + Fixed(run.cpuSeconds) +
                         ",\"cpuSecondsPerMiB\":" + Fixed(run.cpuSeconds / mib, 5) + ",\"rssMiB\":" +
                         Fixed(run.rssMiB, 1) + "}");
@@ -271,8 +277,8 @@ public:
             for (const auto& row : phaseRows_) std::cout << row << "\n";
         }
         if (!portRows_.empty()) {
-            std::cout << "\n| build | ports | MiB each | wall s | CPU s | CPU s per MiB | peak RSS MiB |\n"
-                         "|---|---|---|---|---|---|---|\n";
+            std::cout << "\n| build | ports | MiB each | line | wall s | CPU s | cores (CPU / wall) | CPU s per MiB "
+                         "| peak RSS MiB |\n|---|---|---|---|---|---|---|---|---|\n";
             for (const auto& row : portRows_) std::cout << row << "\n";
         }
         if (!latencyRows_.empty()) {
@@ -304,6 +310,10 @@ bool Parse(int argc, char** argv, Options& o) {
         const std::string name = argv[i];
         if (name == "--no-report") {
             o.simReport = false;
+            continue;
+        }
+        if (name == "--paced-ports") {
+            o.pacedPorts = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -343,7 +353,8 @@ int main(int argc, char** argv) {
     }
     if (wanted("ports")) {
         for (const long ports : options.ports) {
-            const Run run = Download(options, static_cast<std::size_t>(ports), options.portsSizeMiB, {},
+            const Run run = Download(options, static_cast<std::size_t>(ports), options.portsSizeMiB,
+                                     options.pacedPorts ? std::vector<std::string>{"--line-rate"} : std::vector<std::string>{},
                                      {"-r", std::to_string(kPortsRate), "-C", std::to_string(ports)});
             if ((ok = Succeeded(run, static_cast<std::size_t>(ports)) && ok)) results.Ports(ports, run);
         }
