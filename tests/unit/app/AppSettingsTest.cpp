@@ -61,7 +61,7 @@ TEST_F(AppSettingsTest, SavesEveryKeyInItsOrderAndFormat) {
               "[Advanced]\nDownload Place=0\nErase Whole FLASH=0\nDo Not Send Terminal Data=0\n"
               "Upload=0\nUpload Whole=1\nUpload File Directory=c:\nUpload File Name=Upload.bin\n"
               "Upload Start Address=0xFFFFFFFF\nUpload Size=0x00200000\nDisable Warning=0\n"
-              "Try Number=20\nRestrict Download Place=0\nLeave Latency Alone=0\n\n");
+              "Try Number=20\nRestrict Download Place=0\n\n");
 }
 
 TEST_F(AppSettingsTest, SaveAndLoadKeepEveryField) {
