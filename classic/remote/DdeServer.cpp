@@ -1,0 +1,110 @@
+#include "classic/remote/DdeServer.h"
+
+#include "classic/remote/DdeNames.h"
+
+namespace ostrel::classic {
+namespace {
+
+// The scheduler code of a poked item; -1 for any other item.
+int CommandOf(const std::string& item) {
+    if (item == kSetOptionsItem) return kSetOptionsCommand;
+    if (item == kStartItem) return kStartCommand;
+    if (item == kStopItem) return kStopCommand;
+    return -1;
+}
+
+}  // namespace
+
+DdeServer::DdeServer(RemoteHost& host, DdeOutlet& outlet, SchedulerPauses pauses)
+    : host_(host),
+      outlet_(outlet),
+      current_{{kProgressItem, EmptyRecord(kProgressCode, kProgressLength)},
+               {kDwlOverItem, EmptyRecord(kDwlOverCode, kDwlOverLength)},
+               {kFlashInfosItem, EmptyRecord(kFlashInfosCode, kFlashInfosLength)}},
+      scheduler_(*this, pauses) {}
+
+DdeServer::~DdeServer() { scheduler_.Stop(); }
+
+bool DdeServer::Connect(const std::string& client) {
+    if (Connected() || client.empty() || !host_.AcceptsRemoteClient()) return false;
+    client_ = client;
+    remoteDownload_ = false;
+    scheduler_.Start();
+    host_.EnterRemoteMode();
+    return true;
+}
+
+// The scheduler stops before the mark is cleared: a start it was executing
+// would set the mark again.
+bool DdeServer::Disconnect(const std::string& client) {
+    if (!Connected() || client != client_) return false;
+    client_.clear();
+    scheduler_.Stop();
+    remoteDownload_ = false;
+    host_.LeaveRemoteMode();
+    return true;
+}
+
+void DdeServer::ClientLeft(const std::string& client) { Disconnect(client); }
+
+bool DdeServer::Poke(const std::string& client, const std::string& item, std::span<const std::uint8_t> record) {
+    const int code = CommandOf(item);
+    if (!Connected() || client != client_ || code < 0) return false;
+    return scheduler_.Queue(record, code);
+}
+
+DdeRecord DdeServer::Request(const std::string& item) const {
+    auto found = current_.find(item);
+    return found == current_.end() ? DdeRecord{} : found->second;
+}
+
+void DdeServer::PublishProgress() {
+    if (!Connected() || !remoteDownload_) return;
+    const std::vector<PortProgress> running = host_.RunningProgress();
+    if (running.empty()) return;
+    for (DdeRecord& record : ProgressRecords(running)) Publish(kProgressItem, std::move(record));
+}
+
+void DdeServer::DownloadEnded(const std::string& port, std::int32_t code) {
+    const auto number = PortNumberOf(port);
+    if (!remoteDownload_ || !number) return;
+    scheduler_.Queue(DwlOverRecord(*number, code), kEndOfDownloadCommand);
+}
+
+void DdeServer::FlashInfoFound(const std::string& port, const std::string& flashName, std::uint32_t sizeKb) {
+    const auto number = PortNumberOf(port);
+    if (!remoteDownload_ || !number) return;
+    DdeRecord record = FlashInfosRecord(*number, flashName, sizeKb);
+    outlet_.PostToMain([this, record] { Publish(kFlashInfosItem, record); });
+}
+
+void DdeServer::SetOptions(const DdeRecord& setopt) {
+    const auto record = ParseSetOptions(setopt);
+    if (!record) return;
+    const std::string port = options_.Store(*record);
+    outlet_.PostToMain([this, port] { host_.RemoteOptionsStored(port); });
+}
+
+void DdeServer::StartDownload(const DdeRecord& startdwl) {
+    const auto number = ParsePortCommand(startdwl);
+    if (!number) return;
+    remoteDownload_ = true;
+    const std::string port = PortNameOf(*number);
+    const std::int32_t refusal = host_.StartRemoteDownload(port, options_.JobFor(port));
+    if (refusal != 0) scheduler_.Queue(DwlOverRecord(*number, refusal), kEndOfDownloadCommand);
+}
+
+void DdeServer::StopDownload(const DdeRecord& stopdwl) {
+    if (const auto number = ParsePortCommand(stopdwl)) host_.StopRemoteDownload(PortNameOf(*number));
+}
+
+void DdeServer::EndOfDownload(const DdeRecord& dwlover) {
+    outlet_.PostToMain([this, dwlover] { Publish(kDwlOverItem, dwlover); });
+}
+
+void DdeServer::Publish(const std::string& item, DdeRecord record) {
+    current_[item] = record;
+    outlet_.Advise(item, record);
+}
+
+}  // namespace ostrel::classic
