@@ -6,6 +6,7 @@
 
 #include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicJobSequence.h"
+#include "classic/engine/ClassicPortName.h"
 #include "core/Diagnostics.h"
 #include "serial/SerialLineFactory.h"
 #include "settings/PortMap.h"
@@ -19,20 +20,6 @@ std::string ExecutableDirectory() {
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string(".") : path.parent_path().string();
-}
-
-// The number of a port named "COM", "Com" or "com" and digits.
-std::optional<int> PortNumber(const std::string& name) {
-    if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "Com") != 0 &&
-                            name.compare(0, 3, "com") != 0)) {
-        return std::nullopt;
-    }
-    int number = 0;
-    for (std::size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9' || number > 100000) return std::nullopt;
-        number = number * 10 + (name[i] - '0');
-    }
-    return number;
 }
 
 }  // namespace
@@ -79,7 +66,7 @@ void CDownloadThread::run() {
             if (owner_) owner_->refresh(*this);
         },
         [this] {
-            if (const auto number = PortNumber(job_.portName); number && owner_) owner_->flashInformation(*this, *number);
+            if (const auto number = PortNumberOf(job_.portName); number && owner_) owner_->flashInformation(*this, *number);
         }};
     bool succeeded = false;
     if (!port.open(kBootRate)) {

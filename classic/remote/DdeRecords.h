@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "classic/engine/ClassicPortName.h"
 #include "classic/remote/RemoteHost.h"
 
 namespace ostrel::classic {
@@ -73,12 +74,6 @@ std::optional<SetOptionsRecord> ParseSetOptions(std::span<const std::uint8_t> re
 std::optional<int> ParsePortCommand(std::span<const std::uint8_t> record);
 // The (port, code) of a "dwlover" record; nullopt when short.
 std::optional<std::pair<int, std::int32_t>> ParseDwlOver(std::span<const std::uint8_t> record);
-
-// The number of a port named "COM", "Com" or "com" followed by decimal
-// digits; nullopt for anything else.
-std::optional<int> PortNumberOf(const std::string& name);
-// "COM" + the number.
-std::string PortNameOf(int port);
 
 // The names of a list field: each name followed by '|' counts, text after
 // the last '|' is ignored.

@@ -296,17 +296,22 @@ class ClientTest(Case):
 
 
 class JobsTest(Case):
-    def job_files(self):
-        self.home.file("fw.bin", pattern(6000))
-
-    def test_one_port_publishes_flash_progress_and_end(self):
-        sim = self.sim([["--flash-name", FLASH_NAME]])
-        self.job_files()
+    def connected(self, setopts, starts):
+        """The host and a connected client that stored `setopts` and
+        started the downloads on the ports `starts`."""
         host = self.host()
         client = self.client(host.name)
         self.assertTrue(client.connect())
-        self.assertTrue(client.poke("setopt", setopt(1, self.home.files, "fw.bin|")))
-        self.assertTrue(client.poke("startdwl", port_command(1)))
+        for record in setopts:
+            self.assertTrue(client.poke("setopt", record))
+        for port in starts:
+            self.assertTrue(client.poke("startdwl", port_command(port)))
+        return host, client
+
+    def test_one_port_publishes_flash_progress_and_end(self):
+        sim = self.sim([["--flash-name", FLASH_NAME]])
+        self.home.file("fw.bin", pattern(6000))
+        _, client = self.connected([setopt(1, self.home.files, "fw.bin|")], [1])
         client.wait_for("dwlover", dwlover(1, 0))
         self.assertEqual(client.records("flashinfos"), [flashinfos(1, FLASH_NAME, 4096)])
         reports = [progress_pairs(record) for record in client.records("progress")]
@@ -320,12 +325,8 @@ class JobsTest(Case):
         sim = self.sim([[], []])
         self.home.file("own.bin", pattern(3000, 7))
         self.home.file("default.bin", pattern(5000, 9))
-        client = self.client(self.host().name)
-        self.assertTrue(client.connect())
-        self.assertTrue(client.poke("setopt", setopt(255, self.home.files, "default.bin|")))
-        self.assertTrue(client.poke("setopt", setopt(2, self.home.files, "own.bin|ignored.bin")))
-        self.assertTrue(client.poke("startdwl", port_command(1)))
-        self.assertTrue(client.poke("startdwl", port_command(2)))
+        _, client = self.connected([setopt(255, self.home.files, "default.bin|"),
+                                    setopt(2, self.home.files, "own.bin|ignored.bin")], [1, 2])
         client.wait_for("dwlover", dwlover(1, 0))
         client.wait_for("dwlover", dwlover(2, 0))
         sim.close()
@@ -333,16 +334,11 @@ class JobsTest(Case):
         self.assertEqual(self.home.flash(1)[:3000], pattern(3000, 7))
 
     def test_a_start_on_a_busy_port_is_refused_with_2_and_a_stop_ends_the_job(self):
-        # A slow erase keeps the job running while the second start and the
-        # stop arrive.
+        # Erasing the objects area takes the module a minute: the job still
+        # runs when the second start and the stop arrive.
         self.sim([["--classic-erase-time", "60000"]])
-        self.job_files()
-        host = self.host()
-        client = self.client(host.name)
-        self.assertTrue(client.connect())
-        self.assertTrue(client.poke("setopt", setopt(1, self.home.files, "fw.bin|")))
-        self.assertTrue(client.poke("startdwl", port_command(1)))
-        self.assertTrue(client.poke("startdwl", port_command(1)))
+        self.home.file("fw.bin", pattern(6000))
+        host, client = self.connected([setopt(1, self.home.files, "fw.bin|", erase=(1, 1, 0, 0, 0))], [1, 1])
         client.wait_for("dwlover", dwlover(1, 2))
         self.assertTrue(client.poke("stopdwl", port_command(1)))
         client.wait_for("dwlover", dwlover(1, 1))
@@ -353,11 +349,10 @@ class JobsTest(Case):
         self.home.file("a.qpb", qpb(1000, 0x1000))
         self.home.file("b.qpb", qpb(1000, 0x1000))
         self.home.file("c.qpb", qpb(1000, 0x1000 + 999))
-        client = self.client(self.host().name)
-        self.assertTrue(client.connect())
-        for port, binaries, code in ((3, "new.qpb|", 120), (4, "a.qpb|b.qpb|", 121), (5, "a.qpb|c.qpb|", 122)):
-            self.assertTrue(client.poke("setopt", setopt(port, self.home.files, binaries)))
-            self.assertTrue(client.poke("startdwl", port_command(port)))
+        cases = ((3, "new.qpb|", 120), (4, "a.qpb|b.qpb|", 121), (5, "a.qpb|c.qpb|", 122))
+        _, client = self.connected([setopt(port, self.home.files, names) for port, names, _ in cases],
+                                   [port for port, _, _ in cases])
+        for port, _, code in cases:
             client.wait_for("dwlover", dwlover(port, code))
 
 
