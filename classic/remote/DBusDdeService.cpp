@@ -154,15 +154,22 @@ bool DBusDdeService::Connect(const QString& client) {
     return true;
 }
 
-// Advise links end with the client's connection.
 void DBusDdeService::Disconnect(const QString& client) {
-    if (!server_.Disconnect(client.toStdString())) return;
+    if (server_.Disconnect(client.toStdString())) Disconnected(client);
+}
+
+void DBusDdeService::ClientLeft(const QString& client) {
+    if (client.toStdString() != server_.Client()) return;
+    server_.ClientLeft(client.toStdString());
+    Disconnected(client);
+}
+
+// Advise links end with the client's connection.
+void DBusDdeService::Disconnected(const QString& client) {
     watcher_->removeWatchedService(client);
     progressTimer_.stop();
     advised_.clear();
 }
-
-void DBusDdeService::ClientLeft(const QString& client) { Disconnect(client); }
 
 void DBusDdeService::Advise(const std::string& item, const DdeRecord& record) {
     if (!serving_ || !advised_.count(item)) return;

@@ -48,6 +48,8 @@ public:
     void FlashInfoFound(const std::string& port, const std::string& flashName, std::uint32_t sizeKb) {
         server_.FlashInfoFound(port, flashName, sizeKb);
     }
+    // Set before the first client connects (see DdeServer::EventLog).
+    void SetEventLog(DdeServer::EventLog log) { server_.SetEventLog(std::move(log)); }
     bool RemoteDownloadActive() const { return server_.RemoteDownloadActive(); }
     bool ClientConnected() const { return server_.Connected(); }
     const RemoteOptionTable& Options() const { return server_.Options(); }
@@ -63,6 +65,7 @@ private:
     bool Connect(const QString& client);
     void Disconnect(const QString& client);
     void ClientLeft(const QString& client);
+    void Disconnected(const QString& client);
     void UnregisterObjects();
 
     DdeServer server_;

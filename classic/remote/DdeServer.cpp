@@ -31,6 +31,7 @@ bool DdeServer::Connect(const std::string& client) {
     remoteDownload_ = false;
     scheduler_.Start();
     host_.EnterRemoteMode();
+    Log("client " + client + " connected");
     return true;
 }
 
@@ -42,10 +43,14 @@ bool DdeServer::Disconnect(const std::string& client) {
     scheduler_.Stop();
     remoteDownload_ = false;
     host_.LeaveRemoteMode();
+    Log("client " + client + " disconnected");
     return true;
 }
 
-void DdeServer::ClientLeft(const std::string& client) { Disconnect(client); }
+void DdeServer::ClientLeft(const std::string& client) {
+    if (Connected() && client == client_) Log("client " + client + " left the bus");
+    Disconnect(client);
+}
 
 bool DdeServer::Poke(const std::string& client, const std::string& item, std::span<const std::uint8_t> record) {
     const int code = CommandOf(item);
@@ -68,6 +73,7 @@ void DdeServer::PublishProgress() {
 void DdeServer::DownloadEnded(const std::string& port, std::int32_t code) {
     const auto number = PortNumberOf(port);
     if (!remoteDownload_ || !number) return;
+    Log(port + " ended [" + std::to_string(code) + "]");
     scheduler_.Queue(DwlOverRecord(*number, code), kEndOfDownloadCommand);
 }
 
@@ -82,6 +88,7 @@ void DdeServer::SetOptions(const DdeRecord& setopt) {
     const auto record = ParseSetOptions(setopt);
     if (!record) return;
     const std::string port = options_.Store(*record);
+    Log("options stored for " + port);
     outlet_.PostToMain([this, port] { host_.RemoteOptionsStored(port); });
 }
 
@@ -91,11 +98,19 @@ void DdeServer::StartDownload(const DdeRecord& startdwl) {
     remoteDownload_ = true;
     const std::string port = PortNameOf(*number);
     const std::int32_t refusal = host_.StartRemoteDownload(port, options_.JobFor(port));
-    if (refusal != 0) scheduler_.Queue(DwlOverRecord(*number, refusal), kEndOfDownloadCommand);
+    if (refusal == 0) {
+        Log("start on " + port);
+        return;
+    }
+    Log("start on " + port + " refused [" + std::to_string(refusal) + "]");
+    scheduler_.Queue(DwlOverRecord(*number, refusal), kEndOfDownloadCommand);
 }
 
 void DdeServer::StopDownload(const DdeRecord& stopdwl) {
-    if (const auto number = ParsePortCommand(stopdwl)) host_.StopRemoteDownload(PortNameOf(*number));
+    const auto number = ParsePortCommand(stopdwl);
+    if (!number) return;
+    Log("stop on " + PortNameOf(*number));
+    host_.StopRemoteDownload(PortNameOf(*number));
 }
 
 void DdeServer::EndOfDownload(const DdeRecord& dwlover) {
@@ -105,6 +120,10 @@ void DdeServer::EndOfDownload(const DdeRecord& dwlover) {
 void DdeServer::Publish(const std::string& item, DdeRecord record) {
     current_[item] = record;
     outlet_.Advise(item, record);
+}
+
+void DdeServer::Log(const std::string& line) const {
+    if (log_) log_(line);
 }
 
 }  // namespace ostrel::classic

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -20,8 +21,16 @@ namespace ostrel::classic {
 
 class DdeServer : private SchedulerCommands {
 public:
+    // One line per remote event (a client connected, options stored, a
+    // start, a stop, a download's end, a client gone), from the thread of
+    // the event; a headless server prints them.
+    using EventLog = std::function<void(const std::string& line)>;
+
     DdeServer(RemoteHost& host, DdeOutlet& outlet, SchedulerPauses pauses = {});
     ~DdeServer() override;
+
+    // Set before the first client connects.
+    void SetEventLog(EventLog log) { log_ = std::move(log); }
 
     // Main thread: the client's requests, by its unique bus name.
     // Refused while another client holds the server or the host does not
@@ -58,10 +67,12 @@ private:
     void EndOfDownload(const DdeRecord& dwlover) override;
     // Main thread: keeps the record for requests and advises it.
     void Publish(const std::string& item, DdeRecord record);
+    void Log(const std::string& line) const;
 
     RemoteHost& host_;
     DdeOutlet& outlet_;
     RemoteOptionTable options_;
+    EventLog log_;
     std::string client_;
     std::atomic<bool> remoteDownload_{false};
     std::map<std::string, DdeRecord> current_;

@@ -1,7 +1,7 @@
 // A stand-in for the classic application around the remote-control service,
 // for the bus tests: real classic jobs (CDownloadThread) on the ports of the
-// port map in OSTREL_HOME, one per port, and one stderr line per remote
-// event. It serves until SIGINT or SIGTERM.
+// port map in OSTREL_HOME, one per port; the service's event lines on
+// stderr ("remote: ..."). It serves until SIGINT or SIGTERM.
 //
 //   classic_remote_test_host --programs DIR [--progress-ms N]
 //
@@ -9,9 +9,6 @@
 // stdout, or "-" when the service could not start: then the message is on
 // stderr and it goes on without the service, as the application does.
 #include <QCoreApplication>
-#include <QTimer>
-#include <atomic>
-#include <csignal>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -20,13 +17,12 @@
 #include "classic/engine/CDownloadThread.h"
 #include "classic/engine/ClassicStartValidation.h"
 #include "classic/remote/DBusDdeService.h"
+#include "classic/remote/ServeUntilSignal.h"
 #include "tests/support/WideClassicTimings.h"
 
 namespace {
 
 using namespace ostrel::classic;
-
-std::atomic<bool> gStop{false};
 
 void Line(const std::string& text) { std::cerr << "remote: " << text << std::endl; }
 
@@ -36,25 +32,24 @@ public:
     void SetService(DBusDdeService* service) { service_ = service; }
 
     bool AcceptsRemoteClient() const override { return true; }
-    void EnterRemoteMode() override { Line("client connected"); }
-    void LeaveRemoteMode() override { Line("client disconnected"); }
-    void RemoteOptionsStored(const std::string& port) override { Line("options stored for " + port); }
+    void EnterRemoteMode() override {}
+    void LeaveRemoteMode() override {}
+    void RemoteOptionsStored(const std::string&) override {}
 
     std::int32_t StartRemoteDownload(const std::string& port, const ClassicJob& job) override {
         std::lock_guard lock(mutex_);
         if (auto running = jobs_.find(port); running != jobs_.end()) {
-            if (running->second->view().running) return Refused(port, 2);
+            if (running->second->view().running) return 2;
             running->second->wait();
             jobs_.erase(running);
         }
-        if (const StartRefusal refusal = ValidateStart(job); refusal.code != 0) return Refused(port, refusal.code);
+        if (const StartRefusal refusal = ValidateStart(job); refusal.code != 0) return refusal.code;
         auto thread = std::make_shared<CDownloadThread>(this);
         thread->setJob(job);
         thread->setTimings(ostrel::test::WideClassicTimings());
         thread->setProgramDirectory(programs_);
-        if (!thread->start()) return Refused(port, 4);
+        if (!thread->start()) return 4;
         jobs_[port] = thread;
-        Line("start on " + port);
         return 0;
     }
 
@@ -98,12 +93,8 @@ public:
     }
 
 private:
-    std::int32_t Refused(const std::string& port, std::int32_t code) {
-        Line("start on " + port + " refused [" + std::to_string(code) + "]");
-        return code;
-    }
     void Ended(const std::string& port, const ClassicJobView& view) {
-        Line(port + " ended [" + std::to_string(view.errorCode) + "] " + view.status);
+        Line(port + ": " + view.status);
         service_->DownloadEnded(port, view.errorCode);
     }
     // Main thread: a job that ended on its own.
@@ -137,21 +128,14 @@ int main(int argc, char** argv) {
         if (args[i] == "--programs") programs = args[i + 1].toStdString();
         else if (args[i] == "--progress-ms") timings.progressPeriod = std::chrono::milliseconds(args[i + 1].toInt());
     }
-    std::signal(SIGINT, [](int) { gStop = true; });
-    std::signal(SIGTERM, [](int) { gStop = true; });
-    QTimer signalPoll;
-    QObject::connect(&signalPoll, &QTimer::timeout, [] {
-        if (gStop) QCoreApplication::quit();
-    });
-    signalPoll.start(50);
-
     JobsHost host(programs);
     DBusDdeService service(host, timings);
     host.SetService(&service);
+    service.SetEventLog(Line);
     if (const std::string failure = service.Initialise(); !failure.empty()) std::cerr << failure << std::endl;
     std::cout << (service.Serving() ? DBusDdeService::BusName().toStdString() : "-") << std::endl;
-    const int status = app.exec();
+    ServeUntilSignal();
     service.Shutdown();
     host.StopAll();
-    return status;
+    return 0;
 }

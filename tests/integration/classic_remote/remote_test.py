@@ -5,6 +5,7 @@ ports of its port map. Each class runs under its own dbus-run-session (see
 CMakeLists.txt)."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -268,7 +269,7 @@ class ClientTest(Case):
         leaving.close()
         other = self.client(host.name)
         poll(lambda: other.connect(), "the service to accept a new client")
-        poll(lambda: "client disconnected" in host.errors(), "the disconnection line")
+        poll(lambda: "left the bus" in host.errors(), "the disconnection line")
 
     def test_wrong_calls_get_bus_errors(self):
         host = self.host()
@@ -311,7 +312,7 @@ class JobsTest(Case):
     def test_one_port_publishes_flash_progress_and_end(self):
         sim = self.sim([["--flash-name", FLASH_NAME]])
         self.home.file("fw.bin", pattern(6000))
-        _, client = self.connected([setopt(1, self.home.files, "fw.bin|")], [1])
+        host, client = self.connected([setopt(1, self.home.files, "fw.bin|")], [1])
         client.wait_for("dwlover", dwlover(1, 0))
         self.assertEqual(client.records("flashinfos"), [flashinfos(1, FLASH_NAME, 4096)])
         reports = [progress_pairs(record) for record in client.records("progress")]
@@ -320,6 +321,12 @@ class JobsTest(Case):
         self.assertEqual(client.request("dwlover"), dwlover(1, 0))
         sim.close()
         self.assertEqual(self.home.flash(0)[:6000], pattern(6000))
+        # One line per remote event.
+        client.root.Disconnect()
+        poll(lambda: "disconnected" in host.errors(), "the disconnection line")
+        events = [line for line in host.errors().splitlines() if not line.startswith("remote: COM1: ")]
+        self.assertRegex("\n".join(events), r"^remote: client :[\d.]+ connected\nremote: options stored for COM1\n"
+                         r"remote: start on COM1\nremote: COM1 ended \[0\]\nremote: client :[\d.]+ disconnected$")
 
     def test_two_ports_one_with_its_own_options_the_other_with_port_255s(self):
         sim = self.sim([[], []])
@@ -342,7 +349,8 @@ class JobsTest(Case):
         client.wait_for("dwlover", dwlover(1, 2))
         self.assertTrue(client.poke("stopdwl", port_command(1)))
         client.wait_for("dwlover", dwlover(1, 1))
-        self.assertIn("COM1 ended [1] Process aborted by user", host.errors())
+        self.assertIn("remote: COM1 ended [1]", host.errors())
+        self.assertIn("remote: COM1: Process aborted by user", host.errors())
 
     def test_starts_refused_by_the_checks_are_reported_with_their_code(self):
         self.home.file("new.qpb", qpb(100, 0, version=0x103))
@@ -367,6 +375,11 @@ class InstancesTest(Case):
         self.assertEqual(sorted(listed), sorted([first.name, second.name]))
         self.assertTrue(self.client(first.name).connect())
         self.assertTrue(self.client(second.name).connect())
+        # A signal ends serving: the name goes, the program exits 0.
+        for host, number in ((first, signal.SIGINT), (second, signal.SIGTERM)):
+            host.process.send_signal(number)
+            self.assertEqual(host.process.wait(LIMIT), 0)
+            self.assertFalse(names.bus.name_has_owner(host.name))
 
     def test_without_a_bus_or_its_name_the_program_goes_on_without_the_service(self):
         no_bus = self.host(env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.home.path, "none")})
