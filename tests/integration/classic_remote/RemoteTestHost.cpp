@@ -28,7 +28,11 @@ void Line(const std::string& text) { std::cerr << "remote: " << text << std::end
 
 class JobsHost : public RemoteHost, public ClassicJobObserver {
 public:
-    explicit JobsHost(std::string programs) : programs_(std::move(programs)) {}
+    explicit JobsHost(std::string programs) : programs_(std::move(programs)) {
+        // A test keeps a job running with a slow erase: waited for, never
+        // timed out.
+        timings_.eraseStepEnd = 600000;
+    }
     void SetService(DBusDdeService* service) { service_ = service; }
 
     bool AcceptsRemoteClient() const override { return true; }
@@ -46,7 +50,7 @@ public:
         if (const StartRefusal refusal = ValidateStart(job); refusal.code != 0) return refusal.code;
         auto thread = std::make_shared<CDownloadThread>(this);
         thread->setJob(job);
-        thread->setTimings(ostrel::test::WideClassicTimings());
+        thread->setTimings(timings_);
         thread->setProgramDirectory(programs_);
         if (!thread->start()) return 4;
         jobs_[port] = thread;
@@ -112,6 +116,7 @@ private:
     }
 
     const std::string programs_;
+    ClassicTimings timings_ = ostrel::test::WideClassicTimings();
     DBusDdeService* service_ = nullptr;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<CDownloadThread>> jobs_;
