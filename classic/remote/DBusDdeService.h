@@ -17,6 +17,7 @@
 #include <string>
 
 #include "classic/remote/DdeServer.h"
+#include "classic/remote/RemoteEvents.h"
 
 class QDBusServiceWatcher;
 
@@ -27,7 +28,7 @@ struct DdeServiceTimings {
     SchedulerPauses pauses;
 };
 
-class DBusDdeService : public QDBusVirtualObject, private DdeOutlet {
+class DBusDdeService : public QDBusVirtualObject, public RemoteEvents, private DdeOutlet {
 public:
     explicit DBusDdeService(RemoteHost& host, DdeServiceTimings timings = {});
     ~DBusDdeService() override;
@@ -44,8 +45,8 @@ public:
     static QString BusName();
 
     // Any thread: what the application reports of its jobs.
-    void DownloadEnded(const std::string& port, std::int32_t code) { server_.DownloadEnded(port, code); }
-    void FlashInfoFound(const std::string& port, const std::string& flashName, std::uint32_t sizeKb) {
+    void DownloadEnded(const std::string& port, std::int32_t code) override { server_.DownloadEnded(port, code); }
+    void FlashInfoFound(const std::string& port, const std::string& flashName, std::uint32_t sizeKb) override {
         server_.FlashInfoFound(port, flashName, sizeKb);
     }
     // Set before the first client connects (see DdeServer::EventLog).
