@@ -1,5 +1,7 @@
 #include "classic/remote/RemoteOptionTable.h"
 
+#include <algorithm>
+
 namespace ostrel::classic {
 namespace {
 
@@ -60,12 +62,18 @@ ClassicJob RemoteOptionTable::JobFor(const std::string& port) const {
     return job;
 }
 
+// In port order: COM2 before COM10.
 std::vector<std::string> RemoteOptionTable::Ports() const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> ports{kDefaultPort};
-    for (const auto& [port, job] : jobs_) {
-        if (port != kDefaultPort) ports.push_back(port);
+    std::vector<std::pair<int, std::string>> numbered;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [port, job] : jobs_) {
+            if (port != kDefaultPort) numbered.emplace_back(PortNumberOf(port).value_or(0), port);
+        }
     }
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<std::string> ports{kDefaultPort};
+    for (auto& [number, port] : numbered) ports.push_back(std::move(port));
     return ports;
 }
 

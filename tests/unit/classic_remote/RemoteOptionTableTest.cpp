@@ -51,7 +51,8 @@ TEST(RemoteOptionTable, Port255ChangesEveryPortWithoutItsOwnRecord) {
     EXPECT_EQ(other.binaries, std::vector<std::string>{"default.bin"});
     EXPECT_EQ(other.rate, "230400");
     EXPECT_EQ(table.JobFor("COM3").binaries, std::vector<std::string>{"own.bin"});
-    EXPECT_EQ(table.Ports(), (std::vector<std::string>{"COM255", "COM3"}));
+    table.Store(Record(10, "ten.bin|"));
+    EXPECT_EQ(table.Ports(), (std::vector<std::string>{"COM255", "COM3", "COM10"}));
 }
 
 TEST(RemoteOptionTable, ASecondSetoptOverwritesTheWholeRecord) {
