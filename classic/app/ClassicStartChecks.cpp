@@ -1,5 +1,6 @@
 #include "classic/app/ClassicStartChecks.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "classic/engine/ClassicStartValidation.h"
@@ -17,6 +18,14 @@ constexpr const char* kRequiredPrograms[] = {"dwlcpu1.bin", "dwlcpu2.bin"};
 bool Exists(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
+}
+
+// A file that lacks the "Rate" key reads an empty rate, which no line can
+// take: said before the module is woken rather than as a boot failure.
+std::string RateProblem(const std::string& rate) {
+    const bool digits = !rate.empty() && rate.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && std::strtol(rate.c_str(), nullptr, 10) > 0) return "";
+    return "Fatal error : the rate \"" + rate + "\" is not a number of bits per second (\"Rate\" in Ostrel.ini, or -r)";
 }
 
 }  // namespace
@@ -37,7 +46,8 @@ std::string StartCheckMessage(const ClassicSettings& settings, const std::string
     std::error_code error;
     if (settings.upload && !fs::is_directory(settings.uploadDirectory, error))
         return std::string(kWrongPath) + "Upload directory could not be found";
-    return ValidateStart(settings.ToJob()).message;
+    if (const std::string message = ValidateStart(settings.ToJob()).message; !message.empty()) return message;
+    return RateProblem(settings.rate);
 }
 
 }  // namespace ostrel::classic

@@ -1,6 +1,6 @@
 // The checks a start from the window (or AutoStart) passes before its job
 // is made, in order: the RAM downloaders beside the program, the upload
-// directory, then the binaries' headers, addresses and number. The first
+// directory, the binaries' headers, addresses and number, then the rate. The first
 // failure is the message the user sees; nothing has touched a port yet.
 #pragma once
 

@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"headerTooNew", kAllPrograms, {{"new.qpb", Qpb(0x103, 100, 0)}}, nullptr,
                   "Fatal error : Ostrel version too old to handle new.qpb"},
         CheckCase{"overlap", kAllPrograms, {{"a.qpb", Qpb(0x102, 1000, 0x1000)}, {"b.qpb", Qpb(0x102, 1000, 0x1400)}},
-                  nullptr, "Fatal error : binary download overlapping\nb.qpb overlaps a.qpb"}),
+                  nullptr, "Fatal error : binary download overlapping\nb.qpb overlaps a.qpb"},
+        CheckCase{"noRate", kAllPrograms, {}, [](ClassicSettings& s, const TempDir&) { s.rate = ""; },
+                  "Fatal error : the rate \"\" is not a number of bits per second (\"Rate\" in Ostrel.ini, or -r)"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
