@@ -70,7 +70,7 @@ int ClassicController::ExitCode() const {
 std::string ClassicController::Caption() const {
     std::string caption = productName_ + " V. " + productVersion_;
     if (remoteClient_) return caption + " - " + kRemoteCaption;
-    if (SimultaneousMode()) caption += " - " + std::to_string(simultaneousLeft_) + " simultaneous downloads...";
+    if (SimultaneousMode()) caption += " - " + std::to_string(simultaneousPorts_) + " simultaneous downloads...";
     return caption;
 }
 
@@ -87,6 +87,7 @@ void ClassicController::InitInstance() {
     if (!settings_.noBanner) view_.ShowBanner(productName_, productVersion_);
     view_.Open(Caption(), settings_.displayOnStartUp);
     manager_ = std::make_unique<ClassicDownloadManager>(events_, programDir_, moduleDir_);
+    if (TimeoutScale() > 1) manager_->SetTimings(ClassicTimings{}.widened(TimeoutScale()));
 
     if (effects_.simultaneous) {
         if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
@@ -99,7 +100,7 @@ void ClassicController::InitInstance() {
 // written to Dwl.trc and Exit.trc when the last one ends.
 void ClassicController::StartSimultaneous(int ports) {
     successMask_ = SuccessMask();
-    simultaneousLeft_ = ports;
+    simultaneousPorts_ = simultaneousLeft_ = ports;
     view_.SetCaption(Caption());
     for (int port = 1; port <= ports; ++port) {
         StartDownload("COM" + std::to_string(port), JobOrigin::Simultaneous);

@@ -148,6 +148,7 @@ private:
     RemoteEvents* remoteEvents_ = nullptr;
 
     std::optional<std::string> windowPort_;  // the port of the window's download
+    int simultaneousPorts_ = 0;  // "-C N"
     int simultaneousLeft_ = 0;
     SuccessMask successMask_;
     bool remoteClient_ = false;

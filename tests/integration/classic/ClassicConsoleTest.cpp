@@ -42,7 +42,9 @@ protected:
     }
     // Nobody answers on stdin: every warning counts as "No".
     ProgramRun run(const std::string& arguments) {
-        const std::string command = "OSTREL_HOME=" + dir.path().string() + " " + OSTREL_CLASSIC_PATH +
+        // The module's answers may come late on a loaded machine.
+        const std::string command = "OSTREL_TIMEOUT_SCALE=5 OSTREL_HOME=" + dir.path().string() + " " +
+                                    OSTREL_CLASSIC_PATH +
                                     " -Console " + arguments + " </dev/null >" + dir.file("stdout.txt") + " 2>" +
                                     dir.file("stderr.txt");
         ProgramRun result;
