@@ -163,7 +163,7 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
     } else if (const StartRefusal refusal = ValidateStart(job); refusal.code == code) {
         status = refusal.message;
     }
-    DownloadFinished({port, origin, code, status});
+    DownloadFinished({port, origin, code, status, 0, 0, {}});
 }
 
 void ClassicController::DownloadFinished(const ClassicJobEnd& end) {

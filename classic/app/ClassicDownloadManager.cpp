@@ -92,7 +92,7 @@ ClassicJobEnd ClassicDownloadManager::EndOf(Entry& entry) {
     entry.thread->wait();
     const ClassicJobView view = entry.thread->view();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - entry.started;
-    return {entry.port, entry.origin, view.errorCode, view.status, view.bytesSent, elapsed.count()};
+    return {entry.port, entry.origin, view.errorCode, view.status, view.bytesSent, elapsed.count(), view};
 }
 
 std::optional<ClassicJobEnd> ClassicDownloadManager::Collect(int jobId) {

@@ -61,6 +61,7 @@ struct ClassicJobEnd {
     std::string status;
     std::uint64_t bytesSent = 0;
     double elapsedSeconds = 0;
+    ClassicJobView last;  // the job's last visible state: flash, checksum, progress
 };
 
 // A running job as the window and the console show it.

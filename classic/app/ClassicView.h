@@ -18,7 +18,8 @@ public:
     void StoreInto(AppSettings&) final {}
     // Copies what the user edited on the pages into the settings.
     virtual void StoreInto(ClassicSettings&) {}
-    // A job ended: by default its status becomes the status line.
+    // A job ended: by default its status becomes the status line (the
+    // window also keeps its flash and checksum from end.last).
     virtual void ShowResult(const ClassicJobEnd& end) { ShowStatus(end.status); }
     // A remote client connected (true) or left: the Start button and the
     // download controls are disabled while one is connected.

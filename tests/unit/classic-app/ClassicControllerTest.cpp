@@ -4,6 +4,8 @@
 // answers, so each one runs until it is stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "classic/app/ClassicController.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/classic/ClassicTestLine.h"
@@ -164,6 +166,24 @@ TEST_F(ClassicControllerTest, ARemoteStartOnABusyPortAnswers2AndLeavesTheRunning
     c.StopRemoteDownload("COM4");
     c.RunUntilIdle(10);
     EXPECT_EQ(remote.ends, (std::vector<std::string>{"COM3 1", "COM4 1"}));
+}
+
+TEST_F(ClassicControllerTest, AWindowStartOnABusyPortCannotInitializeAndLeavesTheJobAlone) {
+    ClassicController& c = Start();
+    ASSERT_EQ(c.StartRemoteDownload("COM1", c.Settings().ToJob()), 0);
+    c.StartOrAbort();
+    EXPECT_FALSE(c.WindowDownloadRunning());
+    EXPECT_NE(std::find(view.log.begin(), view.log.end(),
+                        "message Could not initialize download\na download already runs on COM1"),
+              view.log.end());
+    const std::vector<ClassicJobDisplay> jobs = c.Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].port, "COM1");
+    EXPECT_TRUE(jobs[0].remote);
+    EXPECT_EQ(jobs[0].errorCode, 0);
+    c.StopRemoteDownload("COM1");
+    c.RunUntilIdle(10);
+    EXPECT_TRUE(c.Jobs().empty());
 }
 
 TEST_F(ClassicControllerTest, RemoteStartsAreRefusedWithTheCodesOfTheStartChecks) {
