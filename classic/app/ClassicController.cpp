@@ -294,6 +294,7 @@ void ClassicController::LeaveRemoteMode() {
 }
 
 std::int32_t ClassicController::StartRemoteDownload(const std::string& port, const ClassicJob& job) {
+    std::lock_guard lock(managerLock_);
     if (!manager_) return kJobNotCreated;
     remoteDownloadActive_ = true;
     ClassicJob remoteJob = job;
@@ -305,6 +306,7 @@ std::int32_t ClassicController::StartRemoteDownload(const std::string& port, con
 }
 
 void ClassicController::StopRemoteDownload(const std::string& port) {
+    std::lock_guard lock(managerLock_);
     if (manager_) manager_->Stop(port);
 }
 
@@ -320,11 +322,17 @@ std::vector<PortProgress> ClassicController::RunningProgress() const {
 void ClassicController::Shutdown(bool force) {
     if (shutDown_) return;
     if (!force && (windowPort_ || SimultaneousMode() || remoteClient_)) return;
-    if (force && manager_) {
+    // Jobs still running (a remote client's, after it left) are stopped and
+    // still reported, so that no end is lost.
+    if (manager_ && manager_->Count() > 0) {
         manager_->Stop(kAllPorts);
-        while (const std::optional<ClassicEvent> event = events_.Wait(0)) HandleEvent(*event);
+        while (manager_->Count() > 0)
+            if (const std::optional<ClassicEvent> event = events_.Wait(10)) HandleEvent(*event);
     }
-    manager_.reset();
+    {
+        std::lock_guard lock(managerLock_);
+        manager_.reset();
+    }
     view_.StoreInto(settings_);
     if (!console_ || commandLine_.Has(std::string(kSaveSettingsOption))) SaveSettings();
     view_.Close();

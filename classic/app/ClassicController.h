@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ public:
     // Saves the settings (window mode; the console only with
     // -SaveSettings) and closes the view. Does nothing while a window
     // download, a simultaneous run or a remote client is active, unless
-    // `force`: running jobs are then stopped and still reported.
+    // `force`. Jobs still running are stopped and still reported. The
+    // service's scheduler may call in until the manager is gone.
     void Shutdown(bool force = false);
     bool HasShutDown() const { return shutDown_; }
 
@@ -162,6 +164,8 @@ private:
     bool shutDown_ = false;
 
     EventQueue<ClassicEvent> events_;
+    // Held by the scheduler's calls and while the shutdown drops the manager.
+    std::mutex managerLock_;
     std::unique_ptr<ClassicDownloadManager> manager_;
 };
 

@@ -186,6 +186,17 @@ TEST_F(ClassicControllerTest, AWindowStartOnABusyPortCannotInitializeAndLeavesTh
     EXPECT_TRUE(c.Jobs().empty());
 }
 
+TEST_F(ClassicControllerTest, TheShutdownStopsAndReportsAJobTheLeavingClientLeftRunning) {
+    ClassicController& c = Start();
+    c.EnterRemoteMode();
+    ASSERT_EQ(c.StartRemoteDownload("COM2", c.Settings().ToJob()), 0);
+    c.LeaveRemoteMode();
+    c.Shutdown();
+    EXPECT_TRUE(c.HasShutDown());
+    EXPECT_NE(std::find(view.log.begin(), view.log.end(), "status Process aborted by user"), view.log.end());
+    EXPECT_EQ(c.StartRemoteDownload("COM2", c.Settings().ToJob()), 3);  // no manager any more
+}
+
 TEST_F(ClassicControllerTest, RemoteStartsAreRefusedWithTheCodesOfTheStartChecks) {
     ClassicController& c = Start();
     work.write("a.bin", "a");
