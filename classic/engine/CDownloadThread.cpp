@@ -6,7 +6,6 @@
 
 #include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicJobSequence.h"
-#include "classic/engine/ClassicPortName.h"
 #include "core/Diagnostics.h"
 #include "serial/SerialLineFactory.h"
 #include "settings/PortMap.h"
@@ -20,6 +19,20 @@ std::string ExecutableDirectory() {
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string(".") : path.parent_path().string();
+}
+
+// The number of a port named "COM", "Com" or "com" and digits.
+std::optional<int> PortNumber(const std::string& name) {
+    if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "Com") != 0 &&
+                            name.compare(0, 3, "com") != 0)) {
+        return std::nullopt;
+    }
+    int number = 0;
+    for (std::size_t i = 3; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || number > 100000) return std::nullopt;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number;
 }
 
 }  // namespace
@@ -60,13 +73,14 @@ void CDownloadThread::run() {
     state_.setStatus("Initialize protocol");
     if (owner_) owner_->refresh(*this);
     CClassicPort port(lineFactory_(job_.portName), stop_, timings_);
+    port.onWritten([this](std::size_t count) { state_.addBytesSent(count); });
     ClassicSession session{job_, facts, port, timings_, state_};
     const SequenceHooks hooks{
         [this] {
             if (owner_) owner_->refresh(*this);
         },
         [this] {
-            if (const auto number = PortNumberOf(job_.portName); number && owner_) owner_->flashInformation(*this, *number);
+            if (const auto number = PortNumber(job_.portName); number && owner_) owner_->flashInformation(*this, *number);
         }};
     bool succeeded = false;
     if (!port.open(kBootRate)) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "settings/PortMap.h"
+
 namespace ostrel::classic {
 namespace {
 
@@ -58,8 +60,8 @@ DdeRecord EmptyRecord(std::uint8_t code, std::size_t length) {
 std::vector<DdeRecord> ProgressRecords(const std::vector<PortProgress>& running) {
     std::vector<std::pair<int, int>> pairs;
     for (const PortProgress& entry : running) {
-        const auto port = PortNumberOf(entry.port);
-        if (port && *port <= 255) pairs.emplace_back(*port, std::clamp(entry.percent, 0, 100));
+        const int port = PortNumberOf(entry.port);
+        if (port > 0 && port <= 255) pairs.emplace_back(port, std::clamp(entry.percent, 0, 100));
     }
     std::vector<DdeRecord> records;
     std::size_t next = 0;
@@ -119,6 +121,8 @@ std::optional<std::pair<int, std::int32_t>> ParseDwlOver(std::span<const std::ui
     if (record.size() < kDwlOverLength) return std::nullopt;
     return std::pair{static_cast<int>(record[kPortAt]), static_cast<std::int32_t>(Get32(record, kPortAt + 1))};
 }
+
+std::string PortNameOf(int port) { return "COM" + std::to_string(port); }
 
 std::vector<std::string> NameList(const std::string& field) {
     std::vector<std::string> names;

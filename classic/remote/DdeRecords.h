@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "classic/engine/ClassicPortName.h"
 #include "classic/remote/RemoteHost.h"
 
 namespace ostrel::classic {
@@ -60,7 +59,7 @@ DdeRecord EmptyRecord(std::uint8_t code, std::size_t length);
 
 // The "progress" records of running downloads: at most 64 (port, percent)
 // pairs each, so more downloads take several records, in the given order.
-// Names that are not "COM"/"Com"/"com" + a number up to 255 are left out.
+// Ports without a number from 1 to 255 ("COM3") are left out.
 // Always at least one record (count 0 when nothing runs).
 std::vector<DdeRecord> ProgressRecords(const std::vector<PortProgress>& running);
 DdeRecord DwlOverRecord(int port, std::int32_t code);
@@ -74,6 +73,9 @@ std::optional<SetOptionsRecord> ParseSetOptions(std::span<const std::uint8_t> re
 std::optional<int> ParsePortCommand(std::span<const std::uint8_t> record);
 // The (port, code) of a "dwlover" record; nullopt when short.
 std::optional<std::pair<int, std::int32_t>> ParseDwlOver(std::span<const std::uint8_t> record);
+
+// "COM" + the number.
+std::string PortNameOf(int port);
 
 // The names of a list field: each name followed by '|' counts, text after
 // the last '|' is ignored.

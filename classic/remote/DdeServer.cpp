@@ -1,6 +1,7 @@
 #include "classic/remote/DdeServer.h"
 
 #include "classic/remote/DdeNames.h"
+#include "settings/PortMap.h"
 
 namespace ostrel::classic {
 namespace {
@@ -71,16 +72,16 @@ void DdeServer::PublishProgress() {
 }
 
 void DdeServer::DownloadEnded(const std::string& port, std::int32_t code) {
-    const auto number = PortNumberOf(port);
-    if (!remoteDownload_ || !number) return;
+    const int number = PortNumberOf(port);
+    if (!remoteDownload_ || number <= 0) return;
     Log(port + " ended [" + std::to_string(code) + "]");
-    scheduler_.Queue(DwlOverRecord(*number, code), kEndOfDownloadCommand);
+    scheduler_.Queue(DwlOverRecord(number, code), kEndOfDownloadCommand);
 }
 
 void DdeServer::FlashInfoFound(const std::string& port, const std::string& flashName, std::uint32_t sizeKb) {
-    const auto number = PortNumberOf(port);
-    if (!remoteDownload_ || !number) return;
-    DdeRecord record = FlashInfosRecord(*number, flashName, sizeKb);
+    const int number = PortNumberOf(port);
+    if (!remoteDownload_ || number <= 0) return;
+    DdeRecord record = FlashInfosRecord(number, flashName, sizeKb);
     outlet_.PostToMain([this, record] { Publish(kFlashInfosItem, record); });
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "settings/PortMap.h"
+
 namespace ostrel::classic {
 namespace {
 
@@ -68,7 +70,7 @@ std::vector<std::string> RemoteOptionTable::Ports() const {
     {
         std::lock_guard lock(mutex_);
         for (const auto& [port, job] : jobs_) {
-            if (port != kDefaultPort) numbered.emplace_back(PortNumberOf(port).value_or(0), port);
+            if (port != kDefaultPort) numbered.emplace_back(PortNumberOf(port), port);
         }
     }
     std::sort(numbered.begin(), numbered.end());

@@ -123,14 +123,5 @@ TEST(DdeRecords, OnlyNamesFollowedByABarCount) {
     for (const auto& [field, names] : cases) EXPECT_EQ(NameList(field), names) << field;
 }
 
-TEST(DdeRecords, PortNumbers) {
-    const std::vector<std::pair<std::string, std::optional<int>>> cases{
-        {"COM1", 1}, {"Com12", 12}, {"com255", 255}, {"COM", std::nullopt}, {"cOM1", std::nullopt},
-        {"COM1a", std::nullopt}, {"/dev/ttyS0", std::nullopt}, {"COM-1", std::nullopt},
-    };
-    for (const auto& [name, number] : cases) EXPECT_EQ(PortNumberOf(name), number) << name;
-    EXPECT_EQ(PortNameOf(255), "COM255");
-}
-
 }  // namespace
 }  // namespace ostrel::classic
