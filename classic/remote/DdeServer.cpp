@@ -36,21 +36,20 @@ bool DdeServer::Connect(const std::string& client) {
     return true;
 }
 
+bool DdeServer::Disconnect(const std::string& client) { return Release(client, " disconnected"); }
+
+void DdeServer::ClientLeft(const std::string& client) { Release(client, " left the bus"); }
+
 // The scheduler stops before the mark is cleared: a start it was executing
 // would set the mark again.
-bool DdeServer::Disconnect(const std::string& client) {
+bool DdeServer::Release(const std::string& client, const char* how) {
     if (!Connected() || client != client_) return false;
     client_.clear();
     scheduler_.Stop();
     remoteDownload_ = false;
     host_.LeaveRemoteMode();
-    Log("client " + client + " disconnected");
+    Log("client " + client + how);
     return true;
-}
-
-void DdeServer::ClientLeft(const std::string& client) {
-    if (Connected() && client == client_) Log("client " + client + " left the bus");
-    Disconnect(client);
 }
 
 bool DdeServer::Poke(const std::string& client, const std::string& item, std::span<const std::uint8_t> record) {

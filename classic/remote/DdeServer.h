@@ -66,6 +66,8 @@ private:
     void StopDownload(const DdeRecord& stopdwl) override;
     void EndOfDownload(const DdeRecord& dwlover) override;
     // Main thread: keeps the record for requests and advises it.
+    // Ends the client's connection; `how` ends its event line.
+    bool Release(const std::string& client, const char* how);
     void Publish(const std::string& item, DdeRecord record);
     void Log(const std::string& line) const;
 

@@ -24,7 +24,8 @@ namespace {
 
 using namespace ostrel::classic;
 
-void Line(const std::string& text) { std::cerr << "remote: " << text << std::endl; }
+// Lines come from several threads: each is written whole, at once.
+void Line(const std::string& text) { std::cerr << ("remote: " + text + "\n") << std::flush; }
 
 class JobsHost : public RemoteHost, public ClassicJobObserver {
 public:

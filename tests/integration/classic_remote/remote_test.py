@@ -4,6 +4,7 @@ service runs in classic_remote_test_host, which runs real classic jobs on the
 ports of its port map. Each class runs under its own dbus-run-session (see
 CMakeLists.txt)."""
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -22,6 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "automation"))
 from harness import LIMIT, Sim, poll  # noqa: E402
 
 HOST = os.environ["OSTREL_REMOTE_HOST"]
+CLASSIC_PROGRAM = os.environ["OSTREL_CLASSIC"]
 ROOT = os.path.join(HERE, "..", "..", "..")
 TREE_XML = os.path.join(ROOT, "classic", "remote", "introspection", "ostrel-dde.xml")
 EXAMPLE = os.path.join(ROOT, "examples", "classic_remote.py")
@@ -88,16 +90,15 @@ def qpb(payload_size, address, version=0x102):
 # --- the pieces a test runs --------------------------------------------------
 
 class Home:
-    """A module directory: the RAM downloader stand-ins, the job files, the
-    port map."""
+    """A module directory: the RAM downloader stand-ins, the port map; the
+    job files below it."""
 
     def __init__(self):
         self.path = tempfile.mkdtemp(prefix="classic-remote-")
-        self.programs = self.sub("programs")
         self.files = self.sub("files")
         self.out = self.sub("out")
         for cpu in (1, 2, 3):
-            self.write(os.path.join(self.programs, "dwlcpu%d.bin" % cpu), b"classic RAM downloader stand-in %d" % cpu)
+            self.write(os.path.join(self.path, "dwlcpu%d.bin" % cpu), b"classic RAM downloader stand-in %d" % cpu)
 
     def sub(self, name):
         path = os.path.join(self.path, name)
@@ -131,7 +132,7 @@ class Host:
     def __init__(self, home, env=None, hold=False):
         self.errors_path = os.path.join(home.path, "host-%d.err" % time.monotonic_ns())
         environment = dict(os.environ, OSTREL_HOME=home.path, **(env or {}))
-        command = [HOST, "--programs", home.programs, "--progress-ms", "100"]
+        command = [HOST, "--programs", home.path, "--progress-ms", "100"]
         if hold:
             command = ["sh", "-c", 'read go; exec "$0" "$@"', *command]
         with open(self.errors_path, "w") as errors:
@@ -158,6 +159,21 @@ class Host:
                 self.process.wait()
         self.process.stdin.close()
         self.process.stdout.close()
+
+
+class ServingProgram(Host):
+    """ostrel-classic -Console -Serve in `home`, without a display, with the
+    test time limits widened; its name is found on the bus."""
+
+    def __init__(self, home, connection):
+        self.errors_path = os.path.join(home.path, "serve-%d.err" % time.monotonic_ns())
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        environment.update(OSTREL_HOME=home.path, OSTREL_TIMEOUT_SCALE="5")
+        with open(self.errors_path, "w") as errors:
+            self.process = subprocess.Popen([CLASSIC_PROGRAM, "-Console", "-Serve"], env=environment,
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors, text=True)
+        self.name = PREFIX + str(self.process.pid)
+        poll(lambda: connection.name_has_owner(self.name), "ostrel-classic's service on the bus")
 
 
 def pump():
@@ -220,6 +236,14 @@ class Case(unittest.TestCase):
         client = Client(name)
         self.addCleanup(client.close)
         return client
+
+    def serving(self):
+        """ostrel-classic -Console -Serve, and a connection that watches it."""
+        watcher = dbus.SessionBus(private=True)
+        self.addCleanup(watcher.close)
+        program = ServingProgram(self.home, watcher)
+        self.addCleanup(program.close)
+        return program, watcher
 
     def sim(self, modules, extra=()):
         sim = Sim(self.home.out, modules, personality=CLASSIC, extra=extra)
@@ -398,11 +422,43 @@ class InstancesTest(Case):
             self.assertEqual(host.errors().count("Fatal error in DDE initialization"), 1)
 
 
+class ServeTest(Case):
+    def test_the_headless_program_runs_remote_jobs_until_a_signal(self):
+        sim = self.sim([["--flash-name", FLASH_NAME]])
+        self.home.file("fw.bin", pattern(6000))
+        self.home.file("a.qpb", qpb(1000, 0x1000))
+        program, watcher = self.serving()
+        client = self.client(program.name)
+        self.assertTrue(client.connect())
+        self.assertTrue(client.poke("setopt", setopt(1, self.home.files, "fw.bin|")))
+        self.assertTrue(client.poke("setopt", setopt(2, self.home.files, "a.qpb|a.qpb|")))
+        self.assertTrue(client.poke("startdwl", port_command(2)))
+        self.assertTrue(client.poke("startdwl", port_command(1)))
+        client.wait_for("dwlover", dwlover(2, 121))
+        client.wait_for("dwlover", dwlover(1, 0))
+        self.assertEqual(client.records("flashinfos"), [flashinfos(1, FLASH_NAME, 4096)])
+        client.root.Disconnect()
+        sim.close()
+        self.assertEqual(self.home.flash(0)[:6000], pattern(6000))
+
+        program.process.send_signal(signal.SIGTERM)
+        self.assertEqual(program.process.wait(LIMIT), 0)
+        self.assertFalse(watcher.name_has_owner(program.name))
+        # The view's own lines may come between: the event lines are found
+        # wherever they start.
+        events = re.findall(r"ostrel-classic: remote: ([^\n]*)", program.errors())
+        self.assertEqual(events[1:-1], ["options stored for COM1", "options stored for COM2",
+                                        "start on COM2 refused [121]", "start on COM1", "COM1 ended [0]"])
+        self.assertRegex(events[0], r"^client :[\d.]+ connected$")
+        self.assertRegex(events[-1], r"^client :[\d.]+ disconnected$")
+
+
 class ExampleTest(Case):
     def test_the_example_client_downloads_and_prints_the_decoded_records(self):
-        self.sim([["--flash-name", FLASH_NAME]])
-        self.home.file("fw.bin", pattern(6000))
-        host = self.host()
+        # At the line's real pace the job outlasts a progress period or two.
+        self.sim([["--flash-name", FLASH_NAME, "--line-rate"]])
+        self.home.file("fw.bin", pattern(48 * 1024))
+        host, _ = self.serving()
         result = subprocess.run(["/usr/bin/python3", EXAMPLE, "--pid", str(host.process.pid), "--port", "1",
                                  "--directory", self.home.files, "--binaries", "fw.bin"],
                                 capture_output=True, text=True, timeout=LIMIT)
