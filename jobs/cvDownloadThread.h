@@ -22,6 +22,9 @@
 namespace ostrel {
 
 class cvTargetLink;
+class FlashVerifier;
+class JobBootEnvironment;
+class JobStepReporter;
 class StatusReporter;
 
 class cvDownloadThread : public CThread {
@@ -85,6 +88,8 @@ protected:
 
 private:
     void RunJob(StatusReporter& reporter);
+    void ReadFlashBack(cvTargetLink& link, JobBootEnvironment& environment, JobStepReporter& steps,
+                       FlashVerifier& verifier);
     void WaitForRelease();
 
     JobEventSink& events_;

@@ -76,6 +76,7 @@ const Key kKeys[] = {
     {kAdvanced, "Disable Warning", &AppSettings::disableWarnings},
     {kAdvanced, "Try Number", &AppSettings::tryNumber},
     {kAdvanced, "Restrict Download Place", &AppSettings::restrictDownloadPlace},
+    {kAdvanced, "Verify after download", &AppSettings::verify},
 };
 
 // Hexadecimal, an optional "0x" accepted; 0 when it does not parse.

@@ -34,6 +34,7 @@ struct ModuleConfig {
     bool lineRate = false;
     bool silentModemLines = false;  // never notify the modem lines
     std::vector<FaultRule> faults;
+    bool corruptLowestBit = false;  // corruptions flip bit 0, not a random bit
     // Options that a personality registered, by name without "--"; each
     // occurrence adds a value ("" for an option without one).
     std::map<std::string, std::vector<std::string>> settings;
