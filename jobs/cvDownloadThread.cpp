@@ -275,7 +275,10 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     FlashVerifier verifier(job_->port, steps.WrittenImages());
     if (job_->verify) verifier.checkValues(commands, steps);
     commands.execute(cvCodeCommand(kCommandJobDone));
-    if (job_->verify && verifier.needsReadBack()) ReadFlashBack(link, environment, steps, verifier);
+    if (job_->verify) {
+        if (verifier.needsReadBack()) ReadFlashBack(link, environment, steps, verifier);
+        reporter.SetStatus("Flash verified");
+    }
     if (job_->waitReset) {
         reporter.SetStatus("Waiting for target reset...");
         PauseJob(link, job_->resetDelay > 0 ? job_->resetDelay : kDefaultResetDelayMs);
