@@ -76,6 +76,11 @@ const Key kKeys[] = {
     {kAdvanced, "Disable Warning", &AppSettings::disableWarnings},
     {kAdvanced, "Try Number", &AppSettings::tryNumber},
     {kAdvanced, "Restrict Download Place", &AppSettings::restrictDownloadPlace},
+};
+
+// Flags this program added to the file: written only when on, so that the
+// file of a user who never turns them on keeps its usual keys alone.
+const Key kAddedFlags[] = {
     {kAdvanced, "Verify after download", &AppSettings::verify},
 };
 
@@ -173,6 +178,7 @@ bool AppSettings::Load(const std::string& path) {
     if (!ini.ReadFile()) return false;
     ReadKey(ini, kWorkingDirKey, *this);
     for (const Key& key : kKeys) ReadKey(ini, key, *this);
+    for (const Key& key : kAddedFlags) ReadKey(ini, key, *this);
     for (const ListKey& key : kListKeys) ReadList(ini, key, this->*key.field);
     if (tryNumber == 0) tryNumber = 20;
     if (restrictDownloadPlace) downloadPlace = kPlaceInternalRam;
@@ -185,6 +191,9 @@ bool AppSettings::Save(const std::string& path, std::string* error) const {
     WriteKey(ini, kWorkingDirKey, *this);
     for (const ListKey& key : kListKeys) WriteList(ini, key, this->*key.field);
     for (const Key& key : kKeys) WriteKey(ini, key, *this);
+    for (const Key& key : kAddedFlags) {
+        if (this->*std::get<bool AppSettings::*>(key.field)) WriteKey(ini, key, *this);
+    }
     if (ini.WriteFile()) return true;
     if (error) *error = ini.LastError();
     return false;

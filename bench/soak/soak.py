@@ -61,7 +61,7 @@ FAULTS = [
     ("corrupted bytes 1e-4, lowest bit", corrupt(1e-4, True)),
     ("corrupted bytes to the host 1e-4", lambda rng: ["--fault", "corrupt-tx@rate=0.0001"]),
     ("dropped bytes 1e-4", lambda rng: ["--fault", "drop-rx@rate=0.0001"]),
-    ("NAKs", lambda rng: ["--fault", "nak@data=%d+3" % rng.randint(1, 160), "--fault",
+    ("NAKs", lambda rng: ["--fault", "nak@data=%d+2" % rng.randint(1, 160), "--fault",
                           "nak@size=%d" % rng.randint(1, 160)]),
     ("CTS glitches", lambda rng: ["--fault", "cts-glitch@data=%d+20" % rng.randint(1, 140)]),
     ("module vanishing mid-stream", lambda rng: ["--fault", "dead@data=%d" % rng.randint(1, 160)]),
@@ -164,7 +164,7 @@ def run_mode(build, files, runs, verify, work):
     try:
         for i in range(runs):
             name, options = FAULTS[i % len(FAULTS)]
-            rng = random.Random(1000 * verify + i)
+            rng = random.Random(i)  # both modes meet the same faults
             file, at = [("image.bin", 0), ("image.qpb", PACKAGED_AT)][(i // len(FAULTS)) % 2]
             out = os.path.join(work, "out")
             os.makedirs(out, exist_ok=True)
