@@ -73,7 +73,7 @@ def main():
             f.write("[Ports]\n" + "".join("COM%d=%s\n" % (p, url_of.get(p) or closed_port_url())
                                           for p in range(1, PORTS + 1)))
         with open(os.path.join(work, "Ostrel.ini"), "w") as f:
-            f.write("[Advanced]\nTry Number=2\n")
+            f.write("[Download]\nRate=115200\n[Advanced]\nTry Number=2\n")
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["OSTREL_HOME"] = work
         started = time.monotonic()
@@ -117,6 +117,7 @@ def main():
             lines.append("| COM%d | %s | %s | `%s` |" % (port, what, result.get("code", "-"), result.get("line", "-")))
         if problems:
             lines += ["", "Problems:", ""] + ["- " + p for p in problems]
+            lines += ["", "```", run.stderr[-3000:], "```"]
         text = "\n".join(lines) + "\n"
         with open(args.output, "a") as f:
             f.write(text)

@@ -80,6 +80,20 @@ protected:
     }
     std::string Output(const std::string& name) const { return test::TempDir::read(out_.file(name)); }
 
+    // The JSON Lines of a -Json run, each an object.
+    static std::vector<QJsonObject> JsonEvents(const std::string& output) {
+        std::vector<QJsonObject> events;
+        for (const QByteArray& line : QByteArray::fromStdString(output).split('\n')) {
+            if (line.isEmpty()) continue;
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+            EXPECT_TRUE(document.isObject()) << line.toStdString();
+            events.push_back(document.object());
+        }
+        return events;
+    }
+
     test::TempDir home_{"download-home"};
     test::TempDir out_{"download-out"};
 };
@@ -220,15 +234,7 @@ TEST_F(DownloadRunTest, JsonEventsOfASimultaneousRunParseAndAddUp) {
     args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
     auto run = Start(args);
     EXPECT_EQ(run.finish(), 1);
-    std::vector<QJsonObject> events;
-    for (const QByteArray& line : QByteArray::fromStdString(run.output()).split('\n')) {
-        if (line.isEmpty()) continue;
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
-        ASSERT_TRUE(document.isObject()) << line.toStdString();
-        events.push_back(document.object());
-    }
+    const std::vector<QJsonObject> events = JsonEvents(run.output());
     ASSERT_FALSE(events.empty());
     std::map<std::string, std::vector<QJsonObject>> byKind;
     for (const QJsonObject& event : events) byKind[event["event"].toString().toStdString()].push_back(event);
@@ -258,6 +264,64 @@ TEST_F(DownloadRunTest, JsonEventsOfASimultaneousRunParseAndAddUp) {
     EXPECT_EQ(summary["ports"].toInt(), 4);
     EXPECT_EQ(summary["succeeded"].toInt(), 3);
     EXPECT_EQ(summary["failed"].toInt(), 1);
+}
+
+// 64 ports at once, 8 of them failing each its own way (nothing listening,
+// a module that vanishes mid-stream, a line that corrupts every data frame,
+// a flash too small for the file, a refused rate, a refused hello, a flash
+// write error, a boot ROM that never wakes): the other 56 end with success
+// and the expected flash.
+TEST_F(DownloadRunTest, SixtyFourPortsWithEightFailingLeaveTheOthersUnaffected) {
+    constexpr int kPorts = 64;
+    constexpr int kUnheard = 5;
+    const std::map<int, std::vector<std::string>> failing{
+        {kUnheard, {}},
+        {12, {"--fault", "dead@data=20"}},
+        {19, {"--fault", "corrupt-rx@data=3+*"}},
+        {26, {"--flash-size", "32K"}},
+        {33, {"--reply", "0x51=cantdo"}},
+        {40, {"--refuse-hello"}},
+        {47, {"--fault", "store-fail@data=2"}},
+        {54, {"--rom-never-wakes"}}};
+    std::vector<int> served;
+    std::vector<std::vector<std::string>> perModule;
+    for (int port = 1; port <= kPorts; ++port) {
+        if (port == kUnheard) continue;
+        served.push_back(port);
+        const auto f = failing.find(port);
+        perModule.push_back(f == failing.end() ? std::vector<std::string>{} : f->second);
+    }
+    test::SimProcess sim(Modules(served.size(), perModule));
+    std::vector<std::string> targets(kPorts);
+    for (std::size_t i = 0; i < served.size(); ++i) targets[served[i] - 1] = sim.url(i);
+    {
+        const WatchedPort closed;  // its address, with nothing listening once it is gone
+        targets[kUnheard - 1] = closed.url();
+    }
+    MapPorts(targets);
+    home_.write("Ostrel.ini", "[Download]\nRate=115200\n[Advanced]\nTry Number=2\n");
+    std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-C", std::to_string(kPorts), "-Json"};
+    args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
+    auto run = Start(args);
+    EXPECT_EQ(run.finish(), 1) << run.errors();
+    sim.stop();
+
+    std::map<int, QJsonObject> results;
+    for (const QJsonObject& event : JsonEvents(run.output())) {
+        if (event["event"].toString() == "result") results[event["port"].toString().mid(3).toInt()] = event;
+    }
+    ASSERT_EQ(results.size(), static_cast<std::size_t>(kPorts));
+    const std::string expected = ExpectedFlash(256 * 1024);
+    for (std::size_t i = 0; i < served.size(); ++i) {
+        const int port = served[i];
+        if (failing.count(port) != 0) continue;
+        SCOPED_TRACE("COM" + std::to_string(port));
+        EXPECT_EQ(results[port]["code"].toInt(), 0) << results[port]["line"].toString().toStdString();
+        EXPECT_TRUE(Output("module" + std::to_string(i) + ".flash.bin") == expected);
+    }
+    for (const auto& [port, options] : failing) {
+        EXPECT_NE(results[port]["code"].toInt(), 0) << "COM" << port;
+    }
 }
 
 // The program's stderr on a pseudo-terminal of 70 columns that shrinks to 50
