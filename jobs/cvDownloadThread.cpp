@@ -275,7 +275,7 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     FlashVerifier verifier(job_->port, steps.WrittenImages());
     if (job_->verify) verifier.checkValues(commands, steps);
     commands.execute(cvCodeCommand(kCommandJobDone));
-    if (job_->verify) {
+    if (job_->verify && !steps.WrittenImages().empty()) {
         if (verifier.needsReadBack()) ReadFlashBack(link, environment, steps, verifier);
         reporter.SetStatus("Flash verified");
     }

@@ -708,17 +708,23 @@ TEST_F(VerifyRunTest, ACheckValueThatDiffersIsFollowedByAReadBack) {
 
 TEST_F(VerifyRunTest, ACleanDownloadIsProvenByCheckValueOrReadBack) {
     struct Case {
+        const char* what;
         const char* file;
-        bool checkValue;  // proven by GET_FWCKSUM, without a read-back
+        std::vector<std::string> moduleOptions;
+        bool asked;     // GET_FWCKSUM was sent
+        bool readBack;  // the region was read back
     };
-    for (const Case& c : {Case{"image.bin", false}, Case{"checked.qpb", true}}) {
-        SCOPED_TRACE(c.file);
-        const Run run = Download(c.file, {}, {"-COM", "COM1", "-Verify"});
+    for (const Case& c : {Case{"raw binary", "image.bin", {}, false, true},
+                          Case{"check value", "checked.qpb", {}, true, false},
+                          Case{"module without GET_FWCKSUM", "checked.qpb", {"--reply", "0x33=cantdo"}, true, true}}) {
+        SCOPED_TRACE(c.what);
+        const Run run = Download(c.file, c.moduleOptions, {"-COM", "COM1", "-Verify"});
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_NE(run.errors.find("[ERR 000000@01] Process successful ("), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("[ERR 000000@01] Process successful (Flash verified)"), std::string::npos)
+            << run.errors;
         EXPECT_FALSE(FirstDifference(run, 0));
-        EXPECT_EQ(run.commands.find("33 GET_FWCKSUM") != std::string::npos, c.checkValue) << run.commands;
-        EXPECT_EQ(run.commands.find("60 UPLOAD") != std::string::npos, !c.checkValue) << run.commands;
+        EXPECT_EQ(run.commands.find("33 GET_FWCKSUM") != std::string::npos, c.asked) << run.commands;
+        EXPECT_EQ(run.commands.find("60 UPLOAD") != std::string::npos, c.readBack) << run.commands;
     }
 }
 
