@@ -304,6 +304,7 @@ void cvDownloadThread::ReadFlashBack(cvTargetLink& link, JobBootEnvironment& env
     JobSession session{link, commands, *job_, *variables_, steps.Reporter(), steps, environment.timeouts()};
     services_.readBack(session, verifier);
     commands.execute(cvCodeCommand(kCommandJobDone));
+    verifier.requireProven();
 }
 
 // After success the port and the target's session stay open until the

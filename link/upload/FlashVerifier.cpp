@@ -99,18 +99,34 @@ void FlashVerifier::checkValues(cvCommandChannel& channel, StepReporter& reporte
 }
 
 void FlashVerifier::readBack(const UploadLink& target, UploadTimeouts timeouts) {
-    for (const WrittenImage& image : unproven_) compare(target, image, timeouts);
+    for (const WrittenImage& image : unproven_) {
+        std::optional<std::string> difference = compare(target, image, timeouts);
+        if (difference && !difference_) difference_ = std::move(difference);
+    }
     unproven_.clear();
 }
 
-void FlashVerifier::compare(const UploadLink& target, const WrittenImage& image, UploadTimeouts timeouts) {
+void FlashVerifier::requireProven() const {
+    if (difference_) throw cvVerifyException(*difference_);
+}
+
+// Reads the whole region, so that the uploader ends its transfer, and names
+// the first difference and how many bytes differ.
+std::optional<std::string> FlashVerifier::compare(const UploadLink& target, const WrittenImage& image,
+                                                  UploadTimeouts timeouts) {
     target.reporter.setDetail("Verifying " + image.name);
     ImageReader file(image);
     std::vector<std::uint8_t> expected;
     std::uint32_t offset = 0;
-    auto differs = [&](std::uint32_t at, const std::string& what) {
-        throw cvVerifyException(port_ + ": the flash differs from " + image.name + " at " +
-                                Hex(image.address + at, 8) + " (" + what + ")");
+    std::optional<std::uint32_t> first;
+    std::string what;
+    std::uint64_t count = 0;
+    auto note = [&](std::uint32_t at, std::string text) {
+        if (!first) {
+            first = at;
+            what = std::move(text);
+        }
+        ++count;
     };
     const std::uint64_t read = ReadRegion(
         target, {image.address, image.size},
@@ -118,18 +134,20 @@ void FlashVerifier::compare(const UploadLink& target, const WrittenImage& image,
             expected.resize(size);
             const std::size_t got = file.read(expected.data(), size);
             for (std::size_t i = 0; i < size; ++i) {
-                if (i >= got) differs(offset + static_cast<std::uint32_t>(i), "past the end of the file");
-                if (data[i] != expected[i]) {
-                    differs(offset + static_cast<std::uint32_t>(i),
-                            "flash " + Hex(data[i], 2) + ", file " + Hex(expected[i], 2));
-                }
+                const std::uint32_t at = offset + static_cast<std::uint32_t>(i);
+                if (i >= got) note(at, "past the end of the file");
+                else if (data[i] != expected[i]) note(at, "flash " + Hex(data[i], 2) + ", file " + Hex(expected[i], 2));
             }
             offset += static_cast<std::uint32_t>(size);
         },
         timeouts);
-    if (read < image.size) differs(static_cast<std::uint32_t>(read), "the module returned only " +
-                                                                      std::to_string(read) + " of " +
-                                                                      std::to_string(image.size) + " bytes");
+    if (read < image.size) {
+        note(static_cast<std::uint32_t>(read),
+             "the module returned only " + std::to_string(read) + " of " + std::to_string(image.size) + " bytes");
+    }
+    if (!first) return std::nullopt;
+    return port_ + ": the flash differs from " + image.name + " at " + Hex(image.address + *first, 8) + " (" + what +
+           "; " + std::to_string(count) + (count == 1 ? " byte differs)" : " bytes differ)");
 }
 
 }  // namespace ostrel

@@ -7,8 +7,10 @@
 //   FlashVerifier verifier("COM1", steps.WrittenImages());
 //   verifier.checkValues(channel, reporter);      // downloader running
 //   if (verifier.needsReadBack()) verifier.readBack(target, timeouts);  // uploader running
+//   verifier.requireProven();
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,16 +32,21 @@ public:
 
     bool needsReadBack() const { return !unproven_.empty(); }
 
-    // Reads every unproven region and compares it with its file; the first
-    // difference, or a region the module returns short, raises
-    // cvVerifyException naming the port, the file and the address.
+    // Reads every unproven region whole and compares it with its file,
+    // noting the first image that differs or comes back short.
     void readBack(const UploadLink& target, UploadTimeouts timeouts = {});
 
+    // Raises cvVerifyException naming the port, the file, the first
+    // differing address and how many bytes differ, when the read-back found
+    // a difference.
+    void requireProven() const;
+
 private:
-    void compare(const UploadLink& target, const WrittenImage& image, UploadTimeouts timeouts);
+    std::optional<std::string> compare(const UploadLink& target, const WrittenImage& image, UploadTimeouts timeouts);
 
     std::string port_;
     std::vector<WrittenImage> unproven_;
+    std::optional<std::string> difference_;
 };
 
 }  // namespace ostrel
