@@ -91,6 +91,7 @@ CommandLineEffects ApplyCommandLine(const CommandLineParser& cmd, AppSettings& s
     flag("-Reset", settings.reset);
     flag("-EraseAll", settings.eraseWholeFlash);
     flag("-EraseObj", settings.eraseObjects);
+    flag("-Verify", settings.verify);
     if (cmd.Has("-C")) {
         effects.simultaneous = true;
         const std::string count = cmd.Value("-C");

@@ -22,6 +22,8 @@ constexpr OptionSpec kOptions[] = {
     {"-Reset", Flag, "", Behaviour, "reset the module after the download"},
     {"-EraseAll", Flag, "", Erase, "erase the whole flash (calibration data is lost)"},
     {"-EraseObj", Flag, "", Erase, "erase the flash objects before downloading"},
+    {"-Verify", Flag, "", Behaviour,
+     "after the download, check or read back the flash and fail when it differs from the files (setting \"Verify after download\")"},
     {"-C", Decimal, "N", Ports, "download on COM1 to COMN at once and write Dwl.trc and Exit.trc"},
     {"-COM", Text, "PORT", Ports, "the port of a single download: COMn, a device path or rfc2217://host:port"},
     {"-FullPathFile", Text, "PATH", Files, "open a file by its path: its extension says which list it joins"},

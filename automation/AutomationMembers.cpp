@@ -43,6 +43,8 @@ QVariant StoreOptions(AppController& c, const Args& a) {
     o.reset = Int(a, 10) != 0;
     o.startAddress = Unsigned(a, 11);
     o.cpuFamily = FamilyOfAutomationCpuType(Unsigned(a, 12));
+    // No argument carries it: the server's "Verify after download" setting does.
+    o.verify = c.Settings().verify;
     if (a.size() > 15) {
         o.doNotSendTerminalData = Bool(a, 15);
         o.downloadPlace = Int(a, 16);

@@ -83,6 +83,8 @@ OSTREL_VERBOSE_EXCEPTION(cvNameCollisionParameterException, cvPackageEvalExcepti
 OSTREL_VERBOSE_EXCEPTION(cvPackageDefinedException, cvPackageEvalException, 154);
 
 OSTREL_VERBOSE_EXCEPTION(cvIOException, cvVerboseRuntimeException, 130);
+// The flash read back (or its check value) differs from the downloaded file.
+OSTREL_VERBOSE_EXCEPTION(cvVerifyException, cvVerboseRuntimeException, 97);
 
 class cvBootException : public cvVerboseRuntimeException {
 public:

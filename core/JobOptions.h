@@ -22,6 +22,7 @@ struct JobOptions {
     int downloadPlace = kPlaceFlash;
     bool doNotSendTerminalData = false;  // only uploaded images may be downloaded
     bool upload = false;                 // read memory back instead
+    bool verify = false;                 // prove afterwards that the flash holds the files
     bool uploadWhole = false;
     std::string uploadDirectory;
     std::string uploadFileName;

@@ -80,6 +80,7 @@ constexpr MessageRow kMessages[] = {
     {94, "Initialisation failed"},
     {95, "Unknown medium"},
     {96, "Unexpected answer from the target during initialisation"},
+    {97, "Verify error: the flash does not match the downloaded files"},
     {100, "Process may have failed"},
     {120, "QPB File : Ostrel cannot handle this version of .qpb file"},
     {121, "QPB File : Two files have the same download start address"},

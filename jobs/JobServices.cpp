@@ -2,6 +2,7 @@
 
 #include "core/JobContext.h"
 #include "link/steps/cvJobHost.h"
+#include "link/upload/FlashVerifier.h"
 #include "link/upload/MemoryUpload.h"
 #include "package/interp/ParameterSet.h"
 
@@ -40,12 +41,21 @@ void UploadJob(JobSession& session) {
                  session.timeouts.upload);
 }
 
+// As an upload job does: the target's variables first, then the regions.
+void ReadBack(JobSession& session, FlashVerifier& verifier) {
+    cvJobHost host(session.link, session.commands, session.steps, session.job, session.variables,
+                   session.timeouts.stream);
+    ReadTargetVariables(host, session.variables);
+    verifier.readBack({session.link, session.commands, session.steps}, session.timeouts.upload);
+}
+
 }  // namespace
 
 JobServices JobServices::Default() {
     JobServices services;
     services.makeHost = MakeJobHost;
     services.upload = UploadJob;
+    services.readBack = ReadBack;
     return services;
 }
 

@@ -12,6 +12,7 @@
 namespace ostrel {
 
 class cvCommandChannel;
+class FlashVerifier;
 class cvParameterSet;
 class cvTargetLink;
 class PackageHost;
@@ -37,6 +38,9 @@ struct JobServices {
     // The upload exchange of an upload job: reads the region and writes
     // the upload file.
     std::function<void(JobSession&)> upload;
+    // The read-back of a verification, once the uploader runs: compares
+    // the regions the verifier has left with their files.
+    std::function<void(JobSession&, FlashVerifier&)> readBack;
     // Asks the package's questions; null makes every question abort.
     PackagePrompts* prompts = nullptr;
     // Every time limit of the job's link, the boot's included.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "jobs/StatusReporter.h"
 #include "link/steps/StepReporter.h"
@@ -24,6 +25,11 @@ public:
     void stepDone(std::uint32_t step) override { Update(step); }
     void flashImageStarted() override { reporter_.SetPartialFlash(true); }
     void flashImageCompleted() override { reporter_.SetPartialFlash(false); }
+    void flashImageWritten(const WrittenImage& image) override { written_.push_back(image); }
+
+    // The flash images of the job so far, in download order.
+    const std::vector<WrittenImage>& WrittenImages() const { return written_; }
+    StatusReporter& Reporter() { return reporter_; }
 
 private:
     void Open(std::uint64_t total);
@@ -31,6 +37,7 @@ private:
 
     StatusReporter& reporter_;
     std::optional<ProgressScope> scope_;
+    std::vector<WrittenImage> written_;
 };
 
 }  // namespace ostrel

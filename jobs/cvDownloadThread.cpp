@@ -15,6 +15,7 @@
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/cvTargetLink.h"
 #include "link/port/cvSerialPort.h"
+#include "link/upload/FlashVerifier.h"
 #include "link/install/Installation.h"
 #include "package/archive/Sources.h"
 #include "package/bridge/BinaryFileHeaders.h"
@@ -260,14 +261,43 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     }
     cvPackageRunner(text, *variables_, &watched, services_.prompts).run();
 
+    FlashVerifier verifier(job_->port, steps.WrittenImages());
+    if (job_->verify) verifier.checkValues(commands, steps);
     link.port().beginPhase("reset");
     commands.execute(cvCodeCommand(kCommandJobDone));
+    if (job_->verify && !steps.WrittenImages().empty()) {
+        if (verifier.needsReadBack()) {
+            link.port().beginPhase("verify");
+            ReadFlashBack(link, environment, steps, verifier);
+        }
+        reporter.SetStatus("Flash verified");
+    }
     if (job_->waitReset) {
         reporter.SetStatus("Waiting for target reset...");
         PauseJob(link, job_->resetDelay > 0 ? job_->resetDelay : kDefaultResetDelayMs);
     }
     reporter.SetDetail(job_->guiMode ? "Download completed on " + LocalDateTime() : "");
     exitCode_ = 0;
+}
+
+// The reset sent the module back to its boot ROM: boot the uploader as an
+// upload job does, compare, and reset the module again. A module that cannot
+// be read back leaves the download unproven, which fails the job too.
+void cvDownloadThread::ReadFlashBack(cvTargetLink& link, JobBootEnvironment& environment, JobStepReporter& steps,
+                                     FlashVerifier& verifier) {
+    try {
+        bootAndInstall(link, *job_, true, environment);
+    } catch (const cvBootException& e) {
+        throw cvVerifyException(job_->port + ": the flash cannot be read back: " + e.message());
+    }
+    cvCommandChannel commands(link, &steps, environment.timeouts().command);
+    if (!DownloaderHandshake(link, job_->rate, HandshakeMode(*job_), environment)) {
+        throw cvVerifyException(job_->port + ": the flash cannot be read back: the uploader does not answer");
+    }
+    JobSession session{link, commands, *job_, *variables_, steps.Reporter(), steps, environment.timeouts()};
+    services_.readBack(session, verifier);
+    commands.execute(cvCodeCommand(kCommandJobDone));
+    verifier.requireProven();
 }
 
 // After success the port and the target's session stay open until the

@@ -23,6 +23,9 @@
 namespace ostrel {
 
 class cvTargetLink;
+class FlashVerifier;
+class JobBootEnvironment;
+class JobStepReporter;
 class StatusReporter;
 
 class cvDownloadThread : public CThread {
@@ -89,6 +92,8 @@ protected:
 
 private:
     void RunJob(StatusReporter& reporter);
+    void ReadFlashBack(cvTargetLink& link, JobBootEnvironment& environment, JobStepReporter& steps,
+                       FlashVerifier& verifier);
     void WaitForRelease();
 
     JobEventSink& events_;

@@ -55,6 +55,7 @@ const Key kKeys[] = {
 // Switches this program added to the file: read like the others, written
 // only when on, so that a file of the other keys stays as it always was.
 const Key kAddedSwitches[] = {
+    {kAdvanced, "Verify after download", &AppSettings::verify},
     {kAdvanced, "Leave Latency Alone", &AppSettings::leaveLatencyAlone},
 };
 

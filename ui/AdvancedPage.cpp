@@ -42,9 +42,11 @@ AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
     auto* form = new QFormLayout;
     noTerminalData_ = Named(new QCheckBox("Do not send terminal data", this), 1099);
     eraseWholeFlash_ = Named(new QCheckBox("Erase whole FLASH", this), 1071);
+    verify_ = Named(new QCheckBox("Verify after download", this), 1101);
     startAddress_ = Edit(1068);
     form->addRow(noTerminalData_);
     form->addRow(eraseWholeFlash_);
+    form->addRow(verify_);
     form->addRow("Download Start Address (.bin files only) :", startAddress_);
     layout->addLayout(form);
 
@@ -81,6 +83,7 @@ void AdvancedPage::Refresh() {
     if (QAbstractButton* radio = place_.button(settings_.downloadPlace)) radio->setChecked(true);
     noTerminalData_->setChecked(settings_.doNotSendTerminalData);
     eraseWholeFlash_->setChecked(settings_.eraseWholeFlash);
+    verify_->setChecked(settings_.verify);
     startAddress_->setText(Hex(settings_.startAddress));
     upload_->setChecked(settings_.upload);
     uploadWhole_->setChecked(settings_.uploadWhole);
@@ -96,6 +99,7 @@ void AdvancedPage::Store() {
     if (place_.checkedId() >= 0) settings_.downloadPlace = place_.checkedId();
     settings_.doNotSendTerminalData = noTerminalData_->isChecked();
     settings_.eraseWholeFlash = eraseWholeFlash_->isChecked();
+    settings_.verify = verify_->isChecked();
     settings_.startAddress = ReadHex(startAddress_->text());
     settings_.upload = upload_->isChecked();
     settings_.uploadWhole = uploadWhole_->isChecked();
@@ -120,7 +124,7 @@ void AdvancedPage::OnUpload() {
     OnWholeFlash();
     flash_->setEnabled(!on && !settings_.restrictDownloadPlace);
     for (QWidget* control :
-         std::initializer_list<QWidget*>{externalRam_, internalRam_, eraseWholeFlash_, noTerminalData_})
+         std::initializer_list<QWidget*>{externalRam_, internalRam_, eraseWholeFlash_, noTerminalData_, verify_})
         control->setEnabled(!on);
     startAddress_->setEnabled(!on && place_.checkedId() == kPlaceFlash);
     downloadPage_.SetBinaryListsEnabled(!on);

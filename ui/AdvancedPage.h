@@ -40,6 +40,7 @@ private:
     QRadioButton* internalRam_;
     QCheckBox* noTerminalData_;
     QCheckBox* eraseWholeFlash_;
+    QCheckBox* verify_;
     QLineEdit* startAddress_;
     QCheckBox* upload_;
     QCheckBox* uploadWhole_;

@@ -4,6 +4,7 @@
 
 #include "core/Exceptions.h"
 #include "core/FileNames.h"
+#include "link/command/Media.h"
 #include "link/command/RemoteCommands.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/steps/StepEnvironment.h"
@@ -40,8 +41,8 @@ void BinaryFileStep::openRaw() {
     const std::uint64_t size = rawFile_->size();
     if (!env_.job.doNotSendTerminalData) trailer_ = MakeTerminalData(size, rawFile_->modificationTime());
     streamSize_ = size;
-    const auto origin = static_cast<std::uint32_t>(env_.variables.getInteger("RAW_BIN_ORIGIN"));
-    init_ = RawBinaryInitBlock(static_cast<std::uint32_t>(size), origin, trailer_.has_value());
+    origin_ = static_cast<std::uint32_t>(env_.variables.getInteger("RAW_BIN_ORIGIN"));
+    init_ = RawBinaryInitBlock(static_cast<std::uint32_t>(size), origin_, trailer_.has_value());
 }
 
 void BinaryFileStep::openWithHeader() {
@@ -93,6 +94,28 @@ void BinaryFileStep::complete() {
         env_.channel.sendRawAndReceive(nullptr, 0);
     }
     env_.reporter.flashImageCompleted();
+    if (auto image = writtenImage()) env_.reporter.flashImageWritten(*image);
+}
+
+// The region the module now holds for this file, when it is flash: a raw
+// binary at its origin (the trailer is not stored), an image with a header
+// where the header puts it, its 32-byte extension included. A file without
+// header announced no region, and extension media are not flash.
+std::optional<WrittenImage> BinaryFileStep::writtenImage() const {
+    WrittenImage image;
+    image.name = name_;
+    image.container = ContainerOf(env_, name_);
+    if (kind_ == Kind::RawBinary) {
+        image.address = origin_;
+        image.size = static_cast<std::uint32_t>(streamSize_);
+        return image;
+    }
+    if (!header_ || IsExtensionMedium(header_->medium)) return std::nullopt;
+    image.afterHeader = true;
+    image.address = header_->startAddress;
+    image.size = AnnouncedImageSize(*header_);
+    if (header_->hasCheckValue()) image.checkValue = header_->checkValue;
+    return image;
 }
 
 }  // namespace ostrel

@@ -9,6 +9,7 @@
 #include "link/steps/DownloadStep.h"
 #include "link/steps/InitBlocks.h"
 #include "link/steps/TerminalData.h"
+#include "link/steps/WrittenImage.h"
 #include "package/archive/NamedSource.h"
 #include "package/binary/BinaryFile.h"
 
@@ -29,6 +30,7 @@ private:
     void openRaw();
     void openWithHeader();
     [[noreturn]] void cannotOpen() const;
+    std::optional<WrittenImage> writtenImage() const;
 
     StepEnvironment& env_;
     std::string name_;
@@ -40,6 +42,7 @@ private:
     std::optional<TerminalData> trailer_;
     std::uint64_t streamSize_ = 0;
     InitBlock init_;
+    std::uint32_t origin_ = 0;  // a raw binary's flash address
     std::array<std::uint8_t, 4> runningXor_{};
 };
 

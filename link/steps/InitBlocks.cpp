@@ -41,8 +41,11 @@ InitBlock RawBinaryInitBlock(std::uint32_t size, std::uint32_t origin, bool with
 
 InitBlock HeaderInitBlock(const FileHeader* header) {
     if (header == nullptr) return Fields({kPlainImage, 0, 0, kNoMedium});
-    const std::uint32_t size = header->size + (header->hasTrailer() ? kImageExtensionSize : 0);
-    return Fields({ImageType(header->downloadKind), size, header->startAddress, header->medium});
+    return Fields({ImageType(header->downloadKind), AnnouncedImageSize(*header), header->startAddress, header->medium});
+}
+
+std::uint32_t AnnouncedImageSize(const FileHeader& header) {
+    return header.size + (header.hasTrailer() ? kImageExtensionSize : 0);
 }
 
 InitBlock PluginInitBlock(std::uint32_t pluginValue) { return Fields({kPlugin, pluginValue}); }

@@ -24,6 +24,10 @@ InitBlock RawBinaryInitBlock(std::uint32_t size, std::uint32_t origin, bool with
 // fields are those of an absent header.
 InitBlock HeaderInitBlock(const FileHeader* header);
 
+// The image size a header announces: 32 more when the image carries its
+// extension.
+std::uint32_t AnnouncedImageSize(const FileHeader& header);
+
 // A plugin: 5 and the plugin value of its header.
 InitBlock PluginInitBlock(std::uint32_t pluginValue);
 

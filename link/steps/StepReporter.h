@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/command/cvCommandChannel.h"
+#include "link/steps/WrittenImage.h"
 
 namespace ostrel {
 
@@ -26,6 +27,8 @@ public:
     // the image whole: between the two the flash holds a partial image.
     virtual void flashImageStarted() {}
     virtual void flashImageCompleted() {}
+    // The module took a flash image whole: what a verification re-reads.
+    virtual void flashImageWritten(const WrittenImage&) {}
 };
 
 // Opens a transfer for as long as it lives.

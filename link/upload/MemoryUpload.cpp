@@ -65,20 +65,27 @@ UploadRegion CheckedUploadRegion(const UploadRequest& request) {
 std::uint64_t UploadMemory(const UploadLink& target, const UploadRequest& request, UploadTimeouts timeouts) {
     UploadFile file(request.path);
     const UploadRegion region = CheckedUploadRegion(request);
+    const std::uint64_t written = ReadRegion(
+        target, region, [&](const std::uint8_t* data, std::size_t size) { file.append(data, size); }, timeouts);
+    file.close();
+    return written;
+}
+
+std::uint64_t ReadRegion(const UploadLink& target, const UploadRegion& region, const UploadSink& sink,
+                         UploadTimeouts timeouts) {
     UploadBlockReader reader(target.link, StartUpload(target, region), timeouts);
     target.link.resynchronise(timeouts.resyncMs);
     target.reporter.setStatus("Uploading the memory...");
 
     TransferScope progress(target.reporter, region.size);
     std::vector<std::uint8_t> block(UploadBlockReader::kMaxBlockSize);
-    std::uint64_t written = 0;
+    std::uint64_t read = 0;
     while (const std::size_t length = reader.readBlock(block.data())) {
-        file.append(block.data(), length);
-        written += length;
-        progress.update(written);
+        sink(block.data(), length);
+        read += length;
+        progress.update(read);
     }
-    file.close();
-    return written;
+    return read;
 }
 
 }  // namespace ostrel

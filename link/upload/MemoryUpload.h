@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "link/upload/UploadBlockReader.h"
@@ -43,6 +44,12 @@ struct UploadLink {
     cvCommandChannel& channel;
     StepReporter& reporter;
 };
+
+// Reads a region once the uploader runs and hands its bytes to `sink` in
+// order, block by block. Returns the number of bytes read.
+using UploadSink = std::function<void(const std::uint8_t* data, std::size_t size)>;
+std::uint64_t ReadRegion(const UploadLink& target, const UploadRegion& region, const UploadSink& sink,
+                         UploadTimeouts timeouts = {});
 
 // Creates (or empties) the file first, so that a refused region leaves an
 // empty file, then runs the exchange. Returns the number of bytes written.

@@ -6,9 +6,9 @@ namespace ostrel::sim {
 
 const std::vector<FaultAction>& faultActions() {
     static const std::vector<FaultAction> actions = {
-        {"corrupt-rx", "byte|frame|command|data|rate", "flip bits of one received byte (of the unit)"},
+        {"corrupt-rx", "byte|frame|command|data|rate", "flip a random bit of one received byte (of the unit)"},
         {"drop-rx", "byte|frame|command|data|rate", "lose one received byte (the last of the unit)"},
-        {"corrupt-tx", "byte|frame|block|rate", "flip bits of one byte the module sends (of its frame or upload block)"},
+        {"corrupt-tx", "byte|frame|block|rate", "flip a random bit of one byte the module sends (of its frame or upload block)"},
         {"drop-tx", "byte|frame|block|rate", "lose one byte the module sends (of its frame; an upload block's last)"},
         {"nak", "frame|command|data|size", "answer a valid frame with NAK"},
         {"refuse", "data|size", "answer a valid stream frame with ACK (0x06) instead of accepting it"},
@@ -103,6 +103,11 @@ bool FaultSet::hits(const std::string& action, const std::string& unit, std::uin
         }
     }
     return hit;
+}
+
+std::uint8_t FaultSet::corrupt(std::uint8_t byte) {
+    const int bit = lowestBit_ ? 0 : std::uniform_int_distribution<int>(0, 7)(random_);
+    return static_cast<std::uint8_t>(byte ^ (1u << bit));
 }
 
 bool FaultSet::has(const std::string& action) const {

@@ -41,15 +41,20 @@ std::optional<FaultRule> parseFaultRule(const std::string& text, std::string& er
 class FaultSet {
 public:
     FaultSet() = default;
-    FaultSet(std::vector<FaultRule> rules, std::uint32_t seed) : rules_(std::move(rules)), random_(seed) {}
+    FaultSet(std::vector<FaultRule> rules, std::uint32_t seed, bool lowestBit = false)
+        : rules_(std::move(rules)), random_(seed), lowestBit_(lowestBit) {}
 
     // True when a rule with this action hits unit number index (1-based).
     bool hits(const std::string& action, const std::string& unit, std::uint64_t index);
     bool has(const std::string& action) const;
+    // The byte as a corruption leaves it: one random bit flipped, or the
+    // lowest one (the worst case for XOR checks) when the set was made so.
+    std::uint8_t corrupt(std::uint8_t byte);
 
 private:
     std::vector<FaultRule> rules_;
     std::mt19937 random_{1};
+    bool lowestBit_ = false;
 };
 
 }  // namespace ostrel::sim

@@ -22,7 +22,7 @@ constexpr Clock::duration kReceiveCoalescing = std::chrono::milliseconds(1);
 }  // namespace
 
 Module::Module(ModuleConfig config, std::uint32_t seed, bool trace)
-    : model_(config), faults_(config.faults, seed + static_cast<std::uint32_t>(config.index)), trace_(trace) {
+    : model_(config), faults_(config.faults, seed + static_cast<std::uint32_t>(config.index), config.corruptLowestBit), trace_(trace) {
     startPersonality(config.personality);
     applySwitch();
 }
@@ -239,7 +239,7 @@ void Module::deliverByte(std::uint8_t byte) {
         return;
     }
     if (faults_.hits("drop-rx", "byte", rxCount_)) return;
-    if (faults_.hits("corrupt-rx", "byte", rxCount_)) byte ^= 0x01;
+    if (faults_.hits("corrupt-rx", "byte", rxCount_)) byte = faults_.corrupt(byte);
     if (!formatsMatch()) {
         if (!mismatchReported_) {
             trace("bytes lost: the host's line format differs from the module's (" +
@@ -328,7 +328,7 @@ void Module::send(const std::uint8_t* bytes, std::size_t count) {
         std::uint8_t byte = bytes[i];
         ++txCount_;
         if (faults_.hits("drop-tx", "byte", txCount_)) continue;
-        if (faults_.hits("corrupt-tx", "byte", txCount_)) byte ^= 0x01;
+        if (faults_.hits("corrupt-tx", "byte", txCount_)) byte = faults_.corrupt(byte);
         if (!formatsMatch()) continue;
         if (characterTime == Clock::duration::zero() && txQueue_.empty()) {
             toAdapter(byte, now);

@@ -38,6 +38,7 @@ struct ModuleConfig {
     std::string reportFile;  // one JSON line per client session is appended here
     bool silentModemLines = false;  // never notify the modem lines
     std::vector<FaultRule> faults;
+    bool corruptLowestBit = false;  // corruptions flip bit 0, not a random bit
     // Options that a personality registered, by name without "--"; each
     // occurrence adds a value ("" for an option without one).
     std::map<std::string, std::vector<std::string>> settings;

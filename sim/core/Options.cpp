@@ -152,6 +152,12 @@ const std::vector<ModuleOption>& moduleOptions() {
              m.silentModemLines = true;
              return true;
          }},
+        {"corrupt-lowest-bit", "", "corruption faults flip the lowest bit of the byte (the worst case for XOR "
+                                   "checks) instead of a random one",
+         [](ModuleConfig& m, const std::string&, std::string&) {
+             m.corruptLowestBit = true;
+             return true;
+         }},
         {"fault", "RULE", "inject a fault (repeatable); see FAULTS",
          [](ModuleConfig& m, const std::string& v, std::string& e) {
              auto rule = parseFaultRule(v, e);

@@ -193,12 +193,14 @@ Reply Commands::hardwareDetect() {
 }
 
 // The check value of a region: the one sent when it was downloaded, while
-// nothing overwrote it; otherwise the CRC-32 of the flash bytes.
+// nothing overwrote it (unless checks are always computed); otherwise the
+// CRC-32 of the flash bytes.
 Reply Commands::firmwareChecksum(const Bytes& arguments) const {
     if (arguments.size() != 8) return Reply::error(targetError::INVALID_ARGUMENT);
     const std::uint32_t start = readBig32(arguments.data()), size = readBig32(arguments.data() + 4);
     if (std::uint64_t{start} + size > model_.flash().size()) return Reply::error(targetError::INVALID_ARGUMENT);
-    if (auto it = checks_.find({start, size}); it != checks_.end()) return Reply::integer(it->second);
+    auto kept = checks_.find({start, size});
+    if (kept != checks_.end() && !settings_.computedChecks) return Reply::integer(kept->second);
     const auto crc = crc32(0L, model_.flash().data() + start, size);
     return Reply::integer(static_cast<std::uint32_t>(crc));
 }

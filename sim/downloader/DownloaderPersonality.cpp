@@ -239,6 +239,8 @@ const PersonalityRegistration registration({
         {"downloader-rate", "BAUD", "the rate the downloader starts at (default 115200)"},
         {"upload-block", "BYTES", "first block size the upload command 0x60 answers (default 4096, at most 8192)"},
         {"refuse-hello", "", "answer the host's version hello with NAK instead of ACK"},
+        {"computed-checks", "", "GET_FWCKSUM always answers the CRC-32 of the flash bytes, never a check value "
+                                "the host sent (files then carry the CRC-32 of their image)"},
     },
     [](const ModuleConfig& config, std::string& error) {
         DownloaderSettings settings;

@@ -53,7 +53,7 @@ void Transmitter::sendFrame(Item& item) {
     Bytes wire = item.bytes;
     ++framesSent_;
     FaultSet& faults = line_.faults();
-    if (faults.hits("corrupt-tx", "frame", framesSent_)) wire[wire.size() / 2] ^= 0x01;
+    if (faults.hits("corrupt-tx", "frame", framesSent_)) wire[wire.size() / 2] = faults.corrupt(wire[wire.size() / 2]);
     if (faults.hits("drop-tx", "frame", framesSent_)) wire.pop_back();
     line_.send(wire);
     item.sent = true;

@@ -29,7 +29,10 @@ void BlockLine::send(const std::uint8_t* bytes, std::size_t count) {
         return;
     }
     if (faults.hits("repeat-tx", "block", number)) copy_ = block;
-    if (faults.hits("corrupt-tx", "block", number)) block[BLOCK_HEAD + (count - BLOCK_HEAD) / 2] ^= 0x01;
+    if (faults.hits("corrupt-tx", "block", number)) {
+        std::uint8_t& byte = block[BLOCK_HEAD + (count - BLOCK_HEAD) / 2];
+        byte = faults.corrupt(byte);
+    }
     if (faults.hits("drop-tx", "block", number)) block.pop_back();
     line_.send(block);
 }

@@ -30,6 +30,8 @@
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 
+#include <zlib.h>
+
 namespace ostrel {
 namespace {
 
@@ -78,6 +80,20 @@ protected:
         return flash;
     }
     std::string Output(const std::string& name) const { return test::TempDir::read(out_.file(name)); }
+
+    // The JSON Lines of a -Json run, each an object.
+    static std::vector<QJsonObject> JsonEvents(const std::string& output) {
+        std::vector<QJsonObject> events;
+        for (const QByteArray& line : QByteArray::fromStdString(output).split('\n')) {
+            if (line.isEmpty()) continue;
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+            EXPECT_TRUE(document.isObject()) << line.toStdString();
+            events.push_back(document.object());
+        }
+        return events;
+    }
 
     test::TempDir home_{"download-home"};
     test::TempDir out_{"download-out"};
@@ -219,15 +235,7 @@ TEST_F(DownloadRunTest, JsonEventsOfASimultaneousRunParseAndAddUp) {
     args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
     auto run = Start(args);
     EXPECT_EQ(run.finish(), 1);
-    std::vector<QJsonObject> events;
-    for (const QByteArray& line : QByteArray::fromStdString(run.output()).split('\n')) {
-        if (line.isEmpty()) continue;
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
-        ASSERT_TRUE(document.isObject()) << line.toStdString();
-        events.push_back(document.object());
-    }
+    const std::vector<QJsonObject> events = JsonEvents(run.output());
     ASSERT_FALSE(events.empty());
     std::map<std::string, std::vector<QJsonObject>> byKind;
     for (const QJsonObject& event : events) byKind[event["event"].toString().toStdString()].push_back(event);
@@ -308,6 +316,64 @@ TEST_F(DownloadRunTest, PhasesOfTheResultAddUpToWhatTheModuleSaw) {
     const std::regex total("\\n  total +0\\.000 +[0-9.]+ +" + std::to_string(sent) + " +" + std::to_string(received) + "\\n");
     EXPECT_NE(run.errors().find("COM1 phases:\n"), std::string::npos) << run.errors();
     EXPECT_TRUE(std::regex_search(run.errors(), total)) << run.errors();
+}
+
+// 64 ports at once, 8 of them failing each its own way (nothing listening,
+// a module that vanishes mid-stream, a line that corrupts every data frame,
+// a flash too small for the file, a refused rate, a refused hello, a flash
+// write error, a boot ROM that never wakes): the other 56 end with success
+// and the expected flash.
+TEST_F(DownloadRunTest, SixtyFourPortsWithEightFailingLeaveTheOthersUnaffected) {
+    constexpr int kPorts = 64;
+    constexpr int kUnheard = 5;
+    const std::map<int, std::vector<std::string>> failing{
+        {kUnheard, {}},
+        {12, {"--fault", "dead@data=20"}},
+        {19, {"--fault", "corrupt-rx@data=3+*"}},
+        {26, {"--flash-size", "32K"}},
+        {33, {"--reply", "0x51=cantdo"}},
+        {40, {"--refuse-hello"}},
+        {47, {"--fault", "store-fail@data=2"}},
+        {54, {"--rom-never-wakes"}}};
+    std::vector<int> served;
+    std::vector<std::vector<std::string>> perModule;
+    for (int port = 1; port <= kPorts; ++port) {
+        if (port == kUnheard) continue;
+        served.push_back(port);
+        const auto f = failing.find(port);
+        perModule.push_back(f == failing.end() ? std::vector<std::string>{} : f->second);
+    }
+    test::SimProcess sim(Modules(served.size(), perModule));
+    std::vector<std::string> targets(kPorts);
+    for (std::size_t i = 0; i < served.size(); ++i) targets[served[i] - 1] = sim.url(i);
+    {
+        const WatchedPort closed;  // its address, with nothing listening once it is gone
+        targets[kUnheard - 1] = closed.url();
+    }
+    MapPorts(targets);
+    home_.write("Ostrel.ini", "[Download]\nRate=115200\n[Advanced]\nTry Number=2\n");
+    std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-C", std::to_string(kPorts), "-Json"};
+    args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
+    auto run = Start(args);
+    EXPECT_EQ(run.finish(), 1) << run.errors();
+    sim.stop();
+
+    std::map<int, QJsonObject> results;
+    for (const QJsonObject& event : JsonEvents(run.output())) {
+        if (event["event"].toString() == "result") results[event["port"].toString().mid(3).toInt()] = event;
+    }
+    ASSERT_EQ(results.size(), static_cast<std::size_t>(kPorts));
+    const std::string expected = ExpectedFlash(256 * 1024);
+    for (std::size_t i = 0; i < served.size(); ++i) {
+        const int port = served[i];
+        if (failing.count(port) != 0) continue;
+        SCOPED_TRACE("COM" + std::to_string(port));
+        EXPECT_EQ(results[port]["code"].toInt(), 0) << results[port]["line"].toString().toStdString();
+        EXPECT_TRUE(Output("module" + std::to_string(i) + ".flash.bin") == expected);
+    }
+    for (const auto& [port, options] : failing) {
+        EXPECT_NE(results[port]["code"].toInt(), 0) << "COM" << port;
+    }
 }
 
 // The program's stderr on a pseudo-terminal of 70 columns that shrinks to 50
@@ -587,6 +653,130 @@ TEST_F(DownloadFilesTest, EachKindOfFileLeavesTheExpectedImage) {
             ASSERT_NE(at, std::string::npos) << line << " missing in\n" << log;
         }
         EXPECT_EQ(Output("module0.eeprom.txt"), c.eeprom);
+    }
+}
+
+// Over a line that flips the lowest bit of about 1 in 10,000 bytes from the
+// host, two flips of one bit in one frame cancel in the frame check and in
+// the running XOR, so the module takes an image that differs from the file.
+// With -Verify the job proves what the flash holds: a raw binary is read
+// back through the uploader, an image with a check value is asked for it.
+class VerifyRunTest : public DownloadRunTest {
+protected:
+    static constexpr std::uint32_t kImageSize = 256 * 1024;
+    static constexpr std::uint32_t kPackagedAt = 0x40000;
+
+    VerifyRunTest() {
+        write("image.bin", image_);
+        const auto crc = static_cast<std::uint32_t>(::crc32(0L, image_.data(), static_cast<uInt>(image_.size())));
+        // Version 259 with the image's CRC-32, no extension; kind 0 keeps the
+        // check value off the wire, kind 1 sends it to the module.
+        write("checked.qpb", test::Packaged(259, kImageSize, 0, kPackagedAt, 1, 0, crc, image_));
+        write("sent.qpb", test::Packaged(259, kImageSize, 0, kPackagedAt, 1, 1, crc, image_));
+    }
+
+    void write(const std::string& name, const test::Bytes& bytes) {
+        files_.write(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+    struct Run {
+        int status;
+        std::string errors;
+        std::string output;
+        std::string flash;     // the image's region of the module's flash
+        std::string commands;  // the module's command log
+    };
+
+    Run Download(const std::string& file, std::vector<std::string> moduleOptions, std::vector<std::string> extra) {
+        moduleOptions.insert(moduleOptions.end(), {"--flash-size", "1M"});
+        test::SimProcess sim(Modules(1, {moduleOptions}));
+        MapPorts(Urls(sim));
+        std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-PATH", files_.path().string(), "-BIN", file};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto process = Start(args);
+        Run run{process.finish(), process.errors(), process.output(), "", ""};
+        sim.stop();
+        const std::uint32_t at = file.ends_with(".qpb") ? kPackagedAt : 0;
+        run.flash = Output("module0.flash.bin").substr(at, kImageSize);
+        run.commands = Output("module0.commands.txt");
+        return run;
+    }
+
+    // The flash address of the first byte that differs from the image, if any.
+    static std::optional<std::uint32_t> FirstDifference(const Run& run, std::uint32_t base) {
+        const std::string image(image_.begin(), image_.end());
+        const auto differs = std::mismatch(run.flash.begin(), run.flash.end(), image.begin());
+        if (differs.first == run.flash.end()) return std::nullopt;
+        return base + static_cast<std::uint32_t>(differs.first - run.flash.begin());
+    }
+
+    static std::string HexAddress(std::uint32_t address) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", address);
+        return text;
+    }
+
+    static inline const test::Bytes image_ = test::Pattern(kImageSize, 5);
+    test::TempDir files_{"verify-files"};
+};
+
+const std::vector<std::string> kNoisyLine{"--seed", "1", "--fault", "corrupt-rx@rate=0.0001", "--corrupt-lowest-bit"};
+
+TEST_F(VerifyRunTest, AFlashThatDiffersIsReportedOnlyWithVerifyAndNeverAsSuccess) {
+    const Run unverified = Download("image.bin", kNoisyLine, {"-COM", "COM1"});
+    EXPECT_EQ(unverified.status, 0) << unverified.errors;
+    EXPECT_NE(unverified.errors.find("[ERR 000000@01] Process successful ("), std::string::npos);
+    ASSERT_TRUE(FirstDifference(unverified, 0)) << "the seeded line left no undetected corruption";
+
+    // The same run, verified, on a -C run so that the result files are written.
+    const Run verified = Download("image.bin", kNoisyLine, {"-C", "1", "-Verify", "-Json"});
+    EXPECT_EQ(verified.status, 1) << verified.errors;
+    const std::optional<std::uint32_t> first = FirstDifference(verified, 0);
+    ASSERT_TRUE(first);
+    const std::string message = "COM1: the flash differs from image.bin at " + HexAddress(*first);
+    EXPECT_NE(verified.errors.find("[ERR 000061@01] " + MessageOf(97)), std::string::npos) << verified.errors;
+    EXPECT_NE(verified.errors.find(message), std::string::npos) << verified.errors;
+    EXPECT_EQ(verified.errors.find("Process successful"), std::string::npos) << verified.errors;
+    EXPECT_NE(verified.output.find("\"event\":\"result\""), std::string::npos) << verified.output;
+    EXPECT_NE(verified.output.find("\"code\":97"), std::string::npos) << verified.output;
+    EXPECT_NE(verified.output.find("\"failed\":1"), std::string::npos) << verified.output;
+    EXPECT_EQ(test::TempDir::read(Home("Exit.trc")), "0");  // no port succeeded
+}
+
+// The module keeps the check value a kind-1 image sent and would give it back
+// whatever its flash holds; a module that computes the check value over its
+// flash shows the difference, and the read-back then names the address.
+TEST_F(VerifyRunTest, ACheckValueThatDiffersIsFollowedByAReadBack) {
+    std::vector<std::string> module = kNoisyLine;
+    module.insert(module.end(), {"--computed-checks"});
+    const Run run = Download("sent.qpb", module, {"-COM", "COM1", "-Verify"});
+    const std::optional<std::uint32_t> first = FirstDifference(run, kPackagedAt);
+    ASSERT_TRUE(first) << "the seeded line left no undetected corruption";
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("COM1: the flash differs from sent.qpb at " + HexAddress(*first)), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.commands.find("33 GET_FWCKSUM"), std::string::npos) << run.commands;
+}
+
+TEST_F(VerifyRunTest, ACleanDownloadIsProvenByCheckValueOrReadBack) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::vector<std::string> moduleOptions;
+        bool asked;     // GET_FWCKSUM was sent
+        bool readBack;  // the region was read back
+    };
+    for (const Case& c : {Case{"raw binary", "image.bin", {}, false, true},
+                          Case{"check value", "checked.qpb", {}, true, false},
+                          Case{"module without GET_FWCKSUM", "checked.qpb", {"--reply", "0x33=cantdo"}, true, true}}) {
+        SCOPED_TRACE(c.what);
+        const Run run = Download(c.file, c.moduleOptions, {"-COM", "COM1", "-Verify"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.errors.find("[ERR 000000@01] Process successful (Flash verified)"), std::string::npos)
+            << run.errors;
+        EXPECT_FALSE(FirstDifference(run, 0));
+        EXPECT_EQ(run.commands.find("33 GET_FWCKSUM") != std::string::npos, c.asked) << run.commands;
+        EXPECT_EQ(run.commands.find("60 UPLOAD") != std::string::npos, c.readBack) << run.commands;
     }
 }
 

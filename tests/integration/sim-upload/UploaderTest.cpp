@@ -109,9 +109,13 @@ TEST_F(Uploader, CorruptedBlockIsSentAgainUnderTheNextHeaderWhenTheHostAsks) {
     session->beginUpload(0, 12, 4);
     expectBlock(1, slice(0, 4));
     answer(ACK);
-    Bytes corrupted = block(2, slice(4, 4));
-    corrupted[6] ^= 0x01;  // a data byte; the check pair is that of the right data
-    EXPECT_EQ(session->client.readData(8), corrupted);
+    // One bit of a data byte flipped; the check pair is that of the right data.
+    const Bytes right = block(2, slice(4, 4));
+    Bytes received = session->client.readData(8);
+    ASSERT_EQ(received.size(), right.size());
+    EXPECT_EQ(std::popcount(static_cast<unsigned>(received[6] ^ right[6])), 1);
+    received[6] = right[6];
+    EXPECT_EQ(received, right);
     answer(REPEAT);
     session->client.handshake();
     expectBlock(3, slice(4, 4));

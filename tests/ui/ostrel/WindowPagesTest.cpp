@@ -161,15 +161,15 @@ private slots:
     void advancedPageEnabling_data() {
         QTest::addColumn<QString>("ini");
         // Enabled, in this order: FLASH, External RAM, Internal RAM, start
-        // address, erase whole flash, terminal data, whole flash, upload
+        // address, erase whole flash, terminal data, verify, whole flash, upload
         // directory, its "...", file name, upload start, upload size, the
         // Download page's binary list.
         QTest::addColumn<QString>("enabled");
-        QTest::newRow("download into flash") << "" << "1111110000001";
-        QTest::newRow("download into RAM") << "Download Place=2" << "1110110000001";
-        QTest::newRow("restricted to internal RAM") << "Restrict Download Place=1" << "0110110000001";
-        QTest::newRow("whole-flash upload") << "Upload=1\nUpload Whole=1" << "0000001111000";
-        QTest::newRow("range upload") << "Upload=1\nUpload Whole=0" << "0000001111110";
+        QTest::newRow("download into flash") << "" << "11111110000001";
+        QTest::newRow("download into RAM") << "Download Place=2" << "11101110000001";
+        QTest::newRow("restricted to internal RAM") << "Restrict Download Place=1" << "01101110000001";
+        QTest::newRow("whole-flash upload") << "Upload=1\nUpload Whole=1" << "00000001111000";
+        QTest::newRow("range upload") << "Upload=1\nUpload Whole=0" << "00000001111110";
     }
     void advancedPageEnabling() {
         QFETCH(QString, ini);
@@ -179,7 +179,7 @@ private slots:
         QTabWidget& sheet = program_->Window()->Sheet();
         sheet.setCurrentIndex(2);
         QString actual;
-        for (int number : {1200, 1201, 1202, 1068, 1071, 1099, 1095, 1058, 1100, 1057, 1056, 1059})
+        for (int number : {1200, 1201, 1202, 1068, 1071, 1099, 1101, 1095, 1058, 1100, 1057, 1056, 1059})
             actual += Find<QWidget>(sheet.widget(2), number)->isEnabled() ? '1' : '0';
         actual += Find<QWidget>(sheet.widget(0), 1006)->isEnabled() ? '1' : '0';
         QCOMPARE(actual, enabled);

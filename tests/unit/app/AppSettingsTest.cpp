@@ -74,7 +74,7 @@ TEST_F(AppSettingsTest, SaveAndLoadKeepEveryField) {
     s.beep = s.uploadWhole = false;
     s.binAssociation = s.qpbAssociation = s.e2pAssociation = s.cusAssociation = true;
     s.vigilAwareness = s.eraseWholeFlash = s.doNotSendTerminalData = s.upload = true;
-    s.disableWarnings = s.leaveLatencyAlone = true;
+    s.disableWarnings = s.verify = s.leaveLatencyAlone = true;
     s.displayOnStartUp = kDisplayMinimized;
     s.downloadPlace = kPlaceExternalRam;
     s.cpuType = 7;
@@ -89,6 +89,9 @@ TEST_F(AppSettingsTest, SaveAndLoadKeepEveryField) {
     s.eepromFiles = {"p.e2p", "q.e2p"};
     s.cusFiles = {"c.cus"};
     ASSERT_TRUE(s.Save(path_));
+    // A flag of our own is written only when on, after the usual keys.
+    EXPECT_NE(test::TempDir::read(path_).find("Restrict Download Place=0\nVerify after download=1\n"),
+              std::string::npos);
     AppSettings loaded;
     ASSERT_TRUE(loaded.Load(path_));
     EXPECT_EQ(loaded, s);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <set>
+
 namespace ostrel::sim {
 namespace {
 
@@ -49,6 +52,22 @@ TEST(FaultRules, HitTheUnitsTheyName) {
         hits += set.hits("mute", "data", i) ? 'M' : '.';
     }
     EXPECT_EQ(hits, "...D..D......F..F..F.");
+}
+
+// A corruption flips exactly one bit: any of the eight by default, always
+// bit 0 when asked for the worst case of the XOR checks.
+TEST(FaultRules, CorruptionsFlipOneBit) {
+    for (const bool lowest : {false, true}) {
+        FaultSet set({}, 7, lowest);
+        std::set<int> flipped;
+        for (int i = 0; i < 200; ++i) {
+            const std::uint8_t changed = set.corrupt(0x5A) ^ 0x5A;
+            ASSERT_EQ(std::popcount(changed), 1);
+            flipped.insert(std::countr_zero(changed));
+        }
+        const std::set<int> expected = lowest ? std::set<int>{0} : std::set<int>{0, 1, 2, 3, 4, 5, 6, 7};
+        EXPECT_EQ(flipped, expected);
+    }
 }
 
 }  // namespace
