@@ -35,7 +35,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillLists();
@@ -43,7 +42,6 @@ private:
     void OnBinaryClicked(QListWidgetItem* clicked);
     void ApplyObjectsRule();
     void Browse();
-    QString FileTip(const QString& name) const;
 
     std::string moduleDir_;
     bool flashPlace_ = true;

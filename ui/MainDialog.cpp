@@ -2,11 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -18,19 +15,22 @@
 #include "ui/AppIcon.h"
 #include "ui/DownloadPage.h"
 #include "ui/GeneralPage.h"
+#include "ui/MonitoringPanel.h"
+#include "ui/NotificationIcon.h"
 #include "ui/PanelTexts.h"
 #include "ui/PortJobList.h"
-#include "ui/RemotePage.h"
+#include "ui/ClientOptionsPage.h"
 
 namespace ostrel {
 namespace {
 
-QLineEdit* Field(int number, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QString::number(number));
-    field->setReadOnly(true);
-    return field;
-}
+// The panel's figures, as the dialog lays them out.
+constexpr PanelRow kPanelRows[] = {
+    {1089, "Elapsed Time :", 1091, 1, 0}, {1090, "Rate               :", 1093, 2, 0},
+    {1044, "RAM Size  :", 1097, 1, 2},    {1043, "Flash Size  :", 1095, 2, 2},
+    {1042, "Flash Type :", 1094, 3, 2},   {1041, "Status :", 1092, 3, 0},
+    {0, nullptr, 1098, 4, 0},
+};
 
 QPushButton* Button(int number, const char* text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -66,9 +66,16 @@ MainDialog::MainDialog(AppController& controller)
     sheet_->addTab(advancedPage_, "Advanced");
     layout->addWidget(sheet_, 1);
 
-    panel_ = new QGroupBox("Monitoring", this);
-    panel_->setObjectName("1088");
-    BuildPanel(panel_);
+    panel_ = new MonitoringPanel(kPanelRows, this);
+    startAbort_ = panel_->StartAbort();
+    progress_ = panel_->Progress();
+    elapsed_ = panel_->Field(1091);
+    rate_ = panel_->Field(1093);
+    ramSize_ = panel_->Field(1097);
+    flashSize_ = panel_->Field(1095);
+    flashType_ = panel_->Field(1094);
+    status_ = panel_->Field(1092);
+    detail_ = panel_->Field(1098);
     layout->addWidget(panel_);
     jobList_ = new PortJobList(this);
     layout->addWidget(jobList_);
@@ -108,38 +115,6 @@ void MainDialog::BuildMenus() {
     // The window's context menu offers About as well.
     setContextMenuPolicy(Qt::ActionsContextMenu);
     addAction(about);
-}
-
-void MainDialog::BuildPanel(QGroupBox* panel) {
-    auto* grid = new QGridLayout(panel);
-    startAbort_ = Button(1026, "Start", panel);
-    progress_ = new QProgressBar(panel);
-    progress_->setObjectName("1064");
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
-    grid->addWidget(startAbort_, 0, 0);
-    grid->addWidget(progress_, 0, 1, 1, 3);
-    struct Row {
-        int label;
-        const char* text;
-        QLineEdit** field;
-        int number;
-        int row, column;
-    };
-    const Row rows[] = {
-        {1089, "Elapsed Time :", &elapsed_, 1091, 1, 0}, {1090, "Rate               :", &rate_, 1093, 2, 0},
-        {1044, "RAM Size  :", &ramSize_, 1097, 1, 2},    {1043, "Flash Size  :", &flashSize_, 1095, 2, 2},
-        {1042, "Flash Type :", &flashType_, 1094, 3, 2}, {1041, "Status :", &status_, 1092, 3, 0},
-    };
-    for (const Row& row : rows) {
-        auto* label = new QLabel(row.text, panel);
-        label->setObjectName(QString::number(row.label));
-        *row.field = Field(row.number, panel);
-        grid->addWidget(label, row.row, row.column);
-        grid->addWidget(*row.field, row.row, row.column + 1);
-    }
-    detail_ = Field(1098, panel);
-    grid->addWidget(detail_, 4, 0, 1, 4);
 }
 
 void MainDialog::RefreshPages() {
@@ -216,8 +191,7 @@ void MainDialog::EnableControls(bool on) {
     for (int number : {6, 1008})
         findChild<QWidget*>(QString::number(number), Qt::FindDirectChildrenOnly)->setEnabled(on);
     if (!on && !remotePage_ && controller_.Manager()) {
-        remotePage_ = new RemotePage(controller_.Manager()->ClientRecords());
-        remotePage_->setObjectName("147");
+        remotePage_ = NewClientOptionsPage(controller_.Manager()->ClientRecords());
         sheet_->setCurrentIndex(sheet_->addTab(remotePage_, "Remote"));
     } else if (on && remotePage_) {
         delete remotePage_;
@@ -232,20 +206,9 @@ void MainDialog::ShowClientOptions(const std::string& port) {
 }
 
 void MainDialog::HideToTray() {
-    if (!tray_) {
-        tray_ = new QSystemTrayIcon(AppIcon(), this);
-        tray_->setObjectName("tray");
-        tray_->setToolTip(QString::fromStdString(controller_.ProductName()).left(63));
-        auto* menu = new QMenu(this);
-        menu->addAction("&Restore", this, &MainDialog::RestoreFromTray);
-        menu->addAction("E&xit", this, [this] { controller_.Shutdown(); });
-        tray_->setContextMenu(menu);
-        // Only a double click restores the window.
-        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::DoubleClick) RestoreFromTray();
-        });
-        tray_->show();
-    }
+    if (!tray_)
+        tray_ = NewNotificationIcon(this, QString::fromStdString(controller_.ProductName()),
+                                    [this] { RestoreFromTray(); }, [this] { controller_.Shutdown(); });
     showMinimized();
     hide();
 }

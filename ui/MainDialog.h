@@ -17,14 +17,13 @@
 #include "ui/HelpPages.h"
 #include "ui/RateMeter.h"
 
-class QGroupBox;
-
 namespace ostrel {
 
 class AppController;
 class AdvancedPage;
 class DownloadPage;
 class GeneralPage;
+class MonitoringPanel;
 class PortJobList;
 class RemotePage;
 class SettingsPage;
@@ -69,7 +68,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void BuildPanel(QGroupBox* panel);
     void BuildMenus();
     void OnPageChanged(int index);
     void UpdateFlashFigures(const std::string& port);
@@ -83,7 +81,7 @@ private:
     SettingsPage* activePage_ = nullptr;
     RemotePage* remotePage_ = nullptr;
 
-    QGroupBox* panel_;
+    MonitoringPanel* panel_;
     QPushButton* startAbort_;
     QProgressBar* progress_;
     QLineEdit* elapsed_;
