@@ -7,23 +7,9 @@
 
 #include "settings/AppSettings.h"
 #include "ui/DownloadPage.h"
+#include "ui/HexText.h"
 
 namespace ostrel {
-namespace {
-
-QString Hex(std::uint32_t value) { return "0x" + QString::number(value, 16).rightJustified(8, '0').toUpper(); }
-
-// Hexadecimal with an optional "0x"; anything else reads as 0.
-std::uint32_t ReadHex(const QString& text) {
-    QString digits = text.trimmed();
-    if (digits.startsWith("0x", Qt::CaseInsensitive)) digits = digits.mid(2);
-    bool ok = false;
-    const std::uint32_t value = digits.toUInt(&ok, 16);
-    return ok ? value : 0;
-}
-
-}  // namespace
-
 AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
     : SettingsPage(settings, kHelpContext), downloadPage_(downloadPage) {
     auto* layout = new QVBoxLayout(this);
@@ -81,13 +67,13 @@ void AdvancedPage::Refresh() {
     if (QAbstractButton* radio = place_.button(settings_.downloadPlace)) radio->setChecked(true);
     noTerminalData_->setChecked(settings_.doNotSendTerminalData);
     eraseWholeFlash_->setChecked(settings_.eraseWholeFlash);
-    startAddress_->setText(Hex(settings_.startAddress));
+    startAddress_->setText(HexText(settings_.startAddress));
     upload_->setChecked(settings_.upload);
     uploadWhole_->setChecked(settings_.uploadWhole);
     uploadDirectory_->setText(QString::fromStdString(settings_.uploadDirectory));
     uploadFileName_->setText(QString::fromStdString(settings_.uploadFileName));
-    uploadStart_->setText(Hex(settings_.uploadStartAddress));
-    uploadSize_->setText(Hex(settings_.uploadSize));
+    uploadStart_->setText(HexText(settings_.uploadStartAddress));
+    uploadSize_->setText(HexText(settings_.uploadSize));
     startAddress_->setEnabled(settings_.downloadPlace == kPlaceFlash);
     OnUpload();
 }

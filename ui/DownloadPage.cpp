@@ -1,7 +1,5 @@
 #include "ui/DownloadPage.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -13,6 +11,7 @@
 #include "settings/AppSettings.h"
 #include "ui/FileLists.h"
 #include "ui/PortAndRateLists.h"
+#include "ui/WorkingDirBox.h"
 
 namespace ostrel {
 
@@ -20,12 +19,9 @@ DownloadPage::DownloadPage(AppSettings& settings, std::string moduleDir)
     : SettingsPage(settings, kHelpContext), moduleDir_(std::move(moduleDir)) {
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel("Working Dir :", this), 0, 0);
-    workingDir_ = Named(new QComboBox(this), 1073);
-    workingDir_->setEditable(true);
-    workingDir_->setInsertPolicy(QComboBox::NoInsert);
-    layout->addWidget(workingDir_, 0, 1, 1, 4);
-    browse_ = Named(new QPushButton("...", this), 1007);
-    layout->addWidget(browse_, 0, 5);
+    workingDir_ = new WorkingDirBox(this, kBrowseTitle, [this](const QString& dir) { return OpenWorkingDir(dir); });
+    layout->addWidget(workingDir_->Combo(), 0, 1, 1, 4);
+    layout->addWidget(workingDir_->BrowseButton(), 0, 5);
 
     binaries_ = Named(new QListWidget(this), 1006);
     eeproms_ = Named(new QListWidget(this), 1008);
@@ -64,17 +60,11 @@ DownloadPage::DownloadPage(AppSettings& settings, std::string moduleDir)
     reset_->hide();
 
     connect(binaries_, &QListWidget::itemClicked, this, &DownloadPage::OnBinaryClicked);
-    connect(workingDir_, &QComboBox::activated, this, [this](int index) {
-        settings_.workingDir = index >= 0 ? workingDir_->itemText(index).toStdString() : " ";
-        FillLists();
-    });
-    connect(browse_, &QPushButton::clicked, this, &DownloadPage::Browse);
 }
 
 void DownloadPage::Refresh() {
     flashPlace_ = settings_.downloadPlace == kPlaceFlash;
-    workingDir_->clear();
-    for (const std::string& dir : settings_.recentWorkingDirs) workingDir_->addItem(QString::fromStdString(dir));
+    workingDir_->SetRecent(settings_.recentWorkingDirs);
     FillLists();
     FillPortList(port_, moduleDir_);
     SelectText(port_, settings_.port);
@@ -91,10 +81,8 @@ void DownloadPage::Refresh() {
 }
 
 void DownloadPage::Store() {
-    settings_.SetWorkingDir(workingDir_->currentText().toStdString());
-    settings_.recentWorkingDirs.clear();
-    for (int i = 0; i < workingDir_->count(); ++i)
-        settings_.recentWorkingDirs.push_back(workingDir_->itemText(i).toStdString());
+    settings_.SetWorkingDir(workingDir_->Text().toStdString());
+    settings_.recentWorkingDirs = workingDir_->Recent();
     if (port_->currentIndex() >= 0) settings_.port = port_->currentText().toStdString();
     if (rate_->currentIndex() >= 0) settings_.rate = rate_->currentText().toStdString();
     settings_.eraseObjects = eraseObjects_->isChecked();
@@ -113,7 +101,7 @@ void DownloadPage::FillLists() {
     std::string& dir = settings_.workingDir;
     if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
     const QString path = QString::fromStdString(dir);
-    workingDir_->setEditText(path);
+    workingDir_->ShowText(path);
     FillList(binaries_, FilesWith(path, {"bin", "qpb", "qpk"}), settings_.binFiles);
     FillList(eeproms_, FilesWith(path, {"e2p"}), settings_.eepromFiles);
     FillList(customizations_, FilesWith(path, {"cus"}), settings_.cusFiles);
@@ -144,31 +132,20 @@ void DownloadPage::SetFlashPlace(bool isFlash) {
     if (!isFlash) settings_.RemoveQpbFiles();
 }
 
-void DownloadPage::ChooseWorkingDir(const QString& dir) {
+QString DownloadPage::OpenWorkingDir(const QString& dir) {
     settings_.workingDir = dir.toStdString();
     FillLists();
-    const QString stored = QString::fromStdString(settings_.workingDir);
-    if (stored.trimmed().isEmpty()) return;
-    if (workingDir_->findText(stored) < 0) {
-        if (workingDir_->count() >= static_cast<int>(AppSettings::kMaxRecentWorkingDirs)) workingDir_->removeItem(0);
-        workingDir_->addItem(stored);
-    }
-    workingDir_->setCurrentIndex(workingDir_->findText(stored));
+    return QString::fromStdString(settings_.workingDir);
 }
+
+void DownloadPage::ChooseWorkingDir(const QString& dir) { workingDir_->Choose(dir); }
 
 void DownloadPage::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        ChooseWorkingDir(workingDir_->currentText());
+        workingDir_->ChooseTyped();
         return;
     }
     SettingsPage::keyPressEvent(event);
-}
-
-void DownloadPage::Browse() {
-    QString start = workingDir_->currentText();
-    if (start.trimmed().isEmpty()) start = QDir::rootPath();
-    const QString dir = QFileDialog::getExistingDirectory(this, kBrowseTitle, start);
-    if (!dir.isEmpty()) ChooseWorkingDir(dir);
 }
 
 }  // namespace ostrel

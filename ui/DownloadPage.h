@@ -13,6 +13,8 @@
 
 namespace ostrel {
 
+class WorkingDirBox;
+
 class DownloadPage : public SettingsPage {
     Q_OBJECT
 public:
@@ -41,12 +43,11 @@ private:
     void SelectFromSettings();
     void OnBinaryClicked(QListWidgetItem* clicked);
     void ApplyObjectsRule();
-    void Browse();
+    QString OpenWorkingDir(const QString& dir);
 
     std::string moduleDir_;
     bool flashPlace_ = true;
-    QComboBox* workingDir_;
-    QPushButton* browse_;
+    WorkingDirBox* workingDir_;
     QListWidget* binaries_;
     QListWidget* eeproms_;
     QListWidget* customizations_;

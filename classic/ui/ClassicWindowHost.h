@@ -1,0 +1,46 @@
+// What the classic window asks of the application that owns it: the
+// settings its pages edit, the actions of its buttons, and what it shows of
+// the running jobs and of the options remote clients stored.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "classic/app/ClassicSettings.h"
+#include "classic/engine/ClassicJob.h"
+#include "classic/engine/ClassicJobState.h"
+
+namespace ostrel::classic {
+
+// What the monitoring panel reads of the job it follows.
+struct ClassicJobFigures {
+    ClassicJobView view;
+    std::int64_t bytesSent = 0;  // for the rate; 0 when not known
+};
+
+class ClassicWindowHost {
+public:
+    virtual ~ClassicWindowHost() = default;
+
+    virtual ClassicSettings& Settings() = 0;
+    // The module directory: the port map that the port list comes from.
+    virtual std::string ModuleDir() const = 0;
+    virtual std::string ProductName() const = 0;
+    virtual std::string ProductVersion() const = 0;
+
+    // The Start/Abort button.
+    virtual void StartOrAbort() = 0;
+    // Exit and the window's close box.
+    virtual void Shutdown() = 0;
+
+    // The first running job, none when none runs.
+    virtual std::optional<ClassicJobFigures> FirstJob() const = 0;
+    // The options a remote client stored for `port` ("COM255": the default
+    // record), none when it stored none.
+    virtual std::optional<ClassicJob> StoredOptions(const std::string& port) const = 0;
+    // The job running on `port`, none when none runs there.
+    virtual std::optional<ClassicJobView> JobOn(const std::string& port) const = 0;
+};
+
+}  // namespace ostrel::classic
