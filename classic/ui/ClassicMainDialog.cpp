@@ -138,7 +138,7 @@ void ClassicMainDialog::ShowCaption() {
 void ClassicMainDialog::SetMonitoring(bool on) {
     monitoring_ = on;
     for (SheetPage* page : std::initializer_list<SheetPage*>{downloadPage_, generalPage_, advancedPage_})
-        page->setEnabled(!on);
+        page->setEnabled(!on && !InRemoteMode());
     QPushButton* startAbort = panel_->StartAbort();
     if (on) {
         started_.start();
