@@ -1,6 +1,5 @@
 #include "ui/AdvancedPage.h"
 
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -8,6 +7,7 @@
 #include "settings/AppSettings.h"
 #include "ui/DownloadPage.h"
 #include "ui/HexText.h"
+#include "ui/UploadGroup.h"
 
 namespace ostrel {
 AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
@@ -34,23 +34,14 @@ AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
     form->addRow("Download Start Address (.bin files only) :", startAddress_);
     layout->addLayout(form);
 
-    auto* uploadGroup = Named(new QGroupBox("Upload", this), 1084);
-    auto* uploadForm = new QFormLayout(uploadGroup);
-    upload_ = Named(new QCheckBox("Enable", uploadGroup), 1092);
-    uploadWhole_ = Named(new QCheckBox("Whole flash", uploadGroup), 1095);
-    uploadForm->addRow(upload_, uploadWhole_);
-    uploadDirectory_ = Edit(1058);
-    browse_ = Named(new QPushButton("...", uploadGroup), 1100);
-    auto* directory = new QHBoxLayout;
-    directory->addWidget(uploadDirectory_);
-    directory->addWidget(browse_);
-    uploadForm->addRow("Directory :", directory);
-    uploadFileName_ = Edit(1057);
-    uploadForm->addRow("File Name :", uploadFileName_);
-    uploadStart_ = Edit(1056);
-    uploadForm->addRow("Start Address :", uploadStart_);
-    uploadSize_ = Edit(1059);
-    uploadForm->addRow("Upload Size :", uploadSize_);
+    auto* uploadGroup = new UploadGroup(this, kBrowseTitle, true);
+    upload_ = uploadGroup->Enable();
+    uploadWhole_ = uploadGroup->WholeFlash();
+    uploadDirectory_ = uploadGroup->Directory();
+    browse_ = uploadGroup->BrowseButton();
+    uploadFileName_ = uploadGroup->FileName();
+    uploadStart_ = uploadGroup->StartAddress();
+    uploadSize_ = uploadGroup->Size();
     layout->addWidget(uploadGroup);
     layout->addStretch(1);
 
@@ -58,7 +49,6 @@ AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
     connect(upload_, &QCheckBox::clicked, this, &AdvancedPage::OnUpload);
     connect(uploadWhole_, &QCheckBox::clicked, this, &AdvancedPage::OnWholeFlash);
     connect(eraseWholeFlash_, &QCheckBox::clicked, this, &AdvancedPage::OnEraseWholeFlash);
-    connect(browse_, &QPushButton::clicked, this, &AdvancedPage::Browse);
 }
 
 QLineEdit* AdvancedPage::Edit(int number) { return Named(new QLineEdit(this), number); }
@@ -121,12 +111,6 @@ void AdvancedPage::OnWholeFlash() {
 void AdvancedPage::OnEraseWholeFlash() {
     Store();
     downloadPage_.SetEraseObjectsEnabled(!eraseWholeFlash_->isChecked());
-}
-
-void AdvancedPage::Browse() {
-    QString dir = QFileDialog::getExistingDirectory(this, kBrowseTitle, uploadDirectory_->text());
-    while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
-    if (!dir.isEmpty()) uploadDirectory_->setText(dir);
 }
 
 }  // namespace ostrel

@@ -87,6 +87,20 @@ QString FileTip(const QString& dir, const QString& name) {
     return lines.join('\n');
 }
 
+FileListBoxes AddFileLists(QWidget* page, QGridLayout* layout, int row, std::function<QString()> dir) {
+    auto* tips = new FileTipFilter(page, std::move(dir));
+    FileListBoxes boxes{new QListWidget(page), new QListWidget(page), new QListWidget(page)};
+    int column = 0;
+    for (auto [list, number] : {std::pair{boxes.binaries, 1006}, {boxes.eeproms, 1008}, {boxes.customizations, 1009}}) {
+        list->setObjectName(QString::number(number));
+        list->setSelectionMode(QAbstractItemView::MultiSelection);
+        tips->Watch(list);
+        layout->addWidget(list, row, column, 1, 2);
+        column += 2;
+    }
+    return boxes;
+}
+
 void FileTipFilter::Watch(QListWidget* list) {
     list->viewport()->installEventFilter(this);
     list->setMouseTracking(true);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QListWidget>
 #include <QString>
 #include <functional>
@@ -40,6 +41,17 @@ void ApplyBinarySelectionRule(QListWidget* binaries, QListWidgetItem* clicked, b
 // The four tooltip lines of a file of `dir`: name, size, last change and
 // what a .qpb holds; empty when the file is not there.
 QString FileTip(const QString& dir, const QString& name);
+
+// The three multi-selection lists of a Download page, binaries (1006),
+// EEPROM files (1008) and customization files (1009), side by side on `row`
+// of `layout`, each showing the tooltip of the file under the mouse in the
+// directory that `dir` gives.
+struct FileListBoxes {
+    QListWidget* binaries;
+    QListWidget* eeproms;
+    QListWidget* customizations;
+};
+FileListBoxes AddFileLists(QWidget* page, QGridLayout* layout, int row, std::function<QString()> dir);
 
 // Shows FileTip for the entry under the mouse of each list it watches.
 class FileTipFilter : public QObject {

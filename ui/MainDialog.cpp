@@ -24,14 +24,6 @@ constexpr PanelRow kPanelRows[] = {
 // their state.
 constexpr int kPanelControls[] = {1026, 1064, 1089, 1090, 1041, 1042, 1043, 1044, 1091, 1093, 1092, 1095, 1094};
 
-std::uint32_t RateOf(const std::string& rate) {
-    try {
-        return static_cast<std::uint32_t>(std::stoul(rate));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 }  // namespace
 
 MainDialog::MainDialog(AppController& controller)
@@ -49,7 +41,7 @@ MainDialog::MainDialog(AppController& controller)
 
 void MainDialog::StartOrAbort() { controller_.StartOrAbort(); }
 void MainDialog::Shutdown() { controller_.Shutdown(); }
-std::uint32_t MainDialog::NominalRate() const { return RateOf(controller_.Settings().rate); }
+std::uint32_t MainDialog::NominalRate() const { return NominalRateOf(controller_.Settings().rate); }
 
 void MainDialog::SetMonitoring(bool on) {
     if (on) flashFiguresMarked_ = false;

@@ -3,6 +3,10 @@
 // settings record is the derived page's own.
 #pragma once
 
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace ostrel {
@@ -23,6 +27,25 @@ protected:
     Control* Named(Control* control, int number) {
         control->setObjectName(QString::number(number));
         return control;
+    }
+
+    // A group box whose controls stand one under the other.
+    QGroupBox* Group(const char* title) {
+        auto* group = new QGroupBox(title, this);
+        new QVBoxLayout(group);
+        return group;
+    }
+
+    // "Display On Startup": "Normal", "Minimize", "Hide" as 0, 1, 2 of `ids`.
+    QGroupBox* DisplayOnStartup(QButtonGroup& ids) {
+        QGroupBox* display = Group("Display On Startup");
+        int mode = 0;
+        for (auto [number, text] : {std::pair{1210, "Normal"}, {1211, "Minimize"}, {1212, "Hide"}}) {
+            auto* radio = Named(new QRadioButton(text, display), number);
+            ids.addButton(radio, mode++);
+            display->layout()->addWidget(radio);
+        }
+        return display;
     }
 
 private:

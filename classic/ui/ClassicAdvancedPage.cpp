@@ -1,6 +1,5 @@
 #include "classic/ui/ClassicAdvancedPage.h"
 
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -8,6 +7,7 @@
 #include "classic/ui/ClassicDownloadPage.h"
 #include "classic/ui/CpuTypeNames.h"
 #include "ui/HexText.h"
+#include "ui/UploadGroup.h"
 
 namespace ostrel::classic {
 
@@ -30,7 +30,7 @@ ClassicAdvancedPage::ClassicAdvancedPage(ClassicSettings& settings, ClassicDownl
     eraseWholeFlash_ = Named(new QCheckBox("Erase whole FLASH", this), 1071);
     sendFF_ = Named(new QCheckBox("Send FF (for handsets only)", this), 1072);
     noTerminalData_ = Named(new QCheckBox("Do not send terminal data", this), 1099);
-    startAddress_ = Edit(1068);
+    startAddress_ = Named(new QLineEdit(this), 1068);
     cpuType_ = Named(new QComboBox(this), 1112);
     for (const char* name : kCpuTypeNames) cpuType_->addItem(name);
     form->addRow(eraseWholeFlash_);
@@ -40,32 +40,14 @@ ClassicAdvancedPage::ClassicAdvancedPage(ClassicSettings& settings, ClassicDownl
     form->addRow("CPU Type : ", cpuType_);
     layout->addLayout(form);
 
-    auto* uploadGroup = Named(new QGroupBox("Upload", this), 1084);
-    auto* uploadForm = new QFormLayout(uploadGroup);
-    upload_ = Named(new QCheckBox("Enable", uploadGroup), 1092);
-    uploadForm->addRow(upload_);
-    uploadDirectory_ = Edit(1058);
-    browse_ = Named(new QPushButton("...", uploadGroup), 1100);
-    auto* directory = new QHBoxLayout;
-    directory->addWidget(uploadDirectory_);
-    directory->addWidget(browse_);
-    uploadForm->addRow("Directory :", directory);
-    uploadFileName_ = Edit(1057);
-    uploadForm->addRow("File Name :", uploadFileName_);
-    uploadStart_ = Edit(1056);
-    uploadForm->addRow("Start Address :", uploadStart_);
-    uploadSize_ = Edit(1059);
-    uploadForm->addRow("Upload Size :", uploadSize_);
-    layout->addWidget(uploadGroup);
+    upload_ = new UploadGroup(this, kBrowseTitle, false);
+    layout->addWidget(upload_);
     layout->addStretch(1);
 
     connect(&place_, &QButtonGroup::idClicked, this, &ClassicAdvancedPage::OnPlace);
-    connect(upload_, &QCheckBox::clicked, this, &ClassicAdvancedPage::ApplyEnabling);
+    connect(upload_->Enable(), &QCheckBox::clicked, this, &ClassicAdvancedPage::ApplyEnabling);
     connect(eraseWholeFlash_, &QCheckBox::clicked, this, &ClassicAdvancedPage::OnEraseWholeFlash);
-    connect(browse_, &QPushButton::clicked, this, &ClassicAdvancedPage::Browse);
 }
-
-QLineEdit* ClassicAdvancedPage::Edit(int number) { return Named(new QLineEdit(this), number); }
 
 void ClassicAdvancedPage::Refresh() {
     if (QAbstractButton* radio = place_.button(static_cast<int>(settings_.downloadPlace))) radio->setChecked(true);
@@ -74,11 +56,11 @@ void ClassicAdvancedPage::Refresh() {
     noTerminalData_->setChecked(settings_.noTerminalData);
     startAddress_->setText(HexText(settings_.startAddress));
     cpuType_->setCurrentIndex(settings_.cpuType >= 0 && settings_.cpuType < cpuType_->count() ? settings_.cpuType : 0);
-    upload_->setChecked(settings_.upload);
-    uploadDirectory_->setText(QString::fromStdString(settings_.uploadDirectory));
-    uploadFileName_->setText(QString::fromStdString(settings_.uploadFileName));
-    uploadStart_->setText(HexText(settings_.uploadStartAddress));
-    uploadSize_->setText(HexText(settings_.uploadSize));
+    upload_->Enable()->setChecked(settings_.upload);
+    upload_->Directory()->setText(QString::fromStdString(settings_.uploadDirectory));
+    upload_->FileName()->setText(QString::fromStdString(settings_.uploadFileName));
+    upload_->StartAddress()->setText(HexText(settings_.uploadStartAddress));
+    upload_->Size()->setText(HexText(settings_.uploadSize));
     ApplyEnabling();
 }
 
@@ -89,11 +71,11 @@ void ClassicAdvancedPage::Store() {
     settings_.noTerminalData = noTerminalData_->isChecked();
     settings_.startAddress = ReadHex(startAddress_->text());
     settings_.cpuType = std::max(0, cpuType_->currentIndex());
-    settings_.upload = upload_->isChecked();
-    settings_.uploadDirectory = uploadDirectory_->text().toStdString();
-    settings_.uploadFileName = uploadFileName_->text().toStdString();
-    settings_.uploadStartAddress = ReadHex(uploadStart_->text());
-    settings_.uploadSize = ReadHex(uploadSize_->text());
+    settings_.upload = upload_->Enable()->isChecked();
+    settings_.uploadDirectory = upload_->Directory()->text().toStdString();
+    settings_.uploadFileName = upload_->FileName()->text().toStdString();
+    settings_.uploadStartAddress = ReadHex(upload_->StartAddress()->text());
+    settings_.uploadSize = ReadHex(upload_->Size()->text());
 }
 
 // Only a flash download has a start address; a RAM download takes no
@@ -107,9 +89,9 @@ void ClassicAdvancedPage::OnPlace(int place) {
 // is not asked for; the RAM places are offered only when the settings
 // allow them.
 void ClassicAdvancedPage::ApplyEnabling() {
-    const bool upload = upload_->isChecked();
-    for (QWidget* field :
-         std::initializer_list<QWidget*>{uploadDirectory_, browse_, uploadFileName_, uploadStart_, uploadSize_})
+    const bool upload = upload_->Enable()->isChecked();
+    for (QWidget* field : std::initializer_list<QWidget*>{upload_->Directory(), upload_->BrowseButton(),
+                                                          upload_->FileName(), upload_->StartAddress(), upload_->Size()})
         field->setEnabled(upload);
     flash_->setEnabled(!upload);
     externalRam_->setEnabled(!upload && !settings_.disableRamRadioButtons);
@@ -120,12 +102,6 @@ void ClassicAdvancedPage::ApplyEnabling() {
 void ClassicAdvancedPage::OnEraseWholeFlash() {
     Store();
     downloadPage_.SetEraseObjectsEnabled(!eraseWholeFlash_->isChecked());
-}
-
-void ClassicAdvancedPage::Browse() {
-    QString dir = QFileDialog::getExistingDirectory(this, kBrowseTitle, uploadDirectory_->text());
-    while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
-    if (!dir.isEmpty()) uploadDirectory_->setText(dir);
 }
 
 }  // namespace ostrel::classic

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include "classic/ui/ClassicPage.h"
+#include "ui/UploadGroup.h"
 
 namespace ostrel::classic {
 
@@ -32,8 +33,6 @@ private:
     void OnPlace(int place);
     void ApplyEnabling();
     void OnEraseWholeFlash();
-    void Browse();
-    QLineEdit* Edit(int number);
 
     ClassicDownloadPage& downloadPage_;
     QButtonGroup place_;
@@ -45,12 +44,7 @@ private:
     QCheckBox* noTerminalData_;
     QLineEdit* startAddress_;
     QComboBox* cpuType_;
-    QCheckBox* upload_;
-    QLineEdit* uploadDirectory_;
-    QPushButton* browse_;
-    QLineEdit* uploadFileName_;
-    QLineEdit* uploadStart_;
-    QLineEdit* uploadSize_;
+    UploadGroup* upload_;
 };
 
 }  // namespace ostrel::classic

@@ -20,17 +20,11 @@ ClassicDownloadPage::ClassicDownloadPage(ClassicSettings& settings, std::string 
     layout->addWidget(workingDir_->Combo(), 0, 1, 1, 4);
     layout->addWidget(workingDir_->BrowseButton(), 0, 5);
 
-    binaries_ = Named(new QListWidget(this), 1006);
-    eeproms_ = Named(new QListWidget(this), 1008);
-    customizations_ = Named(new QListWidget(this), 1009);
-    auto* tips = new FileTipFilter(this, [this] { return QString::fromStdString(settings_.workingDir); });
-    int column = 0;
-    for (QListWidget* list : {binaries_, eeproms_, customizations_}) {
-        list->setSelectionMode(QAbstractItemView::MultiSelection);
-        tips->Watch(list);
-        layout->addWidget(list, 1, column, 1, 2);
-        column += 2;
-    }
+    const FileListBoxes lists =
+        AddFileLists(this, layout, 1, [this] { return QString::fromStdString(settings_.workingDir); });
+    binaries_ = lists.binaries;
+    eeproms_ = lists.eeproms;
+    customizations_ = lists.customizations;
 
     layout->addWidget(Named(new QLabel("Port Number :", this), 1093), 2, 0);
     port_ = Named(new QComboBox(this), 1075);

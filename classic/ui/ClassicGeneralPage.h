@@ -3,10 +3,9 @@
 #pragma once
 
 #include <QButtonGroup>
-#include <QCheckBox>
-#include <vector>
 
 #include "classic/ui/ClassicPage.h"
+#include "ui/MappedChecks.h"
 
 namespace ostrel::classic {
 
@@ -19,13 +18,11 @@ public:
     void Store() override;
 
 private:
-    QCheckBox* Check(int number, const char* text, bool ClassicSettings::*setting);
+    QCheckBox* Check(int number, const char* text, bool ClassicSettings::*setting) {
+        return checks_.Add(Named(new QCheckBox(text, this), number), setting);
+    }
 
-    struct Mapped {
-        QCheckBox* box;
-        bool ClassicSettings::*setting;
-    };
-    std::vector<Mapped> checks_;
+    MappedChecks<ClassicSettings> checks_;
     QButtonGroup display_;
 };
 

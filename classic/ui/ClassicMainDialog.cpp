@@ -23,14 +23,6 @@ constexpr PanelRow kPanelRows[] = {
 // What remote mode disables: every control of the panel.
 constexpr int kPanelControls[] = {1026, 1064, 1089, 1090, 1041, 1042, 1043, 1045, 1091, 1093, 1092, 1095, 1094, 1096};
 
-std::uint32_t RateOf(const std::string& rate) {
-    try {
-        return static_cast<std::uint32_t>(std::stoul(rate));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 }  // namespace
 
 ClassicMainDialog::ClassicMainDialog(ClassicWindowHost& host)
@@ -51,7 +43,7 @@ ClassicMainDialog::ClassicMainDialog(ClassicWindowHost& host)
 
 void ClassicMainDialog::StartOrAbort() { host_.StartOrAbort(); }
 void ClassicMainDialog::Shutdown() { host_.Shutdown(); }
-std::uint32_t ClassicMainDialog::NominalRate() const { return RateOf(host_.Settings().rate); }
+std::uint32_t ClassicMainDialog::NominalRate() const { return NominalRateOf(host_.Settings().rate); }
 
 void ClassicMainDialog::SetCaption(const QString& caption) {
     caption_ = caption;
