@@ -3,6 +3,7 @@
 // page, the monitoring figures, About.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "classic/ui/ClassicMainDialog.h"
+#include "classic/ui/ClassicSplash.h"
 #include "tests/ui/classic/ClassicTestHost.h"
 
 namespace ostrel::classic::test {
@@ -257,6 +259,35 @@ private slots:
         window_->close();
         QCOMPARE(host_->starts, 1);
         QCOMPARE(host_->shutdowns, 2);
+    }
+
+    void aboutBoxNamesTheProductAndTheBuildDate() {
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        QTimer::singleShot(0, [] {
+            QWidget* about = QApplication::activeModalWidget();
+            QVERIFY(about);
+            QCOMPARE(about->objectName(), QString("100"));
+            QCOMPARE(Find<QLineEdit>(about, 1083)->text(), QString("Ostrel Classic Version 1.0.0"));
+            // The date the window was compiled, as the compiler writes it.
+            QVERIFY(QRegularExpression("^[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}$").match(Find<QLineEdit>(about, 1081)->text()).hasMatch());
+            QStringList labels;
+            for (const QLabel* label : about->findChildren<QLabel*>()) labels << label->text();
+            QVERIFY(labels.contains("Buid Date :"));
+            about->close();
+        });
+        window_->ShowAbout();
+    }
+
+    void splashComesFromSplashBmpOnly() {
+        QVERIFY(!NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0"));
+        host_->home.write(kSplashFileName, "not a picture");
+        QVERIFY(!NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0"));
+        QImage picture(520, 320, QImage::Format_RGB888);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(QString::fromStdString(host_->home.file(kSplashFileName)), "BMP"));
+        const auto splash = NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0");
+        QVERIFY(splash);
+        QCOMPARE(splash->pixmap().size(), QSize(520, 320));
     }
 
 private:
