@@ -1,6 +1,7 @@
 #include "ui/Splash.h"
 
 #include <QLinearGradient>
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -37,7 +38,9 @@ QPixmap WithTexts(QPixmap picture, const std::string& productName, const std::st
     painter.setFont(title);
     painter.setPen(Qt::white);
     const QString name = QString::fromStdString(productName) + " " + version.section('.', 0, 0);
-    painter.drawText(QPoint(240, 31 + painter.fontMetrics().ascent()), name);
+    // A name too long for its place moves left so that it stays whole.
+    const int x = std::min(240, picture.width() - 5 - painter.fontMetrics().horizontalAdvance(name));
+    painter.drawText(QPoint(std::max(0, x), 31 + painter.fontMetrics().ascent()), name);
     painter.end();
     return picture;
 }

@@ -1,0 +1,82 @@
+// Takes the classic window's pictures: every page, the Remote page of a
+// connected client, About and the splash. Run under a display
+// (scripts/screenshots.sh uses Xvfb): classic_window_screenshots OUTPUT_DIR
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
+#include <iostream>
+
+#include "classic/ui/ClassicMainDialog.h"
+#include "classic/ui/ClassicSplash.h"
+#include "tests/support/ScreenshotCamera.h"
+#include "tests/ui/classic/ClassicTestHost.h"
+
+namespace ostrel::classic::test {
+namespace {
+
+using ostrel::test::Camera;
+using ostrel::test::Settle;
+
+int Run(const std::string& outputDir) {
+    Camera camera(outputDir);
+    if (auto splash = NewClassicSplash(OSTREL_CLASSIC_DIR, "Ostrel Classic", OSTREL_VERSION)) {
+        splash->show();
+        Settle();
+        camera.Take(splash.get(), "classic-splash");
+    }
+
+    ClassicTestHost host;
+    for (const char* name : {"firmware.bin", "objects.bin", "module.qpb", "radio.e2p", "operator.cus"})
+        host.home.write(name, std::string(96 * 1024, '\x5A'));
+    host.settings.workingDir = host.home.path().string();
+    host.settings.recentWorkingDirs = {host.settings.workingDir};
+    host.settings.binFiles = {"firmware.bin"};
+    host.settings.eepromFiles = {"radio.e2p"};
+    ClassicMainDialog window(host);
+    window.SetCaption("Ostrel Classic");
+    window.resize(620, 600);
+    window.show();
+    Settle();
+    const char* pages[] = {"classic-page-download", "classic-page-general", "classic-page-advanced"};
+    for (int i = 0; i < 3; ++i) {
+        window.Sheet().setCurrentIndex(i);
+        Settle();
+        camera.Take(&window, pages[i]);
+    }
+
+    ClassicJob job;
+    job.workingDirectory = "/srv/firmware/line-3";
+    job.binaries = {"firmware.bin", "objects.bin"};
+    job.eepromFiles = {"radio.e2p"};
+    job.rate = "921600";
+    job.eraseObjects = true;
+    host.stored["COM2"] = job;
+    host.running["COM2"] = ClassicJobView{"Programming flash", 0, 64, "Flash 4 MB", 4096, "4096 Ko", "", true};
+    window.EnterRemoteMode();
+    window.ShowStoredOptions("COM2");
+    window.findChild<QListWidget*>("1103")->setCurrentRow(1);
+    Settle();
+    camera.Take(&window, "classic-page-remote");
+    window.LeaveRemoteMode();
+
+    QTimer::singleShot(500, [&camera] {
+        QWidget* about = QApplication::activeModalWidget();
+        if (!about) return;
+        camera.Take(about, "classic-about");
+        about->close();
+    });
+    window.ShowAbout();
+    return 0;
+}
+
+}  // namespace
+}  // namespace ostrel::classic::test
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: classic_window_screenshots OUTPUT_DIR\n";
+        return 2;
+    }
+    return ostrel::classic::test::Run(argv[1]);
+}
