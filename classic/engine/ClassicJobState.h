@@ -19,6 +19,7 @@ struct ClassicJobView {
     std::string flashSizeText;   // "%u Ko"
     std::string checksumText;    // "0x" and the four lanes, lane 0 first
     bool running = false;
+    std::uint64_t bytesSent = 0;  // data bytes of the binaries sent so far, for the rate
 };
 
 class ClassicJobState {
@@ -33,6 +34,7 @@ public:
     void setFlash(std::string name, std::uint32_t sizeKb);
     void setChecksum(const std::uint8_t (&lanes)[4]);
     void setRunning(bool on) { running_ = on; }
+    void addBytesSent(std::uint64_t count) { bytesSent_ += count; }
     bool running() const { return running_; }
 
     ClassicJobView snapshot() const;
@@ -47,6 +49,7 @@ private:
     std::atomic<std::int32_t> errorCode_{0};
     std::atomic<int> progress_{0};
     std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> bytesSent_{0};
 };
 
 }  // namespace ostrel::classic

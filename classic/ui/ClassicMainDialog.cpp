@@ -57,13 +57,13 @@ void ClassicMainDialog::ShowCaption() {
 void ClassicMainDialog::UpdateMonitoring() {
     if (remotePage_) remotePage_->ShowSelected();
     if (!Monitoring() || !isVisible()) return;
-    const std::optional<ClassicJobFigures> job = host_.FirstJob();
+    const std::optional<ClassicJobView> job = host_.FirstJob();
     const std::int64_t elapsed = Elapsed();
     MonitoringPanel& panel = Panel();
     panel.Field(1091)->setText(ElapsedText(elapsed));
-    panel.Field(1093)->setText(RateText(SampleRate(elapsed, job ? job->bytesSent : 0)));
+    panel.Field(1093)->setText(RateText(SampleRate(elapsed, job ? static_cast<std::int64_t>(job->bytesSent) : 0)));
     if (!job) return;
-    const ClassicJobView& view = job->view;
+    const ClassicJobView& view = *job;
     panel.Progress()->setValue(view.progress);
     panel.Field(1092)->setText(QString::fromStdString(view.status));
     panel.Field(1095)->setText(view.flashSizeKb == 0 ? QString() : QString::fromStdString(view.flashSizeText));

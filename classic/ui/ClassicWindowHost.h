@@ -13,12 +13,6 @@
 
 namespace ostrel::classic {
 
-// What the monitoring panel reads of the job it follows.
-struct ClassicJobFigures {
-    ClassicJobView view;
-    std::int64_t bytesSent = 0;  // for the rate; 0 when not known
-};
-
 class ClassicWindowHost {
 public:
     virtual ~ClassicWindowHost() = default;
@@ -35,7 +29,7 @@ public:
     virtual void Shutdown() = 0;
 
     // The first running job, none when none runs.
-    virtual std::optional<ClassicJobFigures> FirstJob() const = 0;
+    virtual std::optional<ClassicJobView> FirstJob() const = 0;
     // The options a remote client stored for `port` ("COM255": the default
     // record), none when it stored none.
     virtual std::optional<ClassicJob> StoredOptions(const std::string& port) const = 0;

@@ -233,7 +233,7 @@ private slots:
         window_->SetMonitoring(true);
         QCOMPARE(Start()->text(), QString("Abort"));
         QVERIFY(!Page(136)->isEnabled());
-        host_->firstJob = ClassicJobFigures{{"Flashing", 0, 37, "F", 0, "", "0x01020304", true}, 0};
+        host_->firstJob = ClassicJobView{"Flashing", 0, 37, "F", 0, "", "0x01020304", true};
         window_->UpdateMonitoring();
         QCOMPARE(window_->findChild<QProgressBar*>("1064")->value(), 37);
         QCOMPARE(Field(1092), QString("Flashing"));
@@ -242,8 +242,8 @@ private slots:
         QCOMPARE(Field(1095), QString());  // no size yet: empty, never "0 Ko"
         QCOMPARE(Field(1093), QString("0 Bytes/s"));
         QVERIFY(Field(1091).endsWith(" s"));
-        host_->firstJob->view.flashSizeKb = 4096;
-        host_->firstJob->view.flashSizeText = "4096 Ko";
+        host_->firstJob->flashSizeKb = 4096;
+        host_->firstJob->flashSizeText = "4096 Ko";
         window_->UpdateMonitoring();
         QCOMPARE(Field(1095), QString("4096 Ko"));
         window_->SetMonitoring(false);

@@ -20,7 +20,7 @@ public:
     std::string ProductVersion() const override { return "1.0.0"; }
     void StartOrAbort() override { ++starts; }
     void Shutdown() override { ++shutdowns; }
-    std::optional<ClassicJobFigures> FirstJob() const override { return firstJob; }
+    std::optional<ClassicJobView> FirstJob() const override { return firstJob; }
     std::optional<ClassicJob> StoredOptions(const std::string& port) const override {
         const auto found = stored.find(port);
         return found == stored.end() ? std::nullopt : std::optional(found->second);
@@ -32,7 +32,7 @@ public:
 
     ostrel::test::TempDir home{"classic-window"};
     ClassicSettings settings;
-    std::optional<ClassicJobFigures> firstJob;
+    std::optional<ClassicJobView> firstJob;
     std::map<std::string, ClassicJob> stored{{"COM255", ClassicJob{}}};
     std::map<std::string, ClassicJobView> running;
     int starts = 0;
