@@ -8,6 +8,7 @@
 #include "app/FileTypeAccess.h"
 #include "app/OptionTable.h"
 #include "app/PreflightCheck.h"
+#include "app/StartWarnings.h"
 #include "core/FileNames.h"
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
@@ -32,30 +33,11 @@ struct StartWarning {
 };
 
 constexpr StartWarning kStartWarnings[] = {
-    {[](const AppSettings& s) { return s.eraseWholeFlash; },
-     "WARNING !!!\nYou are about to erase the whole FLASH\nAll calibration data will be lost !\nAre you sure ?"},
-    {[](const AppSettings& s) { return s.downloadPlace != 0; },
-     "WARNING !!!\nYou are about to download in RAM\nThe data downloaded into the target will be lost in next "
-     "reset\nAre you sure ?"},
-    {[](const AppSettings& s) { return s.doNotSendTerminalData; },
-     "The option 'Do not send terminal data' is checked:\nYou cannot download anything but uploaded "
-     "files.\nSure you want to proceed?"},
-    {[](const AppSettings& s) { return s.startAddress != 0 && s.downloadPlace == 0; },
-     "WARNING !!!\nThe download address is not equal to 0\nThe target could not start anymore\nAre you sure ?"},
+    {[](const AppSettings& s) { return s.eraseWholeFlash; }, kEraseWholeFlashWarning},
+    {[](const AppSettings& s) { return s.downloadPlace != 0; }, kRamDownloadWarning},
+    {[](const AppSettings& s) { return s.doNotSendTerminalData; }, kNoTerminalDataWarning},
+    {[](const AppSettings& s) { return s.startAddress != 0 && s.downloadPlace == 0; }, kStartAddressWarning},
 };
-
-// The number after "COM", "Com" or "com" in a port name; 0 when none.
-int PortNumberAfterCom(const std::string& port) {
-    for (const char* prefix : {"COM", "Com", "com"}) {
-        const auto at = port.find(prefix);
-        if (at == std::string::npos) continue;
-        int number = 0;
-        for (std::size_t i = at + 3; i < port.size() && port[i] >= '0' && port[i] <= '9'; ++i)
-            number = number * 10 + (port[i] - '0');
-        return number;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -178,7 +160,7 @@ void AppController::BeginMonitoring() {
 }
 
 void AppController::StartDownload(const std::string& port, bool fromSettings) {
-    const int number = PortNumberAfterCom(port);
+    const int number = PortNumberOf(port);
     if (settings_.vigilAwareness && manager_->VigilDetach(number)) {
         vigilPort_ = number;
         if (fromSettings) view_.ShowStatus("Vigil deactivated during the download");
@@ -194,7 +176,7 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
 }
 
 void AppController::DownloadFinished(const std::string& port, ErrorCode code, const std::string& resultLine) {
-    const int number = PortNumberAfterCom(port);
+    const int number = PortNumberOf(port);
     lastErrorCodes_[number] = code;
     lastResultLines_[number] = resultLine;
     if (code != 0) anyJobFailed_ = true;

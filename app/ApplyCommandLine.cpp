@@ -29,22 +29,26 @@ bool ExtensionIs(const std::string& name, const char* extension) {
 // A file opened from the desktop: its directory becomes the working
 // directory and the file replaces the list that its extension names.
 void ApplyFullPathFile(const std::string& value, AppSettings& settings) {
-    const std::optional<std::string> path = ResolveExistingPath(value);
-    if (!path) return;
-    const auto slash = path->rfind('/');
-    const std::string dir = slash == 0 ? "/" : path->substr(0, slash);
-    const std::string name = path->substr(slash + 1);
-    settings.SetWorkingDir(dir);
-    if (ExtensionIs(name, "bin") || ExtensionIs(name, "qpb")) {
-        settings.binFiles = {name};
-    } else if (ExtensionIs(name, "e2p")) {
-        settings.eepromFiles = {name};
-    } else if (ExtensionIs(name, "cus")) {
-        settings.cusFiles = {name};
-    }
+    const std::optional<OpenedFile> file = OpenFullPathFile(value);
+    if (!file) return;
+    settings.SetWorkingDir(file->directory);
+    if (file->list == OpenedFile::List::Binaries) settings.binFiles = {file->name};
+    if (file->list == OpenedFile::List::Eeprom) settings.eepromFiles = {file->name};
+    if (file->list == OpenedFile::List::Customization) settings.cusFiles = {file->name};
 }
 
 }  // namespace
+
+std::optional<OpenedFile> OpenFullPathFile(const std::string& value) {
+    const std::optional<std::string> path = ResolveExistingPath(value);
+    if (!path) return std::nullopt;
+    const auto slash = path->rfind('/');
+    OpenedFile file{slash == 0 ? "/" : path->substr(0, slash), path->substr(slash + 1)};
+    if (ExtensionIs(file.name, "bin") || ExtensionIs(file.name, "qpb")) file.list = OpenedFile::List::Binaries;
+    else if (ExtensionIs(file.name, "e2p")) file.list = OpenedFile::List::Eeprom;
+    else if (ExtensionIs(file.name, "cus")) file.list = OpenedFile::List::Customization;
+    return file;
+}
 
 std::optional<std::string> ResolveExistingPath(const std::string& path) {
     if (path.empty()) return std::nullopt;

@@ -25,6 +25,18 @@ struct CommandLineEffects {
 CommandLineEffects ApplyCommandLine(const CommandLineParser& cmd, AppSettings& settings,
                                     const std::string& moduleDir);
 
+// A file opened from the desktop ("-FullPathFile"): its directory, its name,
+// and the list that its extension names ("bin" and "qpb" the binaries, "e2p"
+// the EEPROM files, "cus" the customization files; letter case ignored).
+struct OpenedFile {
+    enum class List { None, Binaries, Eeprom, Customization };
+    std::string directory;
+    std::string name;
+    List list = List::None;
+};
+// Nothing when the path does not exist.
+std::optional<OpenedFile> OpenFullPathFile(const std::string& path);
+
 // The absolute path of an existing file with every symbolic link resolved,
 // or nothing when it does not exist.
 std::optional<std::string> ResolveExistingPath(const std::string& path);

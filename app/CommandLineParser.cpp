@@ -2,18 +2,14 @@
 
 #include <cctype>
 
-#include "app/OptionTable.h"
 
 namespace ostrel {
-namespace {
 
-bool IsOption(const std::string& arg) {
+bool CommandLineParser::IsOption(const std::string& arg) const {
     if (arg.size() < 2) return false;
-    if (arg[0] == '/') return FindOption("-" + arg.substr(1)) != nullptr;
+    if (arg[0] == '/') return FindOption(table_, "-" + arg.substr(1)) != nullptr;
     return arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
-
-}  // namespace
 
 std::size_t CommandLineParser::Parse(const std::vector<std::string>& args) {
     std::vector<std::string>* latest = nullptr;

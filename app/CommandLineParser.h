@@ -9,14 +9,21 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/OptionTable.h"
 
 namespace ostrel {
 
 class CommandLineParser {
 public:
+    // `table`: the program's options, which "/name" may spell (ostrel's by
+    // default).
+    explicit CommandLineParser(std::span<const OptionSpec> table = Options()) : table_(table) {}
+
     // The arguments after the program name. Returns the number of distinct
     // options.
     std::size_t Parse(const std::vector<std::string>& args);
@@ -32,6 +39,9 @@ public:
     const std::vector<std::string>& Unclaimed() const { return unclaimed_; }
 
 private:
+    bool IsOption(const std::string& arg) const;
+
+    std::span<const OptionSpec> table_;
     std::map<std::string, std::vector<std::string>> options_;
     std::vector<std::string> unclaimed_;
 };

@@ -32,11 +32,11 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 
 // The known option nearest to a misspelt one, letter case ignored: ""
 // when none is close.
-std::string_view NearestOption(const std::string& name) {
+std::string_view NearestOption(const std::string& name, std::span<const OptionSpec> table) {
     constexpr std::size_t kFarthest = 2;
     std::string_view nearest;
     std::size_t best = kFarthest + 1;
-    for (const OptionSpec& option : Options()) {
+    for (const OptionSpec& option : table) {
         const std::size_t distance = EditDistance(Lower(name), Lower(option.name));
         if (distance < best && distance < option.name.size() - 1) {
             best = distance;
@@ -88,17 +88,18 @@ void CheckValue(const OptionSpec& option, const std::vector<std::string>& values
 
 }  // namespace
 
-std::vector<std::string> CommandLineWarnings(const CommandLineParser& commandLine) {
+std::vector<std::string> CommandLineWarnings(const CommandLineParser& commandLine,
+                                             std::span<const OptionSpec> table) {
     std::vector<std::string> warnings;
     for (const std::string& word : commandLine.Unclaimed())
         warnings.push_back(word + " follows no option: it is ignored");
     for (const auto& [name, values] : commandLine.All()) {
-        if (const OptionSpec* option = FindOption(name)) {
+        if (const OptionSpec* option = FindOption(table, name)) {
             CheckValue(*option, values, warnings);
             continue;
         }
         std::string warning = "unknown option " + name;
-        if (const std::string_view nearest = NearestOption(name); !nearest.empty())
+        if (const std::string_view nearest = NearestOption(name, table); !nearest.empty())
             warning += " (did you mean " + std::string(nearest) + "?)";
         warnings.push_back(warning);
     }

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "app/CommandLineParser.h"
+#include "app/OptionTable.h"
 
 namespace ostrel {
 
-std::vector<std::string> CommandLineWarnings(const CommandLineParser& commandLine);
+// `table`: the program's options (ostrel's by default).
+std::vector<std::string> CommandLineWarnings(const CommandLineParser& commandLine,
+                                             std::span<const OptionSpec> table = Options());
 
 }  // namespace ostrel

@@ -26,11 +26,7 @@ constexpr ExitStatus kExitStatuses[] = {
     {"2", "the command line or a file is wrong: nothing was sent to a module"},
 };
 
-struct Example {
-    const char* command;
-    const char* meaning;
-};
-constexpr Example kExamples[] = {
+constexpr UsageExample kExamples[] = {
     {"ostrel -COM COM1 -BIN firmware.qpb -AutoStart -NoWarnings",
      "download one binary package into the module on COM1"},
     {"ostrel -C 4 -PATH /srv/fw -BIN firmware.qpb -e params.e2p -Strict -Json",
@@ -56,14 +52,16 @@ std::string Roff(std::string_view text) {
 
 }  // namespace
 
-std::string UsageText() {
+std::string UsageText() { return UsageText({"ostrel", kSummary, Options(), kExamples}); }
+
+std::string UsageText(const ProgramUsage& usage) {
     std::size_t column = 0;
-    for (const OptionSpec& option : Options()) column = std::max(column, Synopsis(option).size());
-    std::string text = "Usage: ostrel [OPTION [VALUE]]...\n";
-    text += kSummary;
+    for (const OptionSpec& option : usage.options) column = std::max(column, Synopsis(option).size());
+    std::string text = "Usage: " + std::string(usage.program) + " [OPTION [VALUE]]...\n";
+    text += usage.summary;
     for (OptionGroup group : kGroupOrder) {
         text += "\n" + std::string(GroupTitle(group)) + ":\n";
-        for (const OptionSpec& option : Options()) {
+        for (const OptionSpec& option : usage.options) {
             if (option.group != group) continue;
             const std::string synopsis = Synopsis(option);
             text += "  " + synopsis + std::string(column - synopsis.size() + 2, ' ') +
@@ -73,7 +71,8 @@ std::string UsageText() {
     text += "\nExit status without windows:\n";
     for (const ExitStatus& status : kExitStatuses) text += "  " + std::string(status.code) + "  " + status.meaning + "\n";
     text += "\nExamples:\n";
-    for (const Example& example : kExamples) text += "  " + std::string(example.command) + "\n      " + example.meaning + "\n";
+    for (const UsageExample& example : usage.examples)
+        text += "  " + std::string(example.command) + "\n      " + std::string(example.meaning) + "\n";
     return text;
 }
 
@@ -102,7 +101,8 @@ std::string ManPage(const VersionInfo& version) {
             "in $OSTREL_HOME when set, else beside a program run from its build tree, else in "
             "$XDG_CONFIG_HOME/ostrel (~/.config/ostrel)\n";
     page += ".SH EXAMPLES\n";
-    for (const Example& example : kExamples) page += ".TP\n.B " + Roff(example.command) + "\n" + Roff(example.meaning) + "\n";
+    for (const UsageExample& example : kExamples)
+        page += ".TP\n.B " + Roff(example.command) + "\n" + Roff(example.meaning) + "\n";
     return page;
 }
 

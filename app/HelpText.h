@@ -2,14 +2,33 @@
 // option table so that neither can leave an option out.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "app/Environment.h"
+#include "app/OptionTable.h"
 
 namespace ostrel {
 
-// "--help": usage, the options by group, exit status and two examples.
+struct UsageExample {
+    std::string_view command;
+    std::string_view meaning;
+};
+
+// What one program's "--help" says: its name, what it does, its options and
+// a few examples; the exit statuses are the same for every program.
+struct ProgramUsage {
+    std::string_view program;
+    std::string_view summary;  // lines ending with "\n"
+    std::span<const OptionSpec> options;
+    std::span<const UsageExample> examples;
+};
+
+// "--help": usage, the options by group, exit status and examples; ostrel's
+// own by default.
 std::string UsageText();
+std::string UsageText(const ProgramUsage& usage);
 
 // "--version": "<product> <version>".
 std::string VersionText(const VersionInfo& version);

@@ -61,10 +61,11 @@ constexpr GroupName kGroupTitles[] = {
 
 std::span<const OptionSpec> Options() { return kOptions; }
 
-const OptionSpec* FindOption(std::string_view name) {
-    const auto row = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                  [&](const OptionSpec& o) { return o.name == name; });
-    return row == std::end(kOptions) ? nullptr : row;
+const OptionSpec* FindOption(std::string_view name) { return FindOption(kOptions, name); }
+
+const OptionSpec* FindOption(std::span<const OptionSpec> table, std::string_view name) {
+    const auto row = std::find_if(table.begin(), table.end(), [&](const OptionSpec& o) { return o.name == name; });
+    return row == table.end() ? nullptr : &*row;
 }
 
 std::string_view GroupTitle(OptionGroup group) {

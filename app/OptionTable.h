@@ -23,8 +23,10 @@ struct OptionSpec {
 
 std::span<const OptionSpec> Options();
 
-// The row of an option name (case-sensitive), or null.
+// The row of an option name (case-sensitive), or null: in ostrel's table, or
+// in another program's.
 const OptionSpec* FindOption(std::string_view name);
+const OptionSpec* FindOption(std::span<const OptionSpec> table, std::string_view name);
 
 // The heading of a group in the help text.
 std::string_view GroupTitle(OptionGroup group);

@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <strings.h>
-#include <variant>
 
-#include "settings/IniFile.h"
+#include "settings/IniRecord.h"
 
 namespace ostrel {
 namespace {
@@ -15,32 +14,7 @@ constexpr const char* kDownload = "Download";
 constexpr const char* kGeneral = "General";
 constexpr const char* kAdvanced = "Advanced";
 
-// A scalar key: texts as they are, flags as "0"/"1", numbers in decimal,
-// the 32-bit addresses and sizes as "0x%08X".
-using Field = std::variant<std::string AppSettings::*, bool AppSettings::*,
-                           int AppSettings::*, std::uint32_t AppSettings::*>;
-
-struct Key {
-    const char* section;
-    const char* name;
-    Field field;
-};
-
-struct ListKey {
-    const char* countKey;
-    const char* itemPrefix;
-    std::vector<std::string> AppSettings::*field;
-};
-
-constexpr Key kWorkingDirKey{kDownload, "Working Dir", &AppSettings::workingDir};
-
-// The lists follow the working directory in the file, before every other key.
-const ListKey kListKeys[] = {
-    {"Working Dirs Number", "Working Dir #", &AppSettings::recentWorkingDirs},
-    {"Bin Files Number", "Bin File #", &AppSettings::binFiles},
-    {"E2p Files Number", "E2p File #", &AppSettings::eepromFiles},
-    {"Cus Files Number", "Cus File #", &AppSettings::cusFiles},
-};
+using Key = IniKey<AppSettings>;
 
 // Every other key, in the order of the file.
 const Key kKeys[] = {
@@ -78,77 +52,7 @@ const Key kKeys[] = {
     {kAdvanced, "Restrict Download Place", &AppSettings::restrictDownloadPlace},
 };
 
-// Hexadecimal, an optional "0x" accepted; 0 when it does not parse.
-std::uint32_t ParseHex(const std::string& text) {
-    return static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
-}
-
-std::string FormatHex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
-void ReadKey(IniFile& ini, const Key& key, AppSettings& settings) {
-    std::visit(
-        [&](auto member) {
-            using T = std::remove_reference_t<decltype(settings.*member)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-                settings.*member = ini.GetValue(key.section, key.name);
-            } else if constexpr (std::is_same_v<T, bool>) {
-                settings.*member = ini.GetValueI(key.section, key.name) != 0;
-            } else if constexpr (std::is_same_v<T, int>) {
-                settings.*member = ini.GetValueI(key.section, key.name);
-            } else {
-                settings.*member = ParseHex(ini.GetValue(key.section, key.name));
-            }
-        },
-        key.field);
-}
-
-void WriteKey(IniFile& ini, const Key& key, const AppSettings& settings) {
-    std::visit(
-        [&](auto member) {
-            using T = std::remove_cvref_t<decltype(settings.*member)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-                ini.SetValue(key.section, key.name, settings.*member);
-            } else if constexpr (std::is_same_v<T, bool>) {
-                ini.SetValueI(key.section, key.name, settings.*member ? 1 : 0);
-            } else if constexpr (std::is_same_v<T, int>) {
-                ini.SetValueI(key.section, key.name, settings.*member);
-            } else {
-                ini.SetValue(key.section, key.name, FormatHex(settings.*member));
-            }
-        },
-        key.field);
-}
-
-std::size_t SectionSize(const IniFile& ini, const char* section) {
-    for (const IniFile::Section& s : ini.Sections()) {
-        if (s.name == section) return s.values.size();
-    }
-    return 0;
-}
-
-void ReadList(IniFile& ini, const ListKey& key, std::vector<std::string>& list) {
-    // A count can only be honest up to the number of pairs in the section; a
-    // larger one would otherwise fill memory with empty entries.
-    const int count = ini.GetValueI(kDownload, key.countKey);
-    const std::size_t limit = std::min<std::size_t>(count < 0 ? 0 : count,
-                                                    SectionSize(ini, kDownload));
-    list.clear();
-    for (std::size_t i = 0; i < limit; ++i) {
-        list.push_back(ini.GetValue(kDownload, key.itemPrefix + std::to_string(i)));
-    }
-}
-
-void WriteList(IniFile& ini, const ListKey& key, const std::vector<std::string>& list) {
-    if (list.empty()) return;
-    ini.SetValueI(kDownload, key.countKey, static_cast<int>(list.size()));
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        ini.SetValue(kDownload, key.itemPrefix + std::to_string(i), list[i]);
-    }
-}
+const IniLayout<AppSettings> kLayout{{kDownload, "Working Dir", &AppSettings::workingDir}, FileListKeys<AppSettings>(), kKeys};
 
 std::string ExtensionOf(const std::string& name) {
     const auto dot = name.rfind('.');
@@ -170,36 +74,29 @@ bool AppSettings::Load(const std::string& path) {
     IniFile ini;
     ini.SetPath(path);
     if (!ini.ReadFile()) return false;
-    ReadKey(ini, kWorkingDirKey, *this);
-    for (const Key& key : kKeys) ReadKey(ini, key, *this);
-    for (const ListKey& key : kListKeys) ReadList(ini, key, this->*key.field);
+    ReadIniRecord(ini, kLayout, *this);
     if (tryNumber == 0) tryNumber = 20;
     if (restrictDownloadPlace) downloadPlace = kPlaceInternalRam;
     return true;
 }
 
 bool AppSettings::Save(const std::string& path, std::string* error) const {
-    IniFile ini;
-    ini.SetPath(path);
-    WriteKey(ini, kWorkingDirKey, *this);
-    for (const ListKey& key : kListKeys) WriteList(ini, key, this->*key.field);
-    for (const Key& key : kKeys) WriteKey(ini, key, *this);
-    if (ini.WriteFile()) return true;
-    if (error) *error = ini.LastError();
-    return false;
+    return WriteIniRecord(path, kLayout, *this, error);
 }
 
 void AppSettings::SetWorkingDir(const std::string& dir) {
     workingDir = dir;
+    RememberWorkingDir(recentWorkingDirs, dir);
+}
+
+void RememberWorkingDir(std::vector<std::string>& recent, const std::string& dir, std::size_t limit) {
     if (dir.empty()) return;
-    const bool listed = std::any_of(
-        recentWorkingDirs.begin(), recentWorkingDirs.end(),
-        [&](const std::string& d) { return ::strcasecmp(d.c_str(), dir.c_str()) == 0; });
+    const bool listed = std::any_of(recent.begin(), recent.end(), [&](const std::string& d) {
+        return ::strcasecmp(d.c_str(), dir.c_str()) == 0;
+    });
     if (listed) return;
-    while (recentWorkingDirs.size() >= kMaxRecentWorkingDirs) {
-        recentWorkingDirs.erase(recentWorkingDirs.begin());
-    }
-    recentWorkingDirs.push_back(dir);
+    while (recent.size() >= limit) recent.erase(recent.begin());
+    recent.push_back(dir);
 }
 
 void AppSettings::RemoveQpbFiles() {

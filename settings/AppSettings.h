@@ -77,4 +77,9 @@ struct AppSettings : JobOptions {
     void RemoveQpbFiles();
 };
 
+// Adds `dir` to a list of recent working directories unless it is empty or
+// already there (letter case ignored); the oldest entry leaves a full list.
+void RememberWorkingDir(std::vector<std::string>& recent, const std::string& dir,
+                        std::size_t limit = AppSettings::kMaxRecentWorkingDirs);
+
 }  // namespace ostrel

@@ -81,4 +81,17 @@ std::vector<std::string> PortMap::availablePorts() const {
     return names;
 }
 
+int PortNumberOf(const std::string& portName) {
+    for (const char* prefix : {"COM", "Com", "com"}) {
+        const auto at = portName.find(prefix);
+        if (at == std::string::npos) continue;
+        int number = 0;
+        for (std::size_t i = at + 3; i < portName.size() && portName[i] >= '0' && portName[i] <= '9' && number < 100000;
+             ++i)
+            number = number * 10 + (portName[i] - '0');
+        return number;
+    }
+    return 0;
+}
+
 }  // namespace ostrel

@@ -27,6 +27,10 @@ private:
     std::vector<std::pair<int, std::string>> mapped_;  // port number, target
 };
 
+// The number after the first "COM", else "Com", else "com" in a port name;
+// 0 when there is none.
+int PortNumberOf(const std::string& portName);
+
 // True for texts that name a device or URL rather than a port.
 bool IsDirectDevice(const std::string& portName);
 bool IsRfc2217Url(const std::string& text);

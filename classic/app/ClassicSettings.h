@@ -5,6 +5,7 @@
 // -SaveSettings). Fields in saved order, each with its default.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,19 @@
 #include "classic/engine/ClassicJob.h"
 
 namespace ostrel::classic {
+
+inline constexpr const char* kClassicSettingsFileName = "Ostrel.ini";
+
+// What loading found. A file that exists but cannot be read, or holds
+// anything but sections and name=value lines, leaves the defaults and must
+// never be replaced by a save: what it holds would be lost.
+struct SettingsFileStatus {
+    enum class State { Missing, Read, Unparsable };
+    State state = State::Missing;
+    std::string problem;  // Unparsable: the file, the line and what was expected
+
+    bool MayBeReplaced() const { return state != State::Unparsable; }
+};
 
 struct ClassicSettings {
     // Section Download
@@ -54,6 +68,20 @@ struct ClassicSettings {
     bool disableRamRadioButtons = false;         // "Disable RAM Radio Buttons": forces FLASH at load
 
     bool operator==(const ClassicSettings&) const = default;
+
+    static constexpr std::size_t kMaxRecentWorkingDirs = 5;
+
+    // Reads the file; a missing key reads as "" or 0, not as its default
+    // ("Try Number" 0 reads as 20), and "Disable RAM Radio Buttons" forces
+    // the download place to FLASH.
+    SettingsFileStatus Load(const std::string& path);
+    // Rewrites the file whole (sections Download, General, Advanced). On
+    // failure `error` says why and the result is false.
+    bool Save(const std::string& path, std::string* error = nullptr) const;
+    // The working directory becomes `dir`, which also joins the recent list.
+    void SetWorkingDir(const std::string& dir);
+    // The job these settings describe, on their port.
+    ClassicJob ToJob() const;
 };
 
 }  // namespace ostrel::classic

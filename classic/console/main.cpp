@@ -1,85 +1,114 @@
-// ostrel-classic: the earlier-generation downloader. This runner drives the
-// classic engine from the command line without a window (-Console); the job
-// comes from Ostrel.ini in the module directory with the command line over
-// it. Exit status: 0 when every job succeeded, 1 when any failed or was
-// aborted, 2 for a usage error.
-#include <csignal>
-#include <filesystem>
-#include <fstream>
+// ostrel-classic: the earlier-generation downloader. ChooseClassicMode says
+// how this run goes: with its window when a display is there and -Console
+// is not given, as the headless remote-control service with -Serve, else on
+// the terminal, where it follows the conventions of command-line tools
+// (--help, --version, exit status 0/1/2, warnings and -Strict, -Json,
+// -SaveSettings) exactly as ostrel does.
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <iostream>
 
-#include "classic/console/ClassicCommandLine.h"
-#include "classic/console/ClassicConsoleRunner.h"
-#include "classic/console/ClassicSettingsFile.h"
-#include "ostrel/Version.h"
-#include "settings/PortMap.h"
+#include "app/CommandLineWarnings.h"
+#include "app/Environment.h"
+#include "app/HelpText.h"
+#include "app/JsonEventWriter.h"
+#include "classic/app/ClassicCommandLine.h"
+#include "classic/app/ClassicConsoleView.h"
+#include "classic/app/ClassicController.h"
+#include "classic/app/ClassicOptionTable.h"
+#include "core/Diagnostics.h"
+#include "settings/InstallLayout.h"
 
 namespace {
 
-std::atomic<bool> gStop{false};
+using namespace ostrel;
+using namespace ostrel::classic;
 
-void OnSignal(int) { gStop = true; }
+constexpr int kUsageError = 2;
 
-constexpr const char* kHelp =
-    "Usage: ostrel-classic -Console [OPTION]...\n"
-    "Runs a classic download job from Ostrel.ini in the module directory, with these options over it:\n"
-    "  -COM COMn          port (mapped to a device by Ports.ini)\n"
-    "  -C N               run the job on COM1..COMN at once; writes Dwl.trc and Exit.trc\n"
-    "  -r RATE            line speed after boot\n"
-    "  -PATH DIR          working directory (\".\": the module directory)\n"
-    "  -BIN FILE          the binary to download\n"
-    "  -RAM FILE          the binary to run from external RAM\n"
-    "  -e FILE            the EEPROM parameter file (one entry)\n"
-    "  -L ADDRESS         hexadecimal start address\n"
-    "  -FullPathFile PATH a .bin, .qpb, .e2p or .cus file and its directory\n"
-    "  -Reset -EraseAll -EraseObj\n"
-    "Exit status: 0 all jobs succeeded, 1 a job failed or was aborted, 2 usage error.\n";
+enum class ClassicMode { Window, Serve, Console };
 
-// The RAM downloaders: in the module directory when it holds them (an
-// OSTREL_HOME set up for them), else beside the program.
-std::string RamProgramDirectory(const std::string& moduleDirectory) {
-    if (std::filesystem::exists(moduleDirectory + "/dwlcpu1.bin")) return moduleDirectory;
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? moduleDirectory : exe.parent_path().string();
+ClassicMode ChooseClassicMode(const CommandLineParser& commandLine, bool displayAvailable) {
+    if (!commandLine.Has("-Console") && displayAvailable) return ClassicMode::Window;
+    if (commandLine.Has(std::string(kServeOption))) return ClassicMode::Serve;
+    return ClassicMode::Console;
 }
 
-void WriteResultFiles(const std::string& directory, unsigned successMask) {
-    std::ofstream(directory + "/Dwl.trc") << "Exit Code: " << std::hex << successMask;
-    std::ofstream(directory + "/Exit.trc") << std::hex << successMask;
+// "--help" and "--version" answer on stdout and end before anything else.
+bool AnswersAtOnce(const CommandLineParser& commandLine) {
+    for (const auto& [name, values] : commandLine.All()) {
+        if (IsHelpOption(name)) {
+            std::cout << ClassicUsageText();
+            return true;
+        }
+    }
+    if (!commandLine.Has("--version")) return false;
+    const VersionInfo version = ReadVersionInfo();
+    std::cout << VersionText({version.productName + " Classic", version.productVersion});
+    return true;
+}
+
+// Ctrl-C or a polite kill aborts every running job; each still reports its
+// result, and the program then ends as after its last download.
+void OnInterrupt(int) { ClassicController::RequestAbortAll(); }
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int TerminalWidth(int fd) {
+    winsize size{};
+    return ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+// The run on the terminal: jobs on stderr, JSON events on stdout.
+int RunClassicConsole(const CommandLineParser& commandLine, ClassicMode mode) {
+    CatchStopSignals();
+    const bool terminalOut = ::isatty(STDERR_FILENO) != 0;
+    ClassicConsoleView view(std::cerr, std::cin, ::isatty(STDIN_FILENO) != 0, terminalOut,
+                            terminalOut ? TerminalWidth(STDERR_FILENO) : 0);
+    if (terminalOut) view.Console().FollowWidth([] { return TerminalWidth(STDERR_FILENO); });
+    if (terminalOut && !std::getenv("OSTREL_DEBUG_LOG"))
+        SetDiagnosticSink([&view](std::string_view line) { view.Console().ShowDiagnostic(line); });
+
+    std::vector<std::string> warnings = CommandLineWarnings(commandLine, ClassicOptions());
+    // The headless service is added beside the console (classic/remote);
+    // until it is, -Serve ends like any console run.
+    if (mode == ClassicMode::Serve) warnings.push_back("-Serve: this build has no remote-control service");
+    for (const std::string& warning : warnings) view.ShowWarning(warning);
+    if (!warnings.empty() && commandLine.Has(std::string(kStrictOption))) return kUsageError;
+
+    ClassicController controller(view, ConfigDirectory("ostrel-classic"), commandLine);
+    controller.UseConsoleConventions();
+    JsonEventWriter json(std::cout);
+    const bool jsonEvents = commandLine.Has(std::string(kJsonOption));
+    if (jsonEvents) controller.SetJobListener(&json);
+    controller.InitInstance();
+    // Serve: the service is made here with the controller as its host
+    // (service.SetHost / controller.SetRemoteEvents(&service)), and the
+    // loop below runs HandlePendingEvents until SIGINT or SIGTERM instead.
+    controller.RunUntilIdle();
+    controller.Shutdown();
+    if (jsonEvents) json.Summary();
+    SetDiagnosticSink({});
+    return controller.ExitCode();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace ostrel::classic;
-    const std::string moduleDirectory = ostrel::PortMap::ModuleDirectory();
-    const ClassicRun run = ApplyClassicCommandLine(LoadClassicJob(moduleDirectory + "/Ostrel.ini"),
-                                                   std::vector<std::string>(argv + 1, argv + argc), moduleDirectory);
-    if (run.help) return std::cout << kHelp, 0;
-    if (run.version) return std::cout << "ostrel-classic " << ostrel::version::productVersion << "\n", 0;
-    for (const std::string& warning : run.warnings) std::cerr << "ostrel-classic: warning: " << warning << "\n";
-    if (!run.usageError.empty()) {
-        std::cerr << "ostrel-classic: " << run.usageError << "\nTry 'ostrel-classic --help'.\n";
-        return 2;
-    }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::vector<std::string> ports{run.job.portName};
-    if (run.simultaneousPorts > 0) {
-        ports.clear();
-        for (int i = 1; i <= run.simultaneousPorts; ++i) ports.push_back("COM" + std::to_string(i));
-    }
-    ClassicConsoleRunner runner(std::cerr, RamProgramDirectory(moduleDirectory));
-    unsigned successMask = 0;
-    bool allSucceeded = true;
-    for (const PortResult& result : runner.run(run.job, ports, gStop)) {
-        std::cerr << ResultLine(result) << std::endl;
-        allSucceeded = allSucceeded && result.code == 0;
-        if (result.code == 0 && run.simultaneousPorts > 0) {
-            successMask |= 1u << (std::stoi(result.port.substr(3)) - 1);
-        }
-    }
-    if (run.simultaneousPorts > 0) WriteResultFiles(moduleDirectory, successMask);
-    return allSucceeded ? 0 : 1;
+    const CommandLineParser commandLine = ParseClassicCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (AnswersAtOnce(commandLine)) return 0;
+    const ClassicMode mode = ChooseClassicMode(commandLine, DisplayAvailable());
+    // The window (classic/ui) is added here:
+    //     if (mode == ClassicMode::Window) return RunClassicWindow(argc, argv, commandLine);
+    // until it is, a run with a display runs on the terminal.
+    return RunClassicConsole(commandLine, mode);
 }

@@ -101,6 +101,7 @@ bool CClassicPort::write(std::span<const std::uint8_t> bytes) {
     if (stopped()) return false;
     try {
         line_->write(bytes.data(), bytes.size());
+        if (onWritten_) onWritten_(bytes.size());
         if (rate_ > 0) {
             const auto onTheLine = std::chrono::microseconds(bytes.size() * 10'000'000 / static_cast<unsigned>(rate_));
             sentBy_ = std::max(sentBy_, std::chrono::steady_clock::now()) +

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -44,6 +45,9 @@ public:
     // Returns when every written byte has left the host.
     void flush();
     bool write(std::span<const std::uint8_t> bytes);
+    // Told the number of bytes of every successful write (the rate shown
+    // while a job runs is measured from it).
+    void onWritten(std::function<void(std::size_t)> counter) { onWritten_ = std::move(counter); }
     bool writeByte(std::uint8_t byte) { return write(std::span(&byte, 1)); }
 
     // What has arrived, up to count bytes, without waiting.
@@ -80,6 +84,7 @@ private:
 
     std::unique_ptr<SerialLine> line_;
     const StopEvent& stop_;
+    std::function<void(std::size_t)> onWritten_;
     const ClassicTimings& timings_;
     std::string lastError_;
     int rate_ = 0;

@@ -73,6 +73,7 @@ void CDownloadThread::run() {
     state_.setStatus("Initialize protocol");
     if (owner_) owner_->refresh(*this);
     CClassicPort port(lineFactory_(job_.portName), stop_, timings_);
+    port.onWritten([this](std::size_t count) { state_.addBytesSent(count); });
     ClassicSession session{job_, facts, port, timings_, state_};
     const SequenceHooks hooks{
         [this] {

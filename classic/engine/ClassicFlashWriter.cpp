@@ -113,7 +113,6 @@ bool ClassicFlashWriter::programFile(const std::string& name, std::uint32_t addr
         if (!compressed) addToLanes(data, sent);
         if (!sendDataFrame(data)) return false;
         sent += n;
-        s_.state.addBytesSent(n);
         s_.currentAddress += static_cast<std::uint32_t>(n);
         s_.state.setStatus(compressed ? Format("Inflating %s in FLASH (0x%08X bytes sent)", name.c_str(),
                                                static_cast<unsigned>(sent))

@@ -19,7 +19,7 @@ struct ClassicJobView {
     std::string flashSizeText;   // "%u Ko"
     std::string checksumText;    // "0x" and the four lanes, lane 0 first
     bool running = false;
-    std::uint64_t bytesSent = 0;  // data bytes of the binaries sent so far, for the rate
+    std::uint64_t bytesSent = 0; // written to the line since the job began
 };
 
 class ClassicJobState {
@@ -34,7 +34,7 @@ public:
     void setFlash(std::string name, std::uint32_t sizeKb);
     void setChecksum(const std::uint8_t (&lanes)[4]);
     void setRunning(bool on) { running_ = on; }
-    void addBytesSent(std::uint64_t count) { bytesSent_ += count; }
+    void addBytesSent(std::size_t count) { bytesSent_ += count; }
     bool running() const { return running_; }
 
     ClassicJobView snapshot() const;

@@ -54,6 +54,18 @@ struct ClassicTimings {
     int uploadAnswer = 2000;
     int uploadFrameRest = 24;
     int uploadTruncatedPause = 100;
+
+    // The same wire with the short answer windows `scale` times wider: a
+    // loaded machine answers them later (OSTREL_TIMEOUT_SCALE).
+    ClassicTimings widened(int scale) const {
+        ClassicTimings wide = *this;
+        for (int ClassicTimings::*window :
+             {&ClassicTimings::bootFrameAnswer, &ClassicTimings::xmodemAnswer, &ClassicTimings::frameLengthAnswer,
+              &ClassicTimings::frameLengthAnswerMulti, &ClassicTimings::endOfDownloadAnswer,
+              &ClassicTimings::eraseReport, &ClassicTimings::customizationEndAnswer, &ClassicTimings::uploadFrameRest})
+            wide.*window *= scale;
+        return wide;
+    }
 };
 
 }  // namespace ostrel::classic

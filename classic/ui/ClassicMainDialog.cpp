@@ -1,7 +1,5 @@
 #include "classic/ui/ClassicMainDialog.h"
 
-#include <QApplication>
-
 #include "classic/ui/ClassicAdvancedPage.h"
 #include "classic/ui/ClassicDownloadPage.h"
 #include "classic/ui/ClassicGeneralPage.h"
@@ -45,51 +43,45 @@ void ClassicMainDialog::StartOrAbort() { host_.StartOrAbort(); }
 void ClassicMainDialog::Shutdown() { host_.Shutdown(); }
 std::uint32_t ClassicMainDialog::NominalRate() const { return NominalRateOf(host_.Settings().rate); }
 
-void ClassicMainDialog::SetCaption(const QString& caption) {
-    caption_ = caption;
-    ShowCaption();
-}
-
-void ClassicMainDialog::ShowCaption() {
-    setWindowTitle(InRemoteMode() ? caption_ + " - " + kRemoteCaption : caption_);
-}
-
+// The controller measures the elapsed time and the rate (0 outside what
+// the line can carry).
 void ClassicMainDialog::UpdateMonitoring() {
     if (remotePage_) remotePage_->ShowSelected();
     if (!Monitoring() || !isVisible()) return;
-    const std::optional<ClassicJobView> job = host_.FirstJob();
-    const std::int64_t elapsed = Elapsed();
-    MonitoringPanel& panel = Panel();
-    panel.Field(1091)->setText(ElapsedText(elapsed));
-    panel.Field(1093)->setText(RateText(SampleRate(elapsed, job ? static_cast<std::int64_t>(job->bytesSent) : 0)));
+    const std::optional<ClassicJobDisplay> job = host_.WindowJob();
     if (!job) return;
-    const ClassicJobView& view = *job;
-    panel.Progress()->setValue(view.progress);
-    panel.Field(1092)->setText(QString::fromStdString(view.status));
-    panel.Field(1095)->setText(view.flashSizeKb == 0 ? QString() : QString::fromStdString(view.flashSizeText));
-    panel.Field(1094)->setText(QString::fromStdString(view.flashName));
-    panel.Field(1096)->setText(QString::fromStdString(view.checksumText));
+    MonitoringPanel& panel = Panel();
+    panel.Field(1091)->setText(QString::number(job->elapsedSeconds) + " s");
+    panel.Field(1093)->setText(RateText(job->bytesPerSecond));
+    panel.Progress()->setValue(job->progress);
+    panel.Field(1092)->setText(QString::fromStdString(job->status));
+    ShowFlash(job->flashName, job->flashSizeText, job->checksumText);
 }
 
-void ClassicMainDialog::EnterRemoteMode() {
-    if (!remotePage_) {
+void ClassicMainDialog::ShowResult(const ClassicJobEnd& end) {
+    Panel().Field(1092)->setText(QString::fromStdString(end.status));
+    if (end.last.flashSizeKb != 0 || !end.last.checksumText.empty())
+        ShowFlash(end.last.flashName, end.last.flashSizeText, end.last.checksumText);
+}
+
+// A size of 0 is not known yet: the field stays empty.
+void ClassicMainDialog::ShowFlash(const std::string& name, const std::string& sizeText, const std::string& checksum) {
+    const bool noSize = sizeText.empty() || sizeText.starts_with("0 ");
+    Panel().Field(1095)->setText(noSize ? QString() : QString::fromStdString(sizeText));
+    Panel().Field(1094)->setText(QString::fromStdString(name));
+    Panel().Field(1096)->setText(QString::fromStdString(checksum));
+}
+
+void ClassicMainDialog::SetRemoteMode(bool connected) {
+    if (connected && !remotePage_) {
         remotePage_ = NewClassicRemotePage(host_);
         Sheet().setCurrentIndex(Sheet().addTab(remotePage_, "Remote"));
-    }
-    EnableControls(false);
-    ShowCaption();
-    QApplication::alert(this);
-}
-
-void ClassicMainDialog::LeaveRemoteMode() {
-    if (remotePage_) {
+    } else if (!connected && remotePage_) {
         delete remotePage_;
         remotePage_ = nullptr;
         Sheet().setCurrentIndex(0);
     }
-    EnableControls(true);
-    ShowCaption();
-    QApplication::alert(this);
+    EnableControls(!connected);
 }
 
 // The tab bar, the pages, the panel's controls, Help and Exit; Hide keeps

@@ -13,23 +13,21 @@ class RemotePage;
 namespace ostrel::classic {
 
 class ClassicWindowHost;
+struct ClassicJobEnd;
 
 class ClassicMainDialog : public SheetWindow {
     Q_OBJECT
 public:
-    static constexpr const char* kRemoteCaption = "A remote client is connected";
-
     explicit ClassicMainDialog(ClassicWindowHost& host);
 
-    // The window's own caption; remote mode adds its suffix to it.
-    void SetCaption(const QString& caption);
     void UpdateMonitoring() override;
+    // A job ended: its status, and the flash and checksum it reached.
+    void ShowResult(const ClassicJobEnd& end);
 
-    // A remote client connected: the caption says so, the window flashes,
-    // Start and the download controls are disabled and the Remote page
-    // shows the options the client stores. Leaving undoes all of it.
-    void EnterRemoteMode();
-    void LeaveRemoteMode();
+    // A remote client connected (true): the download controls are disabled
+    // and the Remote page shows the options the client stores. Leaving
+    // (false) restores the window.
+    void SetRemoteMode(bool connected);
     bool InRemoteMode() const { return remotePage_ != nullptr; }
     // A client stored the options of `port` ("COM255": the default record).
     void ShowStoredOptions(const std::string& port);
@@ -42,11 +40,10 @@ protected:
 
 private:
     void EnableControls(bool on);
-    void ShowCaption();
+    void ShowFlash(const std::string& name, const std::string& sizeText, const std::string& checksum);
 
     ClassicWindowHost& host_;
     RemotePage* remotePage_ = nullptr;
-    QString caption_;
 };
 
 }  // namespace ostrel::classic

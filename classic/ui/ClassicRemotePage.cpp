@@ -16,7 +16,7 @@ const std::vector<RemoteRow> kFlags = {{1125, "Erase Corvane Binary"}, {1013, "E
                                        {1021, "Erase Customization Files"}, {1014, "Erase Whole Flash"},
                                        {1011, "Reset"}};
 
-RemoteRecordTexts Texts(const ClassicJob& r, const std::optional<ClassicJobView>& running) {
+RemoteRecordTexts Texts(const ClassicJob& r, const std::optional<ClassicJobDisplay>& running) {
     RemoteRecordTexts texts{
         {QString::fromStdString(r.rate), HexText(r.startAddress), CpuTypeName(r.cpuType),
          QString::fromStdString(r.workingDirectory), RemotePage::Joined(r.binaries),
@@ -32,7 +32,7 @@ RemoteRecordTexts Texts(const ClassicJob& r, const std::optional<ClassicJobView>
 
 }  // namespace
 
-RemotePage* NewClassicRemotePage(const ClassicWindowHost& host, QWidget* parent) {
+RemotePage* NewClassicRemotePage(ClassicWindowHost& host, QWidget* parent) {
     return new RemotePage(kFields, kFlags, [&host](const std::string& port) -> std::optional<RemoteRecordTexts> {
         const std::optional<ClassicJob> stored = host.StoredOptions(port);
         if (!stored) return std::nullopt;

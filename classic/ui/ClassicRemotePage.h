@@ -10,6 +10,6 @@ namespace ostrel::classic {
 
 class ClassicWindowHost;
 
-RemotePage* NewClassicRemotePage(const ClassicWindowHost& host, QWidget* parent = nullptr);
+RemotePage* NewClassicRemotePage(ClassicWindowHost& host, QWidget* parent = nullptr);
 
 }  // namespace ostrel::classic

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "classic/app/ClassicController.h"
 #include "classic/app/ClassicSettings.h"
 #include "classic/engine/ClassicJob.h"
-#include "classic/engine/ClassicJobState.h"
 
 namespace ostrel::classic {
 
@@ -28,13 +28,13 @@ public:
     // Exit and the window's close box.
     virtual void Shutdown() = 0;
 
-    // The first running job, none when none runs.
-    virtual std::optional<ClassicJobView> FirstJob() const = 0;
+    // The window's running download, none when none runs.
+    virtual std::optional<ClassicJobDisplay> WindowJob() = 0;
     // The options a remote client stored for `port` ("COM255": the default
     // record), none when it stored none.
     virtual std::optional<ClassicJob> StoredOptions(const std::string& port) const = 0;
     // The job running on `port`, none when none runs there.
-    virtual std::optional<ClassicJobView> JobOn(const std::string& port) const = 0;
+    virtual std::optional<ClassicJobDisplay> JobOn(const std::string& port) = 0;
 };
 
 }  // namespace ostrel::classic

@@ -86,7 +86,6 @@ const JobCase kJobs[] = {
          EXPECT_EQ(std::string(trailer.begin(), trailer.begin() + 8), "   5001 ");
          EXPECT_EQ(view.checksumText, ChecksumText(Pattern(5001), trailer));
          EXPECT_EQ(view.flashSizeText, "4096 Ko");
-         EXPECT_EQ(view.bytesSent, 5001u) << "the window's rate counts the binary's bytes";
          EXPECT_NE(TempDir::read(f.outputs.file("module0.commands.txt")).find("correct"), std::string::npos);
      }, {kBootPacket, 3000}},
     {"plainBinaryOnALinePacedAtItsRate",

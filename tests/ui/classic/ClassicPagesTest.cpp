@@ -161,9 +161,7 @@ private slots:
 
     void remoteModeDisablesTheDownloadControlsUntilTheClientLeaves() {
         window_ = std::make_unique<ClassicMainDialog>(*host_);
-        window_->SetCaption("Ostrel Classic");
-        window_->EnterRemoteMode();
-        QCOMPARE(window_->windowTitle(), QString("Ostrel Classic - A remote client is connected"));
+        window_->SetRemoteMode(true);
         QCOMPARE(window_->Sheet().currentWidget()->objectName(), QString("147"));
         for (QWidget* control : std::initializer_list<QWidget*>{Start(), Button(6), Button(1008), Page(136), Page(103), Page(137)})
             QVERIFY(!control->isEnabled());
@@ -174,8 +172,7 @@ private slots:
         QVERIFY(!Start()->isEnabled());
         QVERIFY(!Page(136)->isEnabled());
 
-        window_->LeaveRemoteMode();
-        QCOMPARE(window_->windowTitle(), QString("Ostrel Classic"));
+        window_->SetRemoteMode(false);
         QCOMPARE(window_->Sheet().count(), 3);
         QCOMPARE(window_->Sheet().currentIndex(), 0);
         for (QWidget* control : std::initializer_list<QWidget*>{Start(), Button(6), Button(1008), Page(136), Page(103), Page(137)})
@@ -194,7 +191,7 @@ private slots:
         job.eraseFirmwareBinary = false;
         job.eraseObjects = job.eraseWholeFlash = true;
         window_ = std::make_unique<ClassicMainDialog>(*host_);
-        window_->EnterRemoteMode();
+        window_->SetRemoteMode(true);
         for (const char* port : {"COM5", "COM255", "COM3", "COM5"}) {
             host_->stored[port] = job;
             window_->ShowStoredOptions(port);
@@ -203,7 +200,7 @@ private slots:
         QCOMPARE(Names(ports), (QStringList{"ALL", "COM5", "COM3"}));
         // "ALL" was selected when its record came: it shows it at once.
         QCOMPARE(Field(1007), QString("921600"));
-        host_->running["COM3"] = ClassicJobView{"Erasing", 0, 42, "Flash 8 MB", 8192, "8192 Ko", "", true};
+        host_->running["COM3"] = ClassicJobDisplay{"COM3", "Erasing", 0, 42, "Flash 8 MB", "8192 Ko", "", 3, 0, true};
         ports->setCurrentRow(2);
         QCOMPARE(Field(1117), QString("0x00020000"));
         QCOMPARE(Field(1114), QString("Linden"));
@@ -233,17 +230,16 @@ private slots:
         window_->SetMonitoring(true);
         QCOMPARE(Start()->text(), QString("Abort"));
         QVERIFY(!Page(136)->isEnabled());
-        host_->firstJob = ClassicJobView{"Flashing", 0, 37, "F", 0, "", "0x01020304", true};
+        host_->windowJob = ClassicJobDisplay{"COM1", "Flashing", 0, 37, "F", "", "0x01020304", 12, 11000, false};
         window_->UpdateMonitoring();
         QCOMPARE(window_->findChild<QProgressBar*>("1064")->value(), 37);
         QCOMPARE(Field(1092), QString("Flashing"));
         QCOMPARE(Field(1096), QString("0x01020304"));
         QCOMPARE(Field(1094), QString("F"));
         QCOMPARE(Field(1095), QString());  // no size yet: empty, never "0 Ko"
-        QCOMPARE(Field(1093), QString("0 Bytes/s"));
-        QVERIFY(Field(1091).endsWith(" s"));
-        host_->firstJob->flashSizeKb = 4096;
-        host_->firstJob->flashSizeText = "4096 Ko";
+        QCOMPARE(Field(1093), QString("11000 Bytes/s"));
+        QCOMPARE(Field(1091), QString("12 s"));
+        host_->windowJob->flashSizeText = "4096 Ko";
         window_->UpdateMonitoring();
         QCOMPARE(Field(1095), QString("4096 Ko"));
         window_->SetMonitoring(false);

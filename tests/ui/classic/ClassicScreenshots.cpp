@@ -33,7 +33,7 @@ int Run(const std::string& outputDir) {
     host.settings.binFiles = {"firmware.bin"};
     host.settings.eepromFiles = {"radio.e2p"};
     ClassicMainDialog window(host);
-    window.SetCaption("Ostrel Classic");
+    window.setWindowTitle("Ostrel Classic");
     window.resize(620, 600);
     window.show();
     Settle();
@@ -51,13 +51,13 @@ int Run(const std::string& outputDir) {
     job.rate = "921600";
     job.eraseObjects = true;
     host.stored["COM2"] = job;
-    host.running["COM2"] = ClassicJobView{"Programming flash", 0, 64, "Flash 4 MB", 4096, "4096 Ko", "", true};
-    window.EnterRemoteMode();
+    host.running["COM2"] = ClassicJobDisplay{"COM2", "Programming flash", 0, 64, "Flash 4 MB", "4096 Ko", "", 9, 0, true};
+    window.SetRemoteMode(true);
     window.ShowStoredOptions("COM2");
     window.findChild<QListWidget*>("1103")->setCurrentRow(1);
     Settle();
     camera.Take(&window, "classic-page-remote");
-    window.LeaveRemoteMode();
+    window.SetRemoteMode(false);
 
     QTimer::singleShot(500, [&camera] {
         QWidget* about = QApplication::activeModalWidget();

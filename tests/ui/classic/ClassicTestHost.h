@@ -20,21 +20,21 @@ public:
     std::string ProductVersion() const override { return "1.0.0"; }
     void StartOrAbort() override { ++starts; }
     void Shutdown() override { ++shutdowns; }
-    std::optional<ClassicJobView> FirstJob() const override { return firstJob; }
+    std::optional<ClassicJobDisplay> WindowJob() override { return windowJob; }
     std::optional<ClassicJob> StoredOptions(const std::string& port) const override {
         const auto found = stored.find(port);
         return found == stored.end() ? std::nullopt : std::optional(found->second);
     }
-    std::optional<ClassicJobView> JobOn(const std::string& port) const override {
+    std::optional<ClassicJobDisplay> JobOn(const std::string& port) override {
         const auto found = running.find(port);
         return found == running.end() ? std::nullopt : std::optional(found->second);
     }
 
     ostrel::test::TempDir home{"classic-window"};
     ClassicSettings settings;
-    std::optional<ClassicJobView> firstJob;
+    std::optional<ClassicJobDisplay> windowJob;
     std::map<std::string, ClassicJob> stored{{"COM255", ClassicJob{}}};
-    std::map<std::string, ClassicJobView> running;
+    std::map<std::string, ClassicJobDisplay> running;
     int starts = 0;
     int shutdowns = 0;
 };

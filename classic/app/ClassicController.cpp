@@ -1,0 +1,353 @@
+#include "classic/app/ClassicController.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/Environment.h"
+#include "app/OptionTable.h"
+#include "app/StartWarnings.h"
+#include "classic/app/ClassicStartChecks.h"
+#include "classic/engine/ClassicStartValidation.h"
+#include "settings/PortMap.h"
+
+namespace ostrel::classic {
+namespace {
+
+constexpr std::int32_t kAbortedCode = 1;
+constexpr int kSimultaneousStartPauseMs = 50;
+constexpr auto kRateWindow = std::chrono::milliseconds(2500);
+constexpr const char* kRemoteCaption = "A remote client is connected";
+
+std::atomic<bool> abortAllRequested{false};
+
+// Start warnings: the condition, then the question. "Do Not Send Terminal
+// Data" asks nothing in this program.
+struct StartWarning {
+    bool (*applies)(const ClassicSettings&);
+    const char* question;
+};
+
+constexpr StartWarning kStartWarnings[] = {
+    {[](const ClassicSettings& s) { return s.eraseWholeFlash; }, kEraseWholeFlashWarning},
+    {[](const ClassicSettings& s) { return s.downloadPlace != DownloadPlace::Flash; }, kRamDownloadWarning},
+    {[](const ClassicSettings& s) { return s.startAddress != 0 && s.downloadPlace == DownloadPlace::Flash; },
+     kStartAddressWarning},
+};
+
+// Why the manager refused a window start, after "Could not initialize download\n".
+std::string RefusalReason(std::int32_t code, const std::string& port) {
+    switch (code) {
+        case kPortBusy: return "a download already runs on " + port;
+        case kJobNotCreated: return "the job for " + port + " could not be made";
+        default: return "the job thread for " + port + " could not be started";
+    }
+}
+
+unsigned Seconds(std::chrono::steady_clock::duration span) {
+    return static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(span).count());
+}
+
+}  // namespace
+
+ClassicController::ClassicController(ClassicView& view, std::string moduleDir, CommandLineParser commandLine)
+    : view_(view),
+      commandLine_(std::move(commandLine)),
+      moduleDir_(std::move(moduleDir)),
+      iniPath_(moduleDir_ + "/" + kClassicSettingsFileName),
+      programDir_(RamProgramDirectory(moduleDir_)) {}
+
+ClassicController::~ClassicController() = default;
+
+int ClassicController::ExitCode() const {
+    constexpr int kFailed = 1;
+    constexpr int kRefused = 2;
+    if (!console_) return 0;
+    if (refused_) return kRefused;
+    return anyJobFailed_ ? kFailed : 0;
+}
+
+std::string ClassicController::Caption() const {
+    std::string caption = productName_ + " V. " + productVersion_;
+    if (remoteClient_) return caption + " - " + kRemoteCaption;
+    if (SimultaneousMode()) caption += " - " + std::to_string(simultaneousPorts_) + " simultaneous downloads...";
+    return caption;
+}
+
+void ClassicController::InitInstance() {
+    settings_ = ClassicSettings{};
+    const VersionInfo version = ReadVersionInfo();
+    productName_ = version.productName + " Classic";
+    productVersion_ = version.productVersion;
+    settingsFile_ = settings_.Load(iniPath_);
+    if (!settingsFile_.MayBeReplaced())
+        view_.ShowWarning(settingsFile_.problem + ": the defaults are used, and the file is left as it is");
+    effects_ = ApplyClassicCommandLine(commandLine_, settings_, moduleDir_);
+
+    if (!settings_.noBanner) view_.ShowBanner(productName_, productVersion_);
+    view_.Open(Caption(), settings_.displayOnStartUp);
+    manager_ = std::make_unique<ClassicDownloadManager>(events_, programDir_, moduleDir_);
+    if (TimeoutScale() > 1) manager_->SetTimings(ClassicTimings{}.widened(TimeoutScale()));
+
+    if (effects_.simultaneous) {
+        if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
+    } else if (settings_.autoStart) {
+        StartOrAbort();
+    }
+}
+
+// COM1..COMn from the settings, one after the other; their results are
+// written to Dwl.trc and Exit.trc when the last one ends.
+void ClassicController::StartSimultaneous(int ports) {
+    successMask_ = SuccessMask();
+    simultaneousPorts_ = simultaneousLeft_ = ports;
+    view_.SetCaption(Caption());
+    for (int port = 1; port <= ports; ++port) {
+        StartDownload("COM" + std::to_string(port), JobOrigin::Simultaneous);
+        if (port < ports) std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
+    }
+}
+
+// The button stays disabled until the download has reported its end.
+void ClassicController::StartOrAbort() {
+    if (remoteClient_) return;
+    view_.EnableStart(false);
+    if (windowPort_) {
+        manager_->Stop(*windowPort_);
+        return;
+    }
+    view_.StoreInto(settings_);
+    if (!PassesStartChecks() || !WarningsAccepted()) {
+        view_.EnableStart(true);
+        return;
+    }
+    StartDownload(settings_.port, JobOrigin::Window);
+}
+
+bool ClassicController::PassesStartChecks() {
+    const std::string message = StartCheckMessage(settings_, programDir_);
+    if (message.empty()) return true;
+    view_.ShowMessage(message);
+    refused_ = true;
+    return false;
+}
+
+// Each question only when its condition holds; the first "No" ends the start.
+bool ClassicController::WarningsAccepted() {
+    if (settings_.disableWarning) return true;
+    for (const StartWarning& warning : kStartWarnings) {
+        if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) {
+            anyJobFailed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void ClassicController::StartDownload(const std::string& port, JobOrigin origin) {
+    ClassicJob job = settings_.ToJob();
+    job.portName = port;
+    if (origin == JobOrigin::Window) {
+        windowPort_ = port;
+        rates_.erase(port);
+    }
+    ReportStart(job);
+    const std::int32_t code = manager_->Start(job, origin);
+    if (code == 0) {
+        if (origin == JobOrigin::Window) view_.BeginMonitoring();
+        return;
+    }
+    std::string status = "Aborted";
+    if (origin == JobOrigin::Window && (code == kPortBusy || code == kJobNotCreated || code == kThreadNotStarted)) {
+        view_.ShowMessage("Could not initialize download\n" + RefusalReason(code, port));
+    } else if (const StartRefusal refusal = ValidateStart(job); refusal.code == code) {
+        status = refusal.message;
+    }
+    DownloadFinished({port, origin, code, status, 0, 0, {}});
+}
+
+void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
+    if (end.code != 0) anyJobFailed_ = true;
+    if (listener_)
+        listener_->JobEnded({end.port, end.code, end.status, ResultLine(end), static_cast<std::int64_t>(end.bytesSent)});
+    view_.ClearJobs();
+    view_.ShowResult(end);
+    if (settings_.beep) view_.Beep();
+    rates_.erase(end.port);
+    if (end.origin == JobOrigin::Window && windowPort_ == end.port) {
+        windowPort_.reset();
+        view_.EndMonitoring();
+        view_.EnableStart(!remoteClient_);
+    }
+    if (end.origin == JobOrigin::Simultaneous && SimultaneousMode()) {
+        if (end.code == 0) successMask_.Set(PortNumberOf(end.port));
+        if (--simultaneousLeft_ == 0) WriteResultFiles(moduleDir_, successMask_);
+        view_.SetCaption(Caption());
+    }
+    if (remoteDownloadActive_ && remoteEvents_) remoteEvents_->DownloadEnded(end.port, end.code);
+    // AutoQuit waits for a window download, a remote client and a
+    // simultaneous run; an abort by the user never quits.
+    if (settings_.autoQuit && end.code != kAbortedCode && !windowPort_ && !remoteClient_ && !SimultaneousMode())
+        autoQuitPending_ = true;
+}
+
+void ClassicController::ReportStart(const ClassicJob& job) {
+    if (!listener_) return;
+    JobStart start{job.portName, PortMap(moduleDir_).resolve(job.portName), {}, job.rate};
+    for (const auto* list : {&job.binaries, &job.eepromFiles, &job.customizationFiles}) {
+        for (const std::string& name : *list) {
+            start.files.push_back(job.pathOf(name));
+            std::error_code error;
+            const auto size = std::filesystem::file_size(start.files.back(), error);
+            if (!error) start.totalBytes += static_cast<std::int64_t>(size);
+        }
+    }
+    listener_->JobStarted(start);
+}
+
+void ClassicController::RequestAbortAll() { abortAllRequested = true; }
+
+void ClassicController::HandleEvent(const ClassicEvent& event) {
+    switch (event.kind) {
+        case ClassicEvent::Kind::JobEnded:
+            if (const std::optional<ClassicJobEnd> end = manager_->Collect(event.jobId)) DownloadFinished(*end);
+            break;
+        case ClassicEvent::Kind::FlashFound:
+            if (remoteDownloadActive_ && remoteEvents_)
+                remoteEvents_->FlashInfoFound(event.port, event.flashName, event.flashSizeKb);
+            break;
+        case ClassicEvent::Kind::RemoteStarted:
+            ReportStart(event.job);
+            break;
+    }
+}
+
+void ClassicController::HandlePendingEvents() {
+    if (!manager_) return;
+    if (abortAllRequested.exchange(false)) manager_->Stop(kAllPorts);
+    while (const std::optional<ClassicEvent> event = events_.Wait(0)) HandleEvent(*event);
+    ShowRunningJobs();
+    if (autoQuitPending_) Shutdown();
+}
+
+void ClassicController::RunUntilIdle(int refreshMs) {
+    while (manager_ && manager_->Count() > 0) {
+        if (abortAllRequested.exchange(false)) manager_->Stop(kAllPorts);
+        if (const std::optional<ClassicEvent> event = events_.Wait(refreshMs)) HandleEvent(*event);
+        ShowRunningJobs();
+    }
+    view_.ClearJobs();
+    if (autoQuitPending_) Shutdown();
+}
+
+void ClassicController::ShowRunningJobs() {
+    std::vector<JobLine> lines;
+    for (const ClassicJobStatus& job : manager_->Running()) {
+        const ClassicJobView& v = job.view;
+        lines.push_back({job.port, v.status, "", v.progress, static_cast<std::int64_t>(v.bytesSent),
+                         {v.flashName, 0, static_cast<std::int32_t>(v.flashSizeKb * 1024), 0}});
+    }
+    if (lines.empty()) return;
+    view_.ShowJobs(lines);
+    if (listener_) listener_->JobsRunning(lines);
+}
+
+// The rate is sampled every 2.5 s; a figure above the line's nominal rate
+// (just after a speed change) shows as 0.
+std::vector<ClassicJobDisplay> ClassicController::Jobs() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<ClassicJobDisplay> jobs;
+    for (const ClassicJobStatus& job : manager_ ? manager_->Running() : std::vector<ClassicJobStatus>{}) {
+        const ClassicJobView& v = job.view;
+        auto [entry, fresh] = rates_.try_emplace(job.port, RateSample{job.started, 0, 0});
+        RateSample& sample = entry->second;
+        if (now - sample.at > kRateWindow) {
+            const double seconds = std::chrono::duration<double>(now - sample.at).count();
+            const double rate = static_cast<double>(v.bytesSent - sample.bytes) / seconds;
+            const double nominal = std::strtod(settings_.rate.c_str(), nullptr);
+            sample = {now, v.bytesSent, rate > nominal ? 0u : static_cast<unsigned>(rate)};
+        }
+        jobs.push_back({job.port, v.status, v.errorCode, v.progress, v.flashName, v.flashSizeText, v.checksumText,
+                        Seconds(now - job.started), sample.bytesPerSecond, job.origin == JobOrigin::Remote});
+    }
+    return jobs;
+}
+
+bool ClassicController::AcceptsRemoteClient() const { return !windowPort_ && !SimultaneousMode(); }
+
+void ClassicController::EnterRemoteMode() {
+    remoteClient_ = true;
+    remoteDownloadActive_ = false;
+    view_.SetCaption(Caption());
+    view_.DrawAttention(true, false);
+    view_.EnableStart(false);
+    view_.SetRemoteMode(true);
+}
+
+void ClassicController::LeaveRemoteMode() {
+    remoteClient_ = false;
+    remoteDownloadActive_ = false;
+    view_.SetCaption(Caption());
+    view_.DrawAttention(true, false);
+    view_.SetRemoteMode(false);
+    view_.EnableStart(!windowPort_);
+}
+
+std::int32_t ClassicController::StartRemoteDownload(const std::string& port, const ClassicJob& job) {
+    std::lock_guard lock(managerLock_);
+    if (!manager_) return kJobNotCreated;
+    remoteDownloadActive_ = true;
+    ClassicJob remoteJob = job;
+    remoteJob.portName = port;
+    remoteJob.windowStart = false;
+    const std::int32_t code = manager_->Start(remoteJob, JobOrigin::Remote);
+    if (code == 0) events_.Post(ClassicEvent::RemoteStart(remoteJob));
+    return code;
+}
+
+void ClassicController::StopRemoteDownload(const std::string& port) {
+    std::lock_guard lock(managerLock_);
+    if (manager_) manager_->Stop(port);
+}
+
+void ClassicController::RemoteOptionsStored(const std::string& port) { view_.ShowClientOptions(port); }
+
+std::vector<PortProgress> ClassicController::RunningProgress() const {
+    std::vector<PortProgress> progress;
+    if (!manager_) return progress;
+    for (const ClassicJobStatus& job : manager_->Running()) progress.push_back({job.port, job.view.progress});
+    return progress;
+}
+
+void ClassicController::Shutdown(bool force) {
+    if (shutDown_) return;
+    if (!force && (windowPort_ || SimultaneousMode() || remoteClient_)) return;
+    // Jobs still running (a remote client's, after it left) are stopped and
+    // still reported, so that no end is lost.
+    if (manager_ && manager_->Count() > 0) {
+        manager_->Stop(kAllPorts);
+        while (manager_->Count() > 0)
+            if (const std::optional<ClassicEvent> event = events_.Wait(10)) HandleEvent(*event);
+    }
+    {
+        std::lock_guard lock(managerLock_);
+        manager_.reset();
+    }
+    view_.StoreInto(settings_);
+    if (!console_ || commandLine_.Has(std::string(kSaveSettingsOption))) SaveSettings();
+    view_.Close();
+    shutDown_ = true;
+}
+
+// A file that could not be parsed at start-up is never replaced.
+void ClassicController::SaveSettings() {
+    if (!settingsFile_.MayBeReplaced()) {
+        view_.ShowWarning("The settings were not saved: " + settingsFile_.problem + ", and the file is left as it is");
+        return;
+    }
+    std::string error;
+    if (!settings_.Save(iniPath_, &error))
+        view_.ShowWarning("The settings were not saved to \"" + iniPath_ + "\": " + error);
+}
+
+}  // namespace ostrel::classic

@@ -1,0 +1,59 @@
+#include "classic/app/ClassicOptionTable.h"
+
+#include <vector>
+
+#include "app/HelpText.h"
+
+namespace ostrel::classic {
+namespace {
+
+using enum OptionValue;
+using enum OptionGroup;
+
+// The options in the order they apply; every one not in kOwnRows means
+// here what it means in ostrel.
+constexpr std::string_view kNames[] = {
+    "-r",         "-BIN",       "-PATH",   "-e",        "-RAM",      "-L",        "-Reset",   "-EraseAll",
+    "-EraseObj",  "-C",         "-COM",    "-FullPathFile", "-AutoStart", "-AutoQuit", "-Beep", "-NoBanner",
+    "-Normal",    "-Minimize",  "-Hide",   "-Console",  kServeOption, kStrictOption, kSaveSettingsOption,
+    kJsonOption,  "--help",     "--version", "-h",      "-?",        "-help",
+};
+
+constexpr OptionSpec kOwnRows[] = {
+    {"-e", Text, "FILE", Files, "the EEPROM parameter file (.e2p); the whole value is one file name"},
+    {kServeOption, Flag, "", Console, "serve remote-control clients on the session bus until SIGINT or SIGTERM"},
+};
+
+std::vector<OptionSpec> BuildTable() {
+    std::vector<OptionSpec> table;
+    for (std::string_view name : kNames) {
+        const OptionSpec* own = FindOption(kOwnRows, name);
+        table.push_back(own ? *own : *FindOption(name));
+    }
+    return table;
+}
+
+
+constexpr const char* kSummary =
+    "Installs firmware into the older cellular modules over a serial line. Without a display, or with\n"
+    "-Console, it runs on the terminal. Options override Ostrel.ini (in the program's own directory) for\n"
+    "this run; the CPU type, upload and Send FF are set in Ostrel.ini only. Option names are\n"
+    "case-sensitive. A download starts with -AutoStart (or AutoStart in Ostrel.ini) or -C.\n";
+
+constexpr UsageExample kExamples[] = {
+    {"ostrel-classic -Console -COM COM1 -BIN firmware.bin -AutoStart",
+     "download one binary into the module on COM1"},
+    {"ostrel-classic -Console -C 4 -PATH /srv/fw -BIN firmware.qpb -e params.e2p -Strict -Json",
+     "download on COM1 to COM4 at once, refusing a doubtful command line, with JSON events on stdout"},
+};
+
+}  // namespace
+
+std::span<const OptionSpec> ClassicOptions() {
+    static const std::vector<OptionSpec> table = BuildTable();
+    return table;
+}
+
+std::string ClassicUsageText() { return UsageText({"ostrel-classic", kSummary, ClassicOptions(), kExamples}); }
+
+}  // namespace ostrel::classic

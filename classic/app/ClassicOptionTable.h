@@ -1,0 +1,22 @@
+// Every option of ostrel-classic in one table, in the order they apply to
+// the settings: the parser knows its names from it, the warnings check
+// values against it, and "--help" is written from it.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/OptionTable.h"
+
+namespace ostrel::classic {
+
+std::span<const OptionSpec> ClassicOptions();
+
+// The console serves the remote-control service until SIGINT or SIGTERM.
+inline constexpr std::string_view kServeOption = "-Serve";
+
+// "--help": usage, the options by group, exit status and examples.
+std::string ClassicUsageText();
+
+}  // namespace ostrel::classic
