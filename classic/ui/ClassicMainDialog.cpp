@@ -58,8 +58,12 @@ void ClassicMainDialog::UpdateMonitoring() {
     ShowFlash(job->flashName, job->flashSizeText, job->checksumText);
 }
 
+void ClassicMainDialog::ShowStatus(const std::string& text) {
+    Panel().Field(1092)->setText(QString::fromStdString(text));
+}
+
 void ClassicMainDialog::ShowResult(const ClassicJobEnd& end) {
-    Panel().Field(1092)->setText(QString::fromStdString(end.status));
+    ShowStatus(end.status);
     if (end.last.flashSizeKb != 0 || !end.last.checksumText.empty())
         ShowFlash(end.last.flashName, end.last.flashSizeText, end.last.checksumText);
 }

@@ -21,6 +21,8 @@ public:
     explicit ClassicMainDialog(ClassicWindowHost& host);
 
     void UpdateMonitoring() override;
+    // The status line.
+    void ShowStatus(const std::string& text);
     // A job ended: its status, and the flash and checksum it reached.
     void ShowResult(const ClassicJobEnd& end);
 

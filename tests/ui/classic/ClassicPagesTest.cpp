@@ -15,16 +15,12 @@
 
 #include "classic/ui/ClassicMainDialog.h"
 #include "classic/ui/ClassicSplash.h"
+#include "tests/ui/WindowControls.h"
 #include "tests/ui/classic/ClassicTestHost.h"
 
 namespace ostrel::classic::test {
 
-template <typename Control>
-Control* Find(QObject* parent, int number) {
-    auto* control = parent->findChild<Control*>(QString::number(number));
-    if (!control) qFatal("no control %d of the expected type", number);
-    return control;
-}
+using ostrel::test::Find;
 
 class ClassicPagesTest : public QObject {
     Q_OBJECT
