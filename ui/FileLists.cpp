@@ -48,8 +48,7 @@ std::vector<std::string> SelectedNames(const QListWidget* list) {
 }
 
 void SelectText(QComboBox* box, const std::string& text) {
-    const int index = box->findText(QString::fromStdString(text));
-    if (index >= 0) box->setCurrentIndex(index);
+    box->setCurrentIndex(box->findText(QString::fromStdString(text)));
 }
 
 void ApplyBinarySelectionRule(QListWidget* binaries, QListWidgetItem* clicked, bool flashPlace,

@@ -28,7 +28,9 @@ void FillList(QListWidget* list, const QStringList& names, const std::vector<std
 // The selected entries, in list order.
 std::vector<std::string> SelectedNames(const QListWidget* list);
 
-// Selects the entry whose text is `text`, when there is one.
+// Selects the entry whose text is `text`; none when there is no such
+// entry, so that storing the page leaves the setting as it was (a port
+// named on the command line that is not in the list stays the port).
 void SelectText(QComboBox* box, const std::string& text);
 
 // After `clicked` changed in the binary list: a .qpb or .qpk only goes into

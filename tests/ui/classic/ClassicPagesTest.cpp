@@ -155,6 +155,18 @@ private slots:
         QCOMPARE(Find<QComboBox>(window_.get(), 1112)->currentText(), QString("Hornbeam"));
     }
 
+    // A port or rate given on the command line that the lists do not offer
+    // is kept: nothing is selected, and storing leaves it alone.
+    void aPortOrRateOutsideTheListsIsKept() {
+        host_->settings.port = "COM9";
+        host_->settings.rate = "57600";
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        QCOMPARE(Find<QComboBox>(window_.get(), 1075)->currentIndex(), -1);
+        window_->SavePages();
+        QCOMPARE(host_->settings.port, std::string("COM9"));
+        QCOMPARE(host_->settings.rate, std::string("57600"));
+    }
+
     void remoteModeDisablesTheDownloadControlsUntilTheClientLeaves() {
         window_ = std::make_unique<ClassicMainDialog>(*host_);
         window_->SetRemoteMode(true);
