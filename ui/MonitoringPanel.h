@@ -30,6 +30,11 @@ public:
     QPushButton* StartAbort() const { return startAbort_; }
     QProgressBar* Progress() const { return progress_; }
     QLineEdit* Field(int number) const { return fields_.at(number); }
+    // Writes a field, showing the start of a text too long for it.
+    void Show(int number, const QString& text) const {
+        fields_.at(number)->setText(text);
+        fields_.at(number)->setCursorPosition(0);
+    }
 
 private:
     QPushButton* startAbort_;

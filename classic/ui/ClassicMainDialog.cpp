@@ -51,15 +51,15 @@ void ClassicMainDialog::UpdateMonitoring() {
     const std::optional<ClassicJobDisplay> job = host_.WindowJob();
     if (!job) return;
     MonitoringPanel& panel = Panel();
-    panel.Field(1091)->setText(QString::number(job->elapsedSeconds) + " s");
-    panel.Field(1093)->setText(RateText(job->bytesPerSecond));
+    panel.Show(1091, QString::number(job->elapsedSeconds) + " s");
+    panel.Show(1093, RateText(job->bytesPerSecond));
     panel.Progress()->setValue(job->progress);
-    panel.Field(1092)->setText(QString::fromStdString(job->status));
+    panel.Show(1092, QString::fromStdString(job->status));
     ShowFlash(job->flashName, job->flashSizeText, job->checksumText);
 }
 
 void ClassicMainDialog::ShowStatus(const std::string& text) {
-    Panel().Field(1092)->setText(QString::fromStdString(text));
+    Panel().Show(1092, QString::fromStdString(text));
 }
 
 void ClassicMainDialog::ShowResult(const ClassicJobEnd& end) {
@@ -71,9 +71,9 @@ void ClassicMainDialog::ShowResult(const ClassicJobEnd& end) {
 // A size of 0 is not known yet: the field stays empty.
 void ClassicMainDialog::ShowFlash(const std::string& name, const std::string& sizeText, const std::string& checksum) {
     const bool noSize = sizeText.empty() || sizeText.starts_with("0 ");
-    Panel().Field(1095)->setText(noSize ? QString() : QString::fromStdString(sizeText));
-    Panel().Field(1094)->setText(QString::fromStdString(name));
-    Panel().Field(1096)->setText(QString::fromStdString(checksum));
+    Panel().Show(1095, noSize ? QString() : QString::fromStdString(sizeText));
+    Panel().Show(1094, QString::fromStdString(name));
+    Panel().Show(1096, QString::fromStdString(checksum));
 }
 
 void ClassicMainDialog::SetRemoteMode(bool connected) {

@@ -1,21 +1,62 @@
 // Takes the classic window's pictures: every page, the Remote page of a
-// connected client, About and the splash. Run under a display
+// connected client, a download running against ostrel-sim, About and the
+// splash. Run under a display
 // (scripts/screenshots.sh uses Xvfb): classic_window_screenshots OUTPUT_DIR
 #include <QApplication>
 #include <QListWidget>
 #include <QTimer>
 #include <iostream>
 
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "classic/app/ClassicCommandLine.h"
 #include "classic/ui/ClassicMainDialog.h"
 #include "classic/ui/ClassicSplash.h"
+#include "classic/ui/ClassicWindowProgram.h"
 #include "tests/support/ScreenshotCamera.h"
+#include "tests/support/SimProcess.h"
+#include "tests/ui/WindowControls.h"
 #include "tests/ui/classic/ClassicTestHost.h"
 
 namespace ostrel::classic::test {
 namespace {
 
 using ostrel::test::Camera;
+using ostrel::test::Find;
 using ostrel::test::Settle;
+
+// The window with its controller, a binary going out at the line's pace to
+// a simulated module: the panel in the middle of the download.
+void TakeDownload(Camera& camera) {
+    ostrel::test::TempDir home("classic-screenshots");
+    ostrel::test::TempDir files("classic-screenshots-files");
+    ostrel::test::TempDir outputs("classic-screenshots-sim");
+    for (int type = 1; type <= 3; ++type) home.write("dwlcpu" + std::to_string(type) + ".bin", "stand-in");
+    files.write("firmware.bin", std::string(200 * 1024, '\x5A'));
+    ostrel::test::SimProcess sim({"--personality", "classic-rom", "--line-rate", "--output-dir", outputs.path().string()});
+    home.write("Ports.ini", "[Ports]\nCOM1=" + sim.url() + "\n");
+    qputenv("OSTREL_HOME", QByteArray::fromStdString(home.path().string()));
+    {
+        ClassicWindowProgram program(home.path().string(),
+                                     ParseClassicCommandLine({"-NoBanner", "-COM", "COM1", "-PATH", files.path().string(),
+                                                              "-BIN", "firmware.bin"}));
+        program.Start();
+        ClassicMainDialog* window = program.Window();
+        window->resize(620, 600);
+        window->show();
+        QWidget* panel = Find<QWidget>(window, 1088);
+        Find<QPushButton>(panel, 1026)->click();
+        ostrel::test::WaitFor([panel] {
+            const QString rate = Find<QLineEdit>(panel, 1093)->text();
+            return !rate.isEmpty() && rate != "0 Bytes/s";
+        }, 120000);
+        camera.Take(window, "classic-download-running");
+        Find<QPushButton>(panel, 1026)->click();
+        ostrel::test::WaitFor([panel] { return Find<QPushButton>(panel, 1026)->text() == "Start"; }, 120000);
+    }
+    qunsetenv("OSTREL_HOME");
+}
 
 int Run(const std::string& outputDir) {
     Camera camera(outputDir);
@@ -58,6 +99,8 @@ int Run(const std::string& outputDir) {
     Settle();
     camera.Take(&window, "classic-page-remote");
     window.SetRemoteMode(false);
+    window.hide();
+    TakeDownload(camera);
 
     QTimer::singleShot(500, [&camera] {
         QWidget* about = QApplication::activeModalWidget();
