@@ -208,7 +208,7 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
 }
 
 void AppController::ReportStart(const std::string& port) {
-    if (!listener_) return;
+    if (listeners_.empty()) return;
     JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate};
     for (const auto* list : {&settings_.binFiles, &settings_.eepromFiles, &settings_.cusFiles}) {
         for (const std::string& name : *list) {
@@ -218,7 +218,7 @@ void AppController::ReportStart(const std::string& port) {
             if (!error) start.totalBytes += static_cast<std::int64_t>(size);
         }
     }
-    listener_->JobStarted(start);
+    for (JobListener* listener : listeners_) listener->JobStarted(start);
 }
 
 // A job that ended between the first and the last byte of a flash image
@@ -228,8 +228,10 @@ void AppController::ReportEnd(const std::string& port, ErrorCode code, const std
     const bool partial = code != 0 && job && job->PartialFlash();
     if (partial && console_)
         view_.ShowMessage(port + ": the flash holds a partial image; download again before using the module");
-    if (listener_)
-        listener_->JobEnded({port, code, MessageOf(code), resultLine, job ? job->BytesSent() : 0, partial});
+    if (listeners_.empty()) return;
+    const JobEnd end{port, code, MessageOf(code), resultLine, job ? job->BytesSent() : 0, partial,
+                     job ? job->Phases() : std::vector<PhaseRecord>{}};
+    for (JobListener* listener : listeners_) listener->JobEnded(end);
 }
 
 void AppController::RequestAbortAll() { abortAllRequested = true; }
@@ -286,7 +288,7 @@ void AppController::ShowRunningJobs() {
                          {job->FlashName(), job->FlashId(), job->FlashSize(), job->RamSize()}});
     if (lines.empty()) return;
     view_.ShowJobs(lines);
-    if (listener_) listener_->JobsRunning(lines);
+    for (JobListener* listener : listeners_) listener->JobsRunning(lines);
 }
 
 int AppController::LastErrorCode(int portNumber) const {

@@ -113,8 +113,8 @@ public:
     void SetVisible(bool visible) { view_.SetVisible(visible); }
 
     DownloadManager* Manager() { return manager_.get(); }
-    // Follows every job besides the view (may be null).
-    void SetJobListener(JobListener* listener) { listener_ = listener; }
+    // Follows every job besides the view, after the listeners added before.
+    void AddJobListener(JobListener& listener) { listeners_.push_back(&listener); }
     // The port's last result: -1 while a job runs or before any ended, and
     // its result line.
     int LastErrorCode(int portNumber) const;
@@ -134,7 +134,7 @@ private:
 
     AppView& view_;
     AutomationServer* server_;
-    JobListener* listener_ = nullptr;
+    std::vector<JobListener*> listeners_;
     CommandLineParser commandLine_;
     CommandLineEffects effects_;
     AppSettings settings_;

@@ -104,6 +104,7 @@ CommandLineEffects ApplyCommandLine(const CommandLineParser& cmd, AppSettings& s
     flag("-AutoQuit", settings.autoQuit);
     flag("-Beep", settings.beep);
     flag("-NoBanner", settings.noBanner);
+    flag("-LeaveLatencyAlone", settings.leaveLatencyAlone);
     // Tested in this order, so Hide wins over Minimize, Minimize over Normal.
     if (cmd.Has("-Normal")) settings.displayOnStartUp = kDisplayNormal;
     if (cmd.Has("-Minimize")) settings.displayOnStartUp = kDisplayMinimized;

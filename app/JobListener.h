@@ -8,6 +8,7 @@
 
 #include "app/JobLines.h"
 #include "core/ErrorCode.h"
+#include "link/port/PhaseLog.h"
 
 namespace ostrel {
 
@@ -26,6 +27,7 @@ struct JobEnd {
     std::string resultLine;  // "[ERR ...] ..."
     std::int64_t bytes = 0;
     bool partialFlash = false;  // ended between the first and last byte of a flash image
+    std::vector<PhaseRecord> phases = {};  // in the order they ran
 };
 
 class JobListener {

@@ -40,13 +40,14 @@ std::string Number(double value) {
 // Builds one object field by field.
 class Object {
 public:
-    explicit Object(const char* event) : json_("{\"event\":" + Quoted(event)) {}
+    // An event's object, or a plain one without event.
+    explicit Object(const char* event) : json_(event ? "{\"event\":" + Quoted(event) : "{") {}
     Object& Text(const char* name, const std::string& value) { return Raw(name, Quoted(value)); }
     Object& Int(const char* name, std::int64_t value) { return Raw(name, std::to_string(value)); }
     Object& Real(const char* name, double value) { return Raw(name, Number(value)); }
     Object& Bool(const char* name, bool value) { return Raw(name, value ? "true" : "false"); }
     Object& Raw(const char* name, const std::string& json) {
-        json_ += ",\"" + std::string(name) + "\":" + json;
+        json_ += (json_.size() > 1 ? ",\"" : "\"") + std::string(name) + "\":" + json;
         return *this;
     }
     std::string Done() const { return json_ + "}"; }
@@ -54,6 +55,19 @@ public:
 private:
     std::string json_;
 };
+
+std::string PhasesArray(const std::vector<PhaseRecord>& phases) {
+    std::string json = "[";
+    for (const PhaseRecord& phase : phases) {
+        Object object(nullptr);
+        object.Text("name", phase.name);
+        if (!phase.file.empty()) object.Text("file", phase.file);
+        object.Real("start", phase.startSeconds).Real("seconds", phase.seconds)
+            .Int("sent", static_cast<std::int64_t>(phase.sent)).Int("received", static_cast<std::int64_t>(phase.received));
+        json += (json.size() > 1 ? "," : "") + object.Done();
+    }
+    return json + "]";
+}
 
 }  // namespace
 
@@ -108,7 +122,7 @@ void JsonEventWriter::JobEnded(const JobEnd& end) {
     (end.code == 0 ? succeeded_ : failed_) += 1;
     Emit(Object("result").Text("port", end.port).Int("code", end.code).Text("message", end.message)
              .Text("line", end.resultLine).Real("elapsed", Seconds(Clock::now() - started)).Int("bytes", end.bytes)
-             .Bool("partial", end.partialFlash).Done());
+             .Bool("partial", end.partialFlash).Raw("phases", PhasesArray(end.phases)).Done());
 }
 
 void JsonEventWriter::Summary() {

@@ -17,6 +17,7 @@
 #include "app/Environment.h"
 #include "app/HelpText.h"
 #include "app/JsonEventWriter.h"
+#include "app/PhaseTable.h"
 #include "app/OptionTable.h"
 #include "automation/DBusAutomationServer.h"
 #include "automation/DBusVigilTool.h"
@@ -102,7 +103,10 @@ int main(int argc, char** argv) {
     controller.SetDataDirectory(DataDirectory());
     JsonEventWriter json(std::cout);
     const bool jsonEvents = commandLine.Has(std::string(kJsonOption));
-    if (jsonEvents) controller.SetJobListener(&json);
+    if (jsonEvents) controller.AddJobListener(json);
+    PhaseTable timing;
+    const bool timingTable = commandLine.Has(std::string(kTimingOption));
+    if (timingTable) controller.AddJobListener(timing);
     int exitCode = controller.ExitCode();
     if (controller.InitInstance()) {
         if (controller.AutomationMode()) {
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!controller.AutomationMode()) exitCode = controller.ExitCode();
+    if (timingTable) timing.Print(std::cerr);
     if (jsonEvents) json.Summary();
     SetDiagnosticSink({});
     return exitCode;

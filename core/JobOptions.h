@@ -27,6 +27,9 @@ struct JobOptions {
     std::string uploadFileName;
     std::uint32_t uploadStartAddress = 0;
     std::uint32_t uploadSize = 0;
+    // Leave a serial driver's latency timer as it is instead of asking for
+    // its low-latency mode.
+    bool leaveLatencyAlone = false;
 
     bool operator==(const JobOptions&) const = default;
 };

@@ -11,6 +11,7 @@
 #include "jobs/JobPause.h"
 #include "jobs/JobStepReporter.h"
 #include "jobs/StatusReporter.h"
+#include "jobs/WatchingHost.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/cvTargetLink.h"
 #include "link/port/cvSerialPort.h"
@@ -42,35 +43,6 @@ std::string PackageText(const JobContext& job) {
 }
 
 std::string LocalDateTime() { return LocalTimeText("%A, %B %d, %Y %H:%M:%S"); }
-
-// Passes everything to the job's host and notes when the target's variable
-// list has been read: the first empty HWDETECT answer ends it.
-class BootWatchingHost : public PackageHost {
-public:
-    BootWatchingHost(PackageHost& inner, std::function<void()> onListRead)
-        : inner_(inner), onListRead_(std::move(onListRead)) {}
-
-    void downloadFile(const std::string& name) override { inner_.downloadFile(name); }
-    void downloadEeprom(const std::vector<std::string>& names) override { inner_.downloadEeprom(names); }
-    void runCommand(const RemoteCommand& c) override { inner_.runCommand(c); }
-    std::int32_t runIntegerCommand(const RemoteCommand& c) override { return inner_.runIntegerCommand(c); }
-    std::string runStringCommand(const RemoteCommand& c) override {
-        std::string answer = inner_.runStringCommand(c);
-        if (answer.empty() && c.command == "HWDETECT" && !c.isPluginCall()) onListRead_();
-        return answer;
-    }
-    void runDataCommand(const RemoteCommand& c, const DataHandler& h) override { inner_.runDataCommand(c, h); }
-    void setDownloadingOtherFiles(bool active) override { inner_.setDownloadingOtherFiles(active); }
-    void showStatus(const std::string& text) override { inner_.showStatus(text); }
-    void postRuntimeMessage(const std::string& text) override { inner_.postRuntimeMessage(text); }
-    void sleepMilliseconds(std::int32_t ms) override { inner_.sleepMilliseconds(ms); }
-    BinaryHeaderInfo readBinaryHeader(const std::string& name) override { return inner_.readBinaryHeader(name); }
-    void checkStop() override { inner_.checkStop(); }
-
-private:
-    PackageHost& inner_;
-    std::function<void()> onListRead_;
-};
 
 }  // namespace
 
@@ -127,6 +99,7 @@ cvTargetLink& cvDownloadThread::OpenLink() {
         status_.SetDetail(job_->port + ": " + std::to_string(job_->rate) + " is not a serial speed");
         throw;
     }
+    port->askLowLatency(!job_->leaveLatencyAlone);
     if (!port->open()) {
         status_.SetDetail(port->lastError());
         DebugOutput(port->lastError());
@@ -141,11 +114,26 @@ cvTargetLink& cvDownloadThread::OpenLink() {
 }
 
 void cvDownloadThread::CloseLink() {
+    RecordPhases();
     std::unique_ptr<cvTargetLink> closing;
     {
         std::lock_guard lock(linkLock_);
         closing = std::move(link_);
     }
+}
+
+// The phases end where the job's work ends: before a wait for the owner and
+// before the port closes.
+void cvDownloadThread::RecordPhases() {
+    std::lock_guard lock(linkLock_);
+    if (!link_) return;
+    link_->port().finishPhases();
+    phases_ = link_->port().phases().records();
+}
+
+std::vector<PhaseRecord> cvDownloadThread::Phases() const {
+    std::lock_guard lock(linkLock_);
+    return phases_;
 }
 
 int cvDownloadThread::PortNumber() const { return PortNumberOf(portName_); }
@@ -234,6 +222,7 @@ int cvDownloadThread::Run() {
     } catch (...) {
         Fail(std::current_exception(), true);
     }
+    RecordPhases();
     if (waitAfterSuccess_ && exitCode_ == 0) WaitForRelease();
     CloseLink();
     Lock();
@@ -261,7 +250,7 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     std::unique_ptr<PackageHost> host = services_.makeHost(session);
     // The target's variables (flash name and sizes) are known once its list
     // is read: the window shows them from then on.
-    BootWatchingHost watched(*host, [this, &reporter] {
+    WatchingHost watched(*host, link.port(), [this, &reporter] {
         MarkBootOk();
         reporter.AnnounceInfo();
     });
@@ -271,6 +260,7 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     }
     cvPackageRunner(text, *variables_, &watched, services_.prompts).run();
 
+    link.port().beginPhase("reset");
     commands.execute(cvCodeCommand(kCommandJobDone));
     if (job_->waitReset) {
         reporter.SetStatus("Waiting for target reset...");

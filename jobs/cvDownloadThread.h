@@ -18,6 +18,7 @@
 #include "jobs/JobServices.h"
 #include "jobs/JobStatus.h"
 #include "jobs/SharedParameterSet.h"
+#include "link/port/PhaseLog.h"
 
 namespace ostrel {
 
@@ -61,6 +62,8 @@ public:
     bool HasMessage() const { return status_.HasMessage(); }
     std::string FetchMessage() { return status_.FetchMessage(); }
     bool HasLink() const;
+    // The job's phases, complete once the job has closed its port.
+    std::vector<PhaseRecord> Phases() const;
 
 protected:
     cvDownloadThread(std::string name, JobEventSink& events, JobServices services);
@@ -76,6 +79,7 @@ protected:
     // Opens the port; an abort that came first stops the new link at once.
     cvTargetLink& OpenLink();
     void CloseLink();
+    void RecordPhases();
     // Records how the job failed: code, progress, detail and, under the
     // download's rules, the diagnostic line and the plugin detail.
     void Fail(std::exception_ptr error, bool downloadRules);
@@ -102,6 +106,7 @@ private:
     mutable std::mutex linkLock_;
     std::unique_ptr<cvTargetLink> link_;
     bool stopRequested_ = false;
+    std::vector<PhaseRecord> phases_;
 };
 
 }  // namespace ostrel

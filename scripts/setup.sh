@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libminizip-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 xvfb xauth libglib2.0-bin
   fonts-dejavu-core fonts-wqy-zenhei
-  python3-serial python3-dbus
+  python3-serial python3-dbus python3-gi
   shared-mime-info xdg-utils dpkg-dev
 )
 

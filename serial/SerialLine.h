@@ -65,6 +65,10 @@ public:
     virtual void write(const std::uint8_t* data, std::size_t count) = 0;
     // The time-out of each later write in ms; negative (the default): none.
     void setWriteTimeout(int ms) { writeTimeoutMs_ = ms; }
+    // A line whose driver batches received bytes on a timer (a USB serial
+    // adapter) asks for the driver's low-latency mode at open unless told
+    // to leave the driver alone. Lines without such a timer ignore it.
+    void askLowLatency(bool ask) { askLowLatency_ = ask; }
     // Returns when everything written has left the host.
     virtual void drain() = 0;
     virtual std::size_t inputLength() = 0;
@@ -100,6 +104,7 @@ protected:
     std::string lastError_;
     int lastErrorCode_ = 0;
     int writeTimeoutMs_ = -1;
+    bool askLowLatency_ = true;
 };
 
 }  // namespace ostrel

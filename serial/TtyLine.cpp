@@ -1,6 +1,7 @@
 #include "serial/TtyLine.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/Diagnostics.h"
 #include "core/Exceptions.h"
 #include "serial/DeviceAccess.h"
 
@@ -97,11 +99,43 @@ bool TtyLine::open(const StopEvent& stop) {
     if (::ioctl(fd_, TIOCEXCL) != 0) return refuseOpen(errno);
     if (::tcgetattr(fd_, &saved_) != 0) return refuseOpen(errno);
     ::tcflush(fd_, TCIOFLUSH);
+    if (askLowLatency_) enterLowLatency();
     return true;
+}
+
+// Not an error when refused: the line works, each answer may only wait for
+// the adapter's latency timer.
+void TtyLine::enterLowLatency() {
+    serial_struct serial{};
+    if (::ioctl(fd_, TIOCGSERIAL, &serial) != 0) {
+        DebugOutput(path_ + ": the driver has no low-latency mode (" + std::strerror(errno) +
+                    "); answers may wait for its latency timer");
+        return;
+    }
+    if ((serial.flags & ASYNC_LOW_LATENCY) != 0) return;
+    const int previous = serial.flags;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    if (::ioctl(fd_, TIOCSSERIAL, &serial) != 0) {
+        DebugOutput(path_ + ": the driver refused the low-latency mode (" + std::strerror(errno) +
+                    "); answers may wait for its latency timer");
+        return;
+    }
+    savedSerialFlags_ = previous;
+}
+
+void TtyLine::restoreLatency() {
+    if (!savedSerialFlags_) return;
+    serial_struct serial{};
+    if (::ioctl(fd_, TIOCGSERIAL, &serial) == 0) {
+        serial.flags = *savedSerialFlags_;
+        ::ioctl(fd_, TIOCSSERIAL, &serial);
+    }
+    savedSerialFlags_.reset();
 }
 
 void TtyLine::close() {
     if (fd_ < 0) return;
+    restoreLatency();
     ::tcflush(fd_, TCIOFLUSH);
     ::tcsetattr(fd_, TCSANOW, &saved_);
     ::ioctl(fd_, TIOCNXCL);

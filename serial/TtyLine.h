@@ -1,10 +1,13 @@
 // A local serial device through termios. The device is opened exclusively
 // (TIOCEXCL and an flock) so that a second user is refused, and the settings
-// found at open are restored at close.
+// found at open are restored at close. At open it asks the driver for its
+// low-latency mode (USB adapters then pass each answer on at once instead of
+// at their next latency tick) and gives back the driver's flags at close.
 #pragma once
 
 #include <termios.h>
 
+#include <optional>
 #include <string>
 
 #include "serial/SerialLine.h"
@@ -37,12 +40,15 @@ public:
 
 private:
     bool refuseOpen(int error);
+    void enterLowLatency();
+    void restoreLatency();
     void setModemBit(int bit, bool on);
 
     std::string path_;
     int fd_ = -1;
     const StopEvent* stop_ = nullptr;
     termios saved_{};
+    std::optional<int> savedSerialFlags_;  // the driver's flags before low latency
 };
 
 }  // namespace ostrel

@@ -52,7 +52,14 @@ const Key kKeys[] = {
     {kAdvanced, "Restrict Download Place", &AppSettings::restrictDownloadPlace},
 };
 
-const IniLayout<AppSettings> kLayout{{kDownload, "Working Dir", &AppSettings::workingDir}, FileListKeys<AppSettings>(), kKeys};
+// Switches this program added to the file: read like the others, written
+// only when on, so that a file of the other keys stays as it always was.
+const Key kAddedSwitches[] = {
+    {kAdvanced, "Leave Latency Alone", &AppSettings::leaveLatencyAlone},
+};
+
+const IniLayout<AppSettings> kLayout{{kDownload, "Working Dir", &AppSettings::workingDir}, FileListKeys<AppSettings>(),
+                                     kKeys, kAddedSwitches};
 
 std::string ExtensionOf(const std::string& name) {
     const auto dot = name.rfind('.');

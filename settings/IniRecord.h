@@ -124,18 +124,21 @@ void WriteIniList(IniFile& ini, const IniListKey<Record>& key, const Record& rec
 }
 
 // The layout both programs use: the working directory, the lists, then
-// every other key in order.
+// every other key in order; last the flags a program added to its file,
+// written only when on, so that files without them stay as they were.
 template <typename Record, typename... Extra>
 struct IniLayout {
     IniKey<Record, Extra...> workingDir;
     std::vector<IniListKey<Record>> lists;
     std::span<const IniKey<Record, Extra...>> keys;
+    std::span<const IniKey<Record, Extra...>> addedSwitches = {};
 };
 
 template <typename Record, typename... Extra>
 void ReadIniRecord(IniFile& ini, const IniLayout<Record, Extra...>& layout, Record& record) {
     ReadIniKey(ini, layout.workingDir, record);
     for (const auto& key : layout.keys) ReadIniKey(ini, key, record);
+    for (const auto& key : layout.addedSwitches) ReadIniKey(ini, key, record);
     for (const auto& key : layout.lists) ReadIniList(ini, key, record);
 }
 
@@ -148,6 +151,8 @@ bool WriteIniRecord(const std::string& path, const IniLayout<Record, Extra...>& 
     WriteIniKey(ini, layout.workingDir, record);
     for (const auto& key : layout.lists) WriteIniList(ini, key, record);
     for (const auto& key : layout.keys) WriteIniKey(ini, key, record);
+    for (const auto& key : layout.addedSwitches)
+        if (record.*std::get<bool Record::*>(key.field)) WriteIniKey(ini, key, record);
     if (ini.WriteFile()) return true;
     if (error) *error = ini.LastError();
     return false;

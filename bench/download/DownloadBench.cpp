@@ -1,12 +1,23 @@
-// Whole downloads through the ostrel program into simulated modules.
+// Whole downloads through the ostrel program into ostrel-sim, with the time
+// taken apart: the job's phases (its -Json result), and the simulator's
+// session report (host turnaround, the module's own time, pacing lateness).
 //
-// BM_LineRateDownload: a 4 MiB binary at 115200 and 460800 bit/s (the top
-// rate of the family-8 boot ROM) with the simulator pacing the line; the
-// figure is the end-to-end time against the time the line itself needs for
-// the image's bytes (10 bits each).
-// BM_SimultaneousDownloads: "-C 16" on 16 simulated modules, reporting the
-// total time and the host CPU time of the ostrel process.
-#include <benchmark/benchmark.h>
+//   bench_download [--label NAME] [--json FILE] [--size MIB] [--ports-size MIB]
+//                  [--rates R,R,...] [--ports N,N,...] [--latencies MS,MS,...]
+//                  [--only line|ports|latency] [--paced-ports] [--ostrel PATH] [--sim PATH]
+//                  [--no-report]
+//
+// line:    one module, line-rate pacing, at each rate (default 115200, 460800
+//          and 921600; family 4, whose ROM takes them all), --size MiB (4).
+// ports:   N modules at once (default 1, 16, 64), no pacing, 921600 bit/s,
+//          --ports-size MiB each (4): host CPU seconds per MiB, peak RSS;
+//          with --paced-ports at the line's pace, so that CPU seconds over
+//          wall seconds are the cores the host needs at that rate.
+// latency: one module at 921600 behind an adapter whose latency timer is
+//          each of --latencies ms (default 1 and 16), --size MiB.
+// --ostrel/--sim run other builds (an older one: add --no-report when its
+// simulator has no --report). Markdown rows go to stdout, every figure to
+// the --json file.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -14,8 +25,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,33 +41,73 @@ extern char** environ;
 
 namespace {
 
-constexpr std::size_t kImageBytes = 4u << 20;
+struct Options {
+    std::string label = "after";
+    std::string json;
+    std::string ostrel = OSTREL_PROGRAM;
+    std::string sim = OSTREL_SIM_PATH;
+    bool simReport = true;
+    bool pacedPorts = false;
+    double sizeMiB = 4;
+    double portsSizeMiB = 4;
+    std::vector<long> rates{115200, 460800, 921600};
+    std::vector<long> ports{1, 16, 64};
+    std::vector<long> latencies{1, 16};
+    std::string only;
+};
 
-// Modules that boot from their ROM, take the builtin downloader, and boot
-// again after the download's reset.
-std::vector<std::string> SimArguments(std::vector<std::string> extra) {
-    std::vector<std::string> args{"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8",
-                                  "--builtins", OSTREL_BUILTINS, "--flash-size", "8M"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
+constexpr long kPortsRate = 921600;
+// Family 4's downloader runs its UART at 8N2: 11 bits on the line per byte.
+constexpr double kBitsPerByte = 11;
+
+// The number after "name": in a JSON text, 0 when it is missing.
+double Field(const std::string& json, const std::string& name) {
+    const auto at = json.find("\"" + name + "\":");
+    return at == std::string::npos ? 0 : std::strtod(json.c_str() + at + name.size() + 3, nullptr);
 }
 
-struct RunFigures {
-    bool succeeded = false;
-    double seconds = 0;
-    double cpuSeconds = 0;
+// The object that follows "name": (without nested objects).
+std::string Member(const std::string& json, const std::string& name) {
+    const auto at = json.find("\"" + name + "\":{");
+    if (at == std::string::npos) return {};
+    return json.substr(at, json.find('}', at) - at + 1);
+}
+
+struct Phase {
+    std::string name;
+    double seconds = 0, sent = 0, received = 0;
+};
+
+std::vector<Phase> PhasesOf(const std::string& result) {
+    std::vector<Phase> phases;
+    const auto list = result.find("\"phases\":[");
+    if (list == std::string::npos) return phases;
+    for (auto at = result.find('{', list); at != std::string::npos; at = result.find('{', at + 1)) {
+        const std::string object = result.substr(at, result.find('}', at) - at + 1);
+        const auto name = object.find("\"name\":\"") + 8;
+        phases.push_back({object.substr(name, object.find('"', name) - name), Field(object, "seconds"),
+                          Field(object, "sent"), Field(object, "received")});
+    }
+    return phases;
+}
+
+struct Run {
+    int status = -1;
+    double seconds = 0, cpuSeconds = 0, rssMiB = 0;
+    std::vector<std::string> results;  // the -Json result lines
+    std::vector<std::string> sessions;  // the simulator's report lines
     std::string errors;
 };
 
 // A module directory with the builtin archive, the port map and the image.
 class Home {
 public:
-    explicit Home(const std::vector<std::string>& urls) {
+    Home(const std::vector<std::string>& urls, double imageMiB) {
         std::filesystem::create_symlink(OSTREL_BUILTINS, dir_.file("builtins.qpf"));
         std::string map = "[Ports]\n";
         for (std::size_t i = 0; i < urls.size(); ++i) map += "COM" + std::to_string(i + 1) + "=" + urls[i] + "\n";
         dir_.write("Ports.ini", map);
-        std::string image(kImageBytes, '\0');
+        std::string image(static_cast<std::size_t>(imageMiB * (1 << 20)), '\0');
         for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 31 + (i >> 12));
         dir_.write("image.bin", image);
     }
@@ -63,9 +118,17 @@ private:
     ostrel::test::TempDir dir_{"bench-download"};
 };
 
-RunFigures RunOstrel(const Home& home, std::vector<std::string> args, std::size_t expectedSuccesses) {
-    args.insert(args.begin(), {OSTREL_PROGRAM, "-Console", "-NoBanner", "-NoWarnings", "-PATH", home.path(),
-                               "-BIN", "image.bin"});
+std::vector<std::string> Lines(const std::string& text, const std::string& containing) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(containing) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+Run RunOstrel(const Options& options, const Home& home, std::vector<std::string> args) {
+    args.insert(args.begin(), {options.ostrel, "-Console", "-NoBanner", "-NoWarnings", "-PATH", home.path(),
+                               "-BIN", "image.bin", "-Json"});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -76,72 +139,233 @@ RunFigures RunOstrel(const Home& home, std::vector<std::string> args, std::size_
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    const std::string log = home.file("ostrel.log");
+    const std::string out = home.file("ostrel.out"), log = home.file("ostrel.log");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    RunFigures figures;
+    Run run;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return figures;
+    if (spawned != 0) return run;
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
-    figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    figures.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    figures.errors = ostrel::test::TempDir::read(log);
-    std::size_t successes = 0;
-    for (std::size_t at = 0; (at = figures.errors.find("] Process successful", at)) != std::string::npos; ++at)
-        ++successes;
-    figures.succeeded = successes == expectedSuccesses;
-    return figures;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.rssMiB = static_cast<double>(usage.ru_maxrss) / 1024;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.results = Lines(ostrel::test::TempDir::read(out), "\"event\":\"result\"");
+    run.errors = ostrel::test::TempDir::read(log);
+    return run;
 }
 
-void BM_LineRateDownload(benchmark::State& state) {
-    const int rate = static_cast<int>(state.range(0));
-    ostrel::test::SimProcess sim(SimArguments({"--line-rate"}));
-    Home home({sim.url(0)});
-    double total = 0;
-    for (auto _ : state) {
-        const RunFigures run = RunOstrel(home, {"-COM", "COM1", "-r", std::to_string(rate), "-AutoStart"}, 1);
-        if (!run.succeeded) {
-            state.SkipWithError(("the download did not succeed: " + run.errors.substr(0, 400)).c_str());
-            return;
-        }
-        state.SetIterationTime(run.seconds);
-        total += run.seconds;
-    }
-    const double lineSeconds = static_cast<double>(kImageBytes) * 10.0 / rate;
-    const double average = total / static_cast<double>(state.iterations());
-    state.counters["line_s"] = lineSeconds;
-    state.counters["end_to_end_s"] = average;
-    state.counters["ratio"] = average / lineSeconds;
-}
-BENCHMARK(BM_LineRateDownload)->Arg(115200)->Arg(460800)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-
-void BM_SimultaneousDownloads(benchmark::State& state) {
-    constexpr int kPorts = 16;
-    ostrel::test::SimProcess sim(SimArguments({"--count", std::to_string(kPorts)}));
+// Simulated modules of family 4, booting again after the download's reset.
+Run Download(const Options& options, std::size_t modules, double imageMiB, std::vector<std::string> simExtra,
+             std::vector<std::string> ostrelArgs) {
+    ostrel::test::TempDir reports("bench-report");
+    std::vector<std::string> simArgs{"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "4",
+                                     "--builtins", OSTREL_BUILTINS, "--flash-size", "8M",
+                                     "--count", std::to_string(modules)};
+    if (options.simReport) simArgs.insert(simArgs.end(), {"--report", reports.file("sessions.jsonl")});
+    simArgs.insert(simArgs.end(), simExtra.begin(), simExtra.end());
+    ostrel::test::SimProcess sim(simArgs, std::chrono::seconds(20), options.sim);
     std::vector<std::string> urls;
-    for (int i = 0; i < kPorts; ++i) urls.push_back(sim.url(static_cast<std::size_t>(i)));
-    Home home(urls);
-    for (auto _ : state) {
-        const RunFigures run = RunOstrel(home, {"-r", "460800", "-C", std::to_string(kPorts)}, kPorts);
-        if (!run.succeeded) {
-            state.SkipWithError(("not every download succeeded: " + run.errors.substr(0, 400)).c_str());
-            return;
-        }
-        state.SetIterationTime(run.seconds);
-        state.counters["total_s"] = run.seconds;
-        state.counters["host_cpu_s"] = run.cpuSeconds;
-    }
+    for (std::size_t i = 0; i < modules; ++i) urls.push_back(sim.url(i));
+    Home home(urls, imageMiB);
+    Run run = RunOstrel(options, home, std::move(ostrelArgs));
+    sim.stop();
+    if (options.simReport) run.sessions = Lines(ostrel::test::TempDir::read(reports.file("sessions.jsonl")), "{");
+    return run;
 }
-BENCHMARK(BM_SimultaneousDownloads)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+bool Succeeded(const Run& run, std::size_t jobs) {
+    std::size_t ok = 0;
+    for (const std::string& result : run.results) ok += Field(result, "code") == 0 ? 1 : 0;
+    if (run.status != 0 || ok != jobs) std::cerr << "bench_download: a run failed:\n" << run.errors.substr(0, 2000);
+    return run.status == 0 && ok == jobs;
+}
+
+std::string Fixed(double value, int decimals = 3) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+class Results {
+public:
+    explicit Results(const Options& options) : options_(options) {}
+
+    void Line(long rate, const Run& run) {
+        const double imageBytes = options_.sizeMiB * (1 << 20);
+        const double imageLine = imageBytes * kBitsPerByte / static_cast<double>(rate);
+        std::string row = "| " + options_.label + " | " + std::to_string(rate) + " | " + Fixed(run.seconds, 2) +
+                          " | " + Fixed(imageLine, 2) + " | " + Fixed(run.seconds / imageLine) + " | ";
+        std::string json = "{\"kind\":\"line\",\"label\":\"" + options_.label + "\",\"rate\":" + std::to_string(rate) +
+                           ",\"mib\":" + Fixed(options_.sizeMiB, 2) + ",\"seconds\":" + Fixed(run.seconds) +
+                           ",\"imageLineSeconds\":" + Fixed(imageLine) + ",\"cpuSeconds\":" + Fixed(run.cpuSeconds) +
+                           ",\"rssMiB\":" + Fixed(run.rssMiB, 1);
+        const std::vector<Phase> phases = run.results.empty() ? std::vector<Phase>{} : PhasesOf(run.results.front());
+        const std::string session = run.sessions.empty() ? std::string() : run.sessions.front();
+        const std::string stream = Member(session, "streamTurnaround");
+        for (const Phase& phase : phases) {
+            if (phase.name != "stream") continue;
+            const double line = (phase.sent + phase.received) * kBitsPerByte / static_cast<double>(rate);
+            const double module = Field(session, "moduleSeconds");
+            const double host = Field(stream, "totalMs") / 1000;
+            row += Fixed(phase.seconds, 2) + " | " + Fixed(line, 2) + " | " + Fixed(module, 2) + " | " +
+                   Fixed(Field(session, "pacingLateSeconds"), 3) + " | " + Fixed(host, 3) + " (" +
+                   Fixed(100 * host / line, 2) + " %) | " + Fixed(Field(stream, "medianMs")) + " / " +
+                   Fixed(Field(stream, "p99Ms")) + " / " + Fixed(Field(stream, "maxMs")) + " | " +
+                   Fixed(phase.seconds / (line + module)) + " | ";
+            json += ",\"streamSeconds\":" + Fixed(phase.seconds) + ",\"streamLineSeconds\":" + Fixed(line) +
+                    ",\"moduleSeconds\":" + Fixed(module) + ",\"hostTurnaroundSeconds\":" + Fixed(host);
+        }
+        if (phases.empty()) row += "– | – | – | – | – | " + (stream.empty() ? "–" : Fixed(Field(stream, "medianMs")) + " / " + Fixed(Field(stream, "p99Ms")) + " / " + Fixed(Field(stream, "maxMs"))) + " | – | ";
+        row += Fixed(run.cpuSeconds, 2) + " | " + Fixed(run.rssMiB, 1) + " |";
+        lineRows_.push_back(row);
+        for (const Phase& phase : phases)
+            phaseRows_.push_back("| " + std::to_string(rate) + " | " + phase.name + " | " + Fixed(phase.seconds) + " | " +
+                                 Fixed(phase.sent, 0) + " | " + Fixed(phase.received, 0) + " |");
+        json += ",\"result\":" + (run.results.empty() ? std::string("null") : run.results.front()) +
+                ",\"session\":" + (session.empty() ? std::string("null") : session) + "}";
+        json_.push_back(json);
+    }
+
+    void Ports(long ports, const Run& run) {
+        const double mib = options_.portsSizeMiB * static_cast<double>(ports);
+        portRows_.push_back("| " + options_.label + " | " + std::to_string(ports) + " | " + Fixed(options_.portsSizeMiB, 2) +
+                            " | " + (options_.pacedPorts ? "paced" : "unpaced") + " | " + Fixed(run.seconds, 2) +
+                            " | " + Fixed(run.cpuSeconds, 2) + " | " + Fixed(run.cpuSeconds / run.seconds, 3) + " | " +
+                            Fixed(run.cpuSeconds / mib, 4) + " | " + Fixed(run.rssMiB, 1) + " |");
+        json_.push_back("{\"kind\":\"ports\",\"label\":\"" + options_.label + "\",\"ports\":" + std::to_string(ports) +
+                        ",\"mibEach\":" + Fixed(options_.portsSizeMiB, 2) + ",\"paced\":" +
+                        (options_.pacedPorts ? "true" : "false") + ",\"rate\":" + std::to_string(kPortsRate) +
+                        ",\"seconds\":" + Fixed(run.seconds) + ",\"cpuSeconds\":" + Fixed(run.cpuSeconds) +
+                        ",\"cpuSecondsPerMiB\":" + Fixed(run.cpuSeconds / mib, 5) + ",\"rssMiB\":" +
+                        Fixed(run.rssMiB, 1) + "}");
+    }
+
+    void Latency(long latency, const Run& run) {
+        const std::vector<Phase> phases = run.results.empty() ? std::vector<Phase>{} : PhasesOf(run.results.front());
+        double stream = 0;
+        for (const Phase& phase : phases)
+            if (phase.name == "stream") stream = phase.seconds;
+        const std::string turnaround = run.sessions.empty() ? "" : Member(run.sessions.front(), "streamTurnaround");
+        latencyRows_.push_back("| " + options_.label + " | " + std::to_string(latency) + " | " + Fixed(options_.sizeMiB, 2) +
+                               " | " + Fixed(run.seconds, 2) + " | " + Fixed(stream, 2) + " | " +
+                               Fixed(Field(turnaround, "medianMs")) + " |");
+        json_.push_back("{\"kind\":\"latency\",\"label\":\"" + options_.label + "\",\"adapterLatencyMs\":" +
+                        std::to_string(latency) + ",\"mib\":" + Fixed(options_.sizeMiB, 2) + ",\"seconds\":" +
+                        Fixed(run.seconds) + ",\"streamSeconds\":" + Fixed(stream) + ",\"streamTurnaround\":" +
+                        (turnaround.empty() ? std::string("null") : turnaround.substr(turnaround.find('{'))) + "}");
+    }
+
+    void Print() const {
+        if (!lineRows_.empty()) {
+            std::cout << "\n| build | bit/s | end to end s | image line s | ratio | stream s | stream line s | module s "
+                         "| sim pacing late s | host turnaround s (of line) | turnaround median / p99 / max ms "
+                         "| stream / (line + module) | CPU s | peak RSS MiB |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+            for (const auto& row : lineRows_) std::cout << row << "\n";
+        }
+        if (!phaseRows_.empty()) {
+            std::cout << "\n| bit/s | phase | s | sent | received |\n|---|---|---|---|---|\n";
+            for (const auto& row : phaseRows_) std::cout << row << "\n";
+        }
+        if (!portRows_.empty()) {
+            std::cout << "\n| build | ports | MiB each | line | wall s | CPU s | cores (CPU / wall) | CPU s per MiB "
+                         "| peak RSS MiB |\n|---|---|---|---|---|---|---|---|---|\n";
+            for (const auto& row : portRows_) std::cout << row << "\n";
+        }
+        if (!latencyRows_.empty()) {
+            std::cout << "\n| build | adapter latency ms | MiB | end to end s | stream s | turnaround median ms |\n"
+                         "|---|---|---|---|---|---|\n";
+            for (const auto& row : latencyRows_) std::cout << row << "\n";
+        }
+        if (options_.json.empty()) return;
+        std::ofstream out(options_.json);
+        out << "[\n";
+        for (std::size_t i = 0; i < json_.size(); ++i) out << json_[i] << (i + 1 < json_.size() ? ",\n" : "\n");
+        out << "]\n";
+    }
+
+private:
+    const Options& options_;
+    std::vector<std::string> lineRows_, phaseRows_, portRows_, latencyRows_, json_;
+};
+
+std::vector<long> NumberList(const std::string& text) {
+    std::vector<long> numbers;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) numbers.push_back(std::stol(item));
+    return numbers;
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--no-report") {
+            o.simReport = false;
+            continue;
+        }
+        if (name == "--paced-ports") {
+            o.pacedPorts = true;
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        const std::string value = argv[++i];
+        if (name == "--label") o.label = value;
+        else if (name == "--json") o.json = value;
+        else if (name == "--ostrel") o.ostrel = value;
+        else if (name == "--sim") o.sim = value;
+        else if (name == "--size") o.sizeMiB = std::stod(value);
+        else if (name == "--ports-size") o.portsSizeMiB = std::stod(value);
+        else if (name == "--rates") o.rates = NumberList(value);
+        else if (name == "--ports") o.ports = NumberList(value);
+        else if (name == "--latencies") o.latencies = NumberList(value);
+        else if (name == "--only") o.only = value;
+        else return false;
+    }
+    return true;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        std::cerr << "usage: see the top of bench/download/DownloadBench.cpp\n";
+        return 2;
+    }
+    Results results(options);
+    bool ok = true;
+    auto wanted = [&](const char* kind) { return options.only.empty() || options.only == kind; };
+    if (wanted("line")) {
+        for (const long rate : options.rates) {
+            const Run run = Download(options, 1, options.sizeMiB, {"--line-rate"},
+                                     {"-COM", "COM1", "-r", std::to_string(rate), "-AutoStart"});
+            if ((ok = Succeeded(run, 1) && ok)) results.Line(rate, run);
+        }
+    }
+    if (wanted("ports")) {
+        for (const long ports : options.ports) {
+            const Run run = Download(options, static_cast<std::size_t>(ports), options.portsSizeMiB,
+                                     options.pacedPorts ? std::vector<std::string>{"--line-rate"} : std::vector<std::string>{},
+                                     {"-r", std::to_string(kPortsRate), "-C", std::to_string(ports)});
+            if ((ok = Succeeded(run, static_cast<std::size_t>(ports)) && ok)) results.Ports(ports, run);
+        }
+    }
+    if (wanted("latency")) {
+        for (const long latency : options.latencies) {
+            const Run run = Download(options, 1, options.sizeMiB, {"--line-rate", "--adapter-latency", std::to_string(latency)},
+                                     {"-COM", "COM1", "-r", std::to_string(kPortsRate), "-AutoStart"});
+            if ((ok = Succeeded(run, 1) && ok)) results.Latency(latency, run);
+        }
+    }
+    results.Print();
+    return ok ? 0 : 1;
+}

@@ -29,14 +29,12 @@ public:
     void ShowJobs(const std::vector<JobLine>& lines) override { console_.ShowJobs(lines); }
     void ClearJobs() override { console_.ClearJobs(); }
     void Beep() override { console_.Beep(); }
-    void ShowClientOptions(const std::string& port) override {
-        console_.ShowStatus("A remote client stored the options of " + (port == "COM255" ? std::string("all ports") : port));
-    }
     // One line per job, in the form scripts read: "ostrel-classic: COM1: [0] Process successful".
     void ShowResult(const ClassicJobEnd& end) override { console_.ShowStatus("ostrel-classic: " + ResultLine(end)); }
-    void SetRemoteMode(bool connected) override {
-        console_.ShowStatus(connected ? "A remote client is connected" : "The remote client left");
-    }
+    // Remote clients reach only a serving console, whose service writes one
+    // line per remote event (connect, options, start, end, leave): the view
+    // adds none of its own.
+    void SetRemoteMode(bool) override {}
 
 private:
     ConsoleView console_;

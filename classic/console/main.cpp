@@ -19,6 +19,7 @@
 #include "classic/app/ClassicConsoleView.h"
 #include "classic/app/ClassicController.h"
 #include "classic/app/ClassicOptionTable.h"
+#include "classic/console/ClassicServe.h"
 #include "classic/ui/ClassicWindowProgram.h"
 #include "core/Diagnostics.h"
 #include "settings/InstallLayout.h"
@@ -80,9 +81,6 @@ int RunClassicConsole(const CommandLineParser& commandLine, ClassicMode mode) {
         SetDiagnosticSink([&view](std::string_view line) { view.Console().ShowDiagnostic(line); });
 
     std::vector<std::string> warnings = CommandLineWarnings(commandLine, ClassicOptions());
-    // The headless service is added beside the console (classic/remote);
-    // until it is, -Serve ends like any console run.
-    if (mode == ClassicMode::Serve) warnings.push_back("-Serve: this build has no remote-control service");
     for (const std::string& warning : warnings) view.ShowWarning(warning);
     if (!warnings.empty() && commandLine.Has(std::string(kStrictOption))) return kUsageError;
 
@@ -92,9 +90,12 @@ int RunClassicConsole(const CommandLineParser& commandLine, ClassicMode mode) {
     const bool jsonEvents = commandLine.Has(std::string(kJsonOption));
     if (jsonEvents) controller.SetJobListener(&json);
     controller.InitInstance();
-    // Serve: the service is made here with the controller as its host
-    // (service.SetHost / controller.SetRemoteEvents(&service)), and the
-    // loop below runs HandlePendingEvents until SIGINT or SIGTERM instead.
+    if (mode == ClassicMode::Serve) {
+        const int status = ServeRemoteControl(controller, view, std::cerr);
+        if (jsonEvents) json.Summary();
+        SetDiagnosticSink({});
+        return status;
+    }
     controller.RunUntilIdle();
     controller.Shutdown();
     if (jsonEvents) json.Summary();

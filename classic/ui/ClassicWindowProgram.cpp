@@ -6,12 +6,30 @@
 
 namespace ostrel::classic {
 
-ClassicWindowProgram::ClassicWindowProgram(std::string moduleDir, CommandLineParser commandLine)
+ClassicWindowProgram::ClassicWindowProgram(std::string moduleDir, CommandLineParser commandLine, bool remoteControl)
     : controller_(view_, std::move(moduleDir), std::move(commandLine)) {
     view_.Attach(controller_);
+    if (!remoteControl) return;
+    service_ = std::make_unique<DBusDdeService>(controller_);
+    view_.SetStoredOptions([this](const std::string& port) { return service_->Options().Stored(port); });
+    view_.SetOpenedHook([this] { StartRemoteControl(); });
 }
 
-ClassicWindowProgram::~ClassicWindowProgram() { controller_.Shutdown(true); }
+ClassicWindowProgram::~ClassicWindowProgram() {
+    if (service_) service_->Shutdown();
+    controller_.Shutdown(true);
+    controller_.SetRemoteEvents(nullptr);
+}
+
+// Right after the window opens and before any start; a failure is shown
+// once and the program goes on without the service.
+void ClassicWindowProgram::StartRemoteControl() {
+    if (const std::string failure = service_->Initialise(); !failure.empty()) {
+        view_.ShowMessage(failure);
+        return;
+    }
+    controller_.SetRemoteEvents(service_.get());
+}
 
 void ClassicWindowProgram::Start() { controller_.InitInstance(); }
 

@@ -3,10 +3,12 @@
 // controller has shut down.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/CommandLineParser.h"
 #include "classic/app/ClassicController.h"
+#include "classic/remote/DBusDdeService.h"
 #include "classic/ui/ClassicWindowView.h"
 
 namespace ostrel::classic {
@@ -14,8 +16,11 @@ namespace ostrel::classic {
 class ClassicWindowProgram {
 public:
     // Needs a QApplication. `moduleDir` holds Ostrel.ini and Ports.ini.
-    ClassicWindowProgram(std::string moduleDir, CommandLineParser commandLine);
-    // Stops what still runs and saves the settings, if not done yet.
+    // With `remoteControl` the remote-control service starts on the session
+    // bus once the window is open.
+    ClassicWindowProgram(std::string moduleDir, CommandLineParser commandLine, bool remoteControl = true);
+    // Gives the service's name back, stops what still runs and saves the
+    // settings, if not done yet.
     ~ClassicWindowProgram();
 
     // The start-up sequence (settings, command line, splash, window, and
@@ -29,8 +34,11 @@ public:
     ClassicMainDialog* Window() const { return view_.Window(); }
 
 private:
+    void StartRemoteControl();
+
     ClassicWindowView view_;
     ClassicController controller_;
+    std::unique_ptr<DBusDdeService> service_;
 };
 
 // main's window branch.

@@ -43,6 +43,7 @@ void ClassicWindowView::Open(const std::string& caption, int displayOnStartUp) {
     else window_->show();
     if (splash_) splash_->CloseAfter(window_);
     events_.start();
+    if (opened_) opened_();
 }
 
 void ClassicWindowView::SetCaption(const std::string& caption) {

@@ -32,6 +32,8 @@ public:
     // The controller the window acts on; set before its InitInstance.
     void Attach(ClassicController& controller);
     void SetStoredOptions(StoredOptionsLookup lookup) { storedOptions_ = std::move(lookup); }
+    // Called once the main window is open (the remote-control service starts there).
+    void SetOpenedHook(std::function<void()> opened) { opened_ = std::move(opened); }
     ClassicMainDialog* Window() const { return window_; }
 
     // ClassicView
@@ -75,6 +77,7 @@ protected:
 private:
     ClassicController* controller_ = nullptr;
     StoredOptionsLookup storedOptions_;
+    std::function<void()> opened_;
     QPointer<ClassicMainDialog> window_;
     std::unique_ptr<Splash> splash_;
     QTimer events_;

@@ -176,6 +176,7 @@ std::vector<int> BootRomRates(CpuFamily family) {
 
 BootResult Boot(cvSerialPort& port, const BootRequest& request, BootEnvironment& environment) {
     BootResult result{nullptr, request.family};
+    port.beginPhase("wake-up");
     if (result.family != kCpuAutoDetect) {
         result.method = CreateBootMethod(result.family, port, environment, request.rate);
         const DownloaderRow& row = DownloaderOf(result.family, kCannotBoot);
@@ -186,6 +187,7 @@ BootResult Boot(cvSerialPort& port, const BootRequest& request, BootEnvironment&
         result.method = CreateBootMethod(result.family, port, environment, request.rate);
     }
 
+    port.beginPhase("ROM speed");
     if (result.family == 1) {
         const int probed = ProbeFamilyOne(port, environment, request.rate);
         if (probed == 0)

@@ -72,7 +72,9 @@ CpuFamily bootAndInstall(cvTargetLink& link, const JobContext& job, bool upload,
     BootResult boot = Boot(link.port(), BootRequest::Of(job), environment);
     UdmImages images;
     if (IsUartModeFamily(boot.family)) images = PrepareUdmImages(boot.family, job, environment);
-    if (job.ramExternal || job.ramInternal)
+    const bool ramApplication = job.ramExternal || job.ramInternal;
+    link.port().beginPhase(ramApplication ? "application load" : upload ? "uploader load" : "downloader load");
+    if (ramApplication)
         InstallRamApplication(*boot.method, job, environment);
     else
         InstallDownloader(*boot.method, boot.family, upload, images, environment);
@@ -90,6 +92,7 @@ std::array<std::uint16_t, 4> ProgramVersion() {
 bool DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode,
                          BootEnvironment& environment) {
     const std::uint32_t now = environment.secondsSinceEpoch();
+    link.port().beginPhase("handshake");
     link.setSpeed(kSessionStartSpeed);
     const BootTimeouts& limits = environment.timeouts().boot;
     link.resynchronise(limits.handshakeResyncMs);

@@ -182,6 +182,7 @@ int cvSerialPort::read(std::uint8_t* buffer, int count, int timeoutMs) {
             const std::size_t n = line.readSome(buffer + got, size - got, 0);
             if (n == 0) break;
             got += n;
+            bytesRead_ += n;
         }
         return static_cast<int>(got);
     }
@@ -201,6 +202,7 @@ int cvSerialPort::read(std::uint8_t* buffer, int count, int timeoutMs) {
             throw cvPortTimeoutException();
         }
         got += n;
+        bytesRead_ += n;
     }
     return static_cast<int>(got);
 }
@@ -210,6 +212,7 @@ void cvSerialPort::write(const std::uint8_t* data, int count) {
     if (count <= 0) return;
     if (data == nullptr) throw cvArgumentException();
     line.write(data, static_cast<std::size_t>(count));
+    bytesWritten_ += static_cast<std::uint64_t>(count);
     line.drain();
 }
 

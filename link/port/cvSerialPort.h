@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "link/port/PhaseLog.h"
 #include "serial/SerialLine.h"
 #include "serial/StopEvent.h"
 
@@ -80,6 +81,20 @@ public:
     void requestStop();
     bool stopRequested() const { return stop_.signalled(); }
 
+    // Whether a tty asks its driver for the low-latency mode at open (the
+    // default) or leaves the driver's latency as it is.
+    void askLowLatency(bool ask) { line_->askLowLatency(ask); }
+
+    // The bytes written to and read from the line since it was made.
+    std::uint64_t bytesWritten() const { return bytesWritten_; }
+    std::uint64_t bytesRead() const { return bytesRead_; }
+    // Ends the open phase of the job here and begins `name`.
+    void beginPhase(std::string name, std::string file = {}) {
+        phases_.begin(std::move(name), std::move(file), bytesWritten_, bytesRead_);
+    }
+    void finishPhases() { phases_.finish(bytesWritten_, bytesRead_); }
+    const PhaseLog& phases() const { return phases_; }
+
 private:
     void applyLine();
     std::string where() const;
@@ -103,6 +118,10 @@ private:
     int hardwareFlow_ = 0;
     int softwareFlow_ = 0;
     int writeTimeout_ = 0;
+
+    std::uint64_t bytesWritten_ = 0;
+    std::uint64_t bytesRead_ = 0;
+    PhaseLog phases_;
 };
 
 }  // namespace ostrel

@@ -1,5 +1,7 @@
 #include "link/steps/TerminalData.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -40,8 +42,21 @@ std::size_t FileStreamSource::read(std::uint8_t* buffer, std::size_t count) {
     return n;
 }
 
+// Four bytes at a time once the position is on a lane boundary: a word's
+// bytes go to lanes 0..3 in memory order, whatever the machine's byte order.
 void FileStreamSource::account(const std::uint8_t* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) xor_[(delivered_ + i) % 4] ^= bytes[i];
+    std::size_t i = 0;
+    for (; i < count && (delivered_ + i) % 4 != 0; ++i) xor_[(delivered_ + i) % 4] ^= bytes[i];
+    std::uint32_t word = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t next;
+        std::memcpy(&next, bytes + i, 4);
+        word ^= next;
+    }
+    std::uint8_t lanes[4];
+    std::memcpy(lanes, &word, 4);
+    for (std::size_t lane = 0; lane < 4; ++lane) xor_[lane] ^= lanes[lane];
+    for (; i < count; ++i) xor_[(delivered_ + i) % 4] ^= bytes[i];
     delivered_ += count;
     if (count > 0 && progress_) progress_(delivered_);
 }

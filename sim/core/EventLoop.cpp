@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,12 +40,14 @@ std::optional<TimePoint> nextDeadline(const std::vector<std::unique_ptr<Module>>
     return next;
 }
 
-// A stepped clock waits for its next step, not for the deadlines.
-int pollTimeout(const std::vector<std::unique_ptr<Module>>& modules) {
+// To the nanosecond, so that line pacing keeps to the character time; a
+// stepped clock waits for its next step, not for the deadlines (null).
+std::optional<timespec> pollTimeout(const std::vector<std::unique_ptr<Module>>& modules) {
     const auto next = nextDeadline(modules);
-    if (!next || SimClock::stepped()) return -1;
-    const auto wait = std::chrono::ceil<Milliseconds>(*next - SimClock::now()).count();
-    return wait < 0 ? 0 : static_cast<int>(wait);
+    if (!next || SimClock::stepped()) return std::nullopt;
+    const auto wait = std::max<std::chrono::nanoseconds::rep>(
+        0, std::chrono::ceil<std::chrono::nanoseconds>(*next - SimClock::now()).count());
+    return timespec{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
 }
 
 }  // namespace
@@ -52,6 +55,8 @@ int pollTimeout(const std::vector<std::unique_ptr<Module>>& modules) {
 EventLoop::EventLoop(std::vector<std::unique_ptr<Module>>& modules)
     : modules_(modules), stepsOpen_(SimClock::stepped()) {
     installSignals();
+    // Wake-ups as precise as the kernel gives them, not 50 us late.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 void EventLoop::run(const std::function<void()>& onDumpRequest) {
@@ -62,7 +67,8 @@ void EventLoop::run(const std::function<void()>& onDumpRequest) {
             const short events = static_cast<short>(POLLIN | (module->wantsWrite() ? POLLOUT : 0));
             fds.push_back({module->clientFd(), events, 0});
         }
-        if (::poll(fds.data(), fds.size(), pollTimeout(modules_)) < 0 && errno != EINTR) return;
+        const auto timeout = pollTimeout(modules_);
+        if (::ppoll(fds.data(), fds.size(), timeout ? &*timeout : nullptr, nullptr) < 0 && errno != EINTR) return;
 
         if (fds[0].revents & POLLIN) {
             char codes[16];

@@ -31,7 +31,8 @@ public:
         items_.push_back({lastDue_, 0, std::move(event)});
     }
 
-    // Hands every item due by now, in order, to onByte or runs its event.
+    // Hands every item due by now, in order, to onByte (with its due time)
+    // or runs its event.
     template <typename OnByte>
     void release(TimePoint now, OnByte onByte) {
         while (!items_.empty() && items_.front().due <= now) {
@@ -40,14 +41,20 @@ public:
             if (item.event) {
                 item.event();
             } else {
-                onByte(item.byte);
+                onByte(item.byte, item.due);
             }
         }
     }
 
-    std::optional<TimePoint> nextDue() const {
+    // When release() has something to do. With a coalescing span, a run of
+    // bytes is released at once when its last byte is due (at most the span
+    // after the first), as a UART's receive FIFO hands on what it holds: one
+    // wake-up per burst instead of one per character, each on time.
+    std::optional<TimePoint> nextDue(Clock::duration coalesce = Clock::duration::zero()) const {
         if (items_.empty()) return std::nullopt;
-        return items_.front().due;
+        const Item& first = items_.front();
+        if (first.event || coalesce == Clock::duration::zero()) return first.due;
+        return std::min(items_.back().due, first.due + coalesce);
     }
 
     // Forgets the bytes not yet released; events stay.

@@ -14,6 +14,12 @@
 #include "sim/core/PersonalityRegistry.h"
 
 namespace ostrel::sim {
+namespace {
+
+// The longest run of the host's bytes that reaches the module at once.
+constexpr Clock::duration kReceiveCoalescing = std::chrono::milliseconds(1);
+
+}  // namespace
 
 Module::Module(ModuleConfig config, std::uint32_t seed, bool trace)
     : model_(config), faults_(config.faults, seed + static_cast<std::uint32_t>(config.index)), trace_(trace) {
@@ -22,6 +28,7 @@ Module::Module(ModuleConfig config, std::uint32_t seed, bool trace)
 }
 
 Module::~Module() {
+    if (clientFd_ >= 0) endSession();
     personality_.reset();
     if (clientFd_ >= 0) ::close(clientFd_);
     if (listenFd_ >= 0) ::close(listenFd_);
@@ -66,6 +73,9 @@ void Module::acceptClient() {
     socketOut_.clear();
     rxQueue_.clear();
     txQueue_.clear();
+    adapterQueue_.clear();
+    report_.begin(SimClock::now());
+    streaming_ = false;
     hostFormat_ = LineFormat{};
     rts_ = dtr_ = break_ = false;
     notifiedLines_ = modemLines_;
@@ -86,12 +96,14 @@ bool Module::clientGone() const {
 }
 
 void Module::disconnect() {
+    endSession();
     ::close(clientFd_);
     clientFd_ = -1;
     server_.reset();
     socketOut_.clear();
     rxQueue_.clear();
     txQueue_.clear();
+    adapterQueue_.clear();
     delivered_.clear();
     rts_ = dtr_ = break_ = false;
     trace("client disconnected");
@@ -120,11 +132,18 @@ void Module::writeClient() {
 }
 
 void Module::service(TimePoint now) {
-    rxQueue_.release(now, [this](std::uint8_t b) { deliverByte(b); });
-    flushDelivered();
-    txQueue_.release(now, [this](std::uint8_t b) {
-        if (server_) server_->sendData(&b, 1);
+    // How late the last byte of each burst is released is what delays the
+    // other side; the bytes before it are delivered together with it anyway.
+    rxQueue_.release(now, [this, now](std::uint8_t b, TimePoint due) {
+        if (rxQueue_.empty()) report_.late(now - due);
+        deliverByte(b);
     });
+    flushDelivered();
+    txQueue_.release(now, [this, now](std::uint8_t b, TimePoint due) {
+        if (txQueue_.empty()) report_.late(now - due);
+        toAdapter(b, now);
+    });
+    adapterQueue_.release(now, [this, now](std::uint8_t b, TimePoint) { toHost(b, now); });
     if (wake_ && *wake_ <= now) {
         wake_.reset();
         personality_->timer();
@@ -134,10 +153,24 @@ void Module::service(TimePoint now) {
 
 std::optional<TimePoint> Module::nextDeadline() const {
     std::optional<TimePoint> next = wake_;
-    for (const auto& due : {rxQueue_.nextDue(), txQueue_.nextDue()}) {
+    for (const auto& due : {rxQueue_.nextDue(kReceiveCoalescing), txQueue_.nextDue(), adapterQueue_.nextDue()}) {
         if (due && (!next || *due < *next)) next = due;
     }
     return next;
+}
+
+// Appends the session's line to the report file, when there is one.
+void Module::endSession() {
+    if (!report_.active()) return;
+    const std::string line = report_.end(config().index, SimClock::now()) + "\n";
+    if (config().reportFile.empty()) return;
+    if (std::FILE* file = std::fopen(config().reportFile.c_str(), "a")) {
+        std::fputs(line.c_str(), file);
+        std::fclose(file);
+    } else {
+        std::fprintf(stderr, "ostrel-sim: cannot append to %s: %s\n", config().reportFile.c_str(),
+                     std::strerror(errno));
+    }
 }
 
 void Module::trace(const std::string& line) {
@@ -149,6 +182,7 @@ void Module::goDead() {
     dead_ = true;
     rxQueue_.clear();
     txQueue_.clear();
+    adapterQueue_.clear();
     delivered_.clear();
     wake_.reset();
 }
@@ -187,12 +221,13 @@ Clock::duration Module::characterTime() const {
 
 void Module::hostData(const std::uint8_t* bytes, std::size_t count) {
     const auto characterTime = this->characterTime();
+    const TimePoint now = SimClock::now();
+    report_.fromHost(now, count, streaming_);
     if (characterTime == Clock::duration::zero() && rxQueue_.empty()) {
         for (std::size_t i = 0; i < count; ++i) deliverByte(bytes[i]);
         flushDelivered();
         return;
     }
-    const TimePoint now = SimClock::now();
     for (std::size_t i = 0; i < count; ++i) rxQueue_.pushByte(bytes[i], now, characterTime);
 }
 
@@ -277,7 +312,10 @@ void Module::purge(bool toDevice, bool fromDevice) {
         if (!dead_) personality_->inputPurged();
         applySwitch();
     }
-    if (fromDevice) txQueue_.discardBytes();
+    if (fromDevice) {
+        txQueue_.discardBytes();
+        adapterQueue_.discardBytes();
+    }
 }
 
 // Module to host.
@@ -293,7 +331,7 @@ void Module::send(const std::uint8_t* bytes, std::size_t count) {
         if (faults_.hits("corrupt-tx", "byte", txCount_)) byte ^= 0x01;
         if (!formatsMatch()) continue;
         if (characterTime == Clock::duration::zero() && txQueue_.empty()) {
-            server_->sendData(&byte, 1);
+            toAdapter(byte, now);
         } else {
             txQueue_.pushByte(byte, now, characterTime);
         }
@@ -306,15 +344,52 @@ void Module::setModemLine(std::uint8_t line, bool on) {
     if (lines == modemLines_) return;
     modemLines_ = lines;
     auto notify = [this, lines] {
-        const std::uint8_t previous = notifiedLines_;
-        notifiedLines_ = lines;
-        if (server_) server_->modemLinesChanged(previous, lines);
+        throughAdapter([this, lines] {
+            const std::uint8_t previous = notifiedLines_;
+            notifiedLines_ = lines;
+            if (server_) server_->modemLinesChanged(previous, lines);
+        });
     };
     if (txQueue_.empty()) {
         notify();
     } else {
         txQueue_.pushEvent(notify, SimClock::now());
     }
+}
+
+}  // namespace ostrel::sim
+
+namespace ostrel::sim {
+
+void Module::toAdapter(std::uint8_t byte, TimePoint now) {
+    if (config().adapterLatencyMs == 0 && adapterQueue_.empty()) {
+        toHost(byte, now);
+    } else {
+        adapterQueue_.pushByte(byte, nextAdapterTick(now), Clock::duration::zero());
+    }
+}
+
+void Module::throughAdapter(LineQueue::Event event) {
+    if (config().adapterLatencyMs == 0 && adapterQueue_.empty()) {
+        event();
+    } else {
+        adapterQueue_.pushEvent(std::move(event), nextAdapterTick(SimClock::now()));
+    }
+}
+
+// Ticks count from the clock's epoch, so every byte held within one tick
+// leaves together, as an adapter's latency timer sends its buffer.
+TimePoint Module::nextAdapterTick(TimePoint now) const {
+    const Clock::duration tick = std::chrono::milliseconds(config().adapterLatencyMs);
+    if (tick == Clock::duration::zero()) return now;
+    const auto since = now.time_since_epoch();
+    return TimePoint((since + tick - Clock::duration(1)) / tick * tick);
+}
+
+void Module::toHost(std::uint8_t byte, TimePoint now) {
+    if (!server_) return;
+    server_->sendData(&byte, 1);
+    report_.toHost(now);
 }
 
 }  // namespace ostrel::sim

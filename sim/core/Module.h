@@ -9,6 +9,7 @@
 
 #include "sim/core/LineQueue.h"
 #include "sim/core/Personality.h"
+#include "sim/core/SessionReport.h"
 #include "sim/rfc2217/ComPortServer.h"
 
 namespace ostrel::sim {
@@ -63,6 +64,8 @@ public:
     const ModuleConfig& config() const override { return model_.config(); }
     FaultSet& faults() override { return faults_; }
     void trace(const std::string& line) override;
+    void worked(Clock::duration spent) override { report_.worked(spent); }
+    void streaming(bool on) override { streaming_ = on; }
 
 private:
     // SerialDevice: what the client asks of the line.
@@ -81,7 +84,12 @@ private:
     void hostEvent(LineQueue::Event event);
     void deliverByte(std::uint8_t byte);
     void flushDelivered();
-    void transmitByte(std::uint8_t byte);
+    // Towards the host: through the adapter's latency timer, then out.
+    void toAdapter(std::uint8_t byte, TimePoint now);
+    void throughAdapter(LineQueue::Event event);
+    TimePoint nextAdapterTick(TimePoint now) const;
+    void toHost(std::uint8_t byte, TimePoint now);
+    void endSession();
     void setModemLine(std::uint8_t line, bool on);
     bool formatsMatch() const;
     Clock::duration characterTime() const;
@@ -105,7 +113,9 @@ private:
     bool dead_ = false;
     bool mismatchReported_ = false;
 
-    LineQueue rxQueue_, txQueue_;
+    LineQueue rxQueue_, txQueue_, adapterQueue_;
+    SessionReport report_;
+    bool streaming_ = false;
     Bytes delivered_;
     std::uint64_t rxCount_ = 0, txCount_ = 0;
     std::optional<TimePoint> wake_;

@@ -32,6 +32,10 @@ struct ModuleConfig {
     std::vector<std::uint32_t> media = {0, 1, 2, 0x100, 0x1000001, 0x1000002, 0x1000003, 0xFFFFFFFF};
     std::vector<ModuleVariable> extraVariables;
     bool lineRate = false;
+    // An adapter's latency timer: bytes towards the host leave at the next
+    // tick of this many ms (0: at once).
+    std::uint32_t adapterLatencyMs = 0;
+    std::string reportFile;  // one JSON line per client session is appended here
     bool silentModemLines = false;  // never notify the modem lines
     std::vector<FaultRule> faults;
     // Options that a personality registered, by name without "--"; each

@@ -144,6 +144,9 @@ const std::vector<ModuleOption>& moduleOptions() {
              m.lineRate = true;
              return true;
          }},
+        {"adapter-latency", "MS", "hold the bytes towards the host until the next MS ms tick, as a USB serial "
+                                  "adapter's latency timer does (default 0: none)",
+         [](ModuleConfig& m, const std::string& v, std::string& e) { return size32(v, m.adapterLatencyMs, e); }},
         {"silent-modem-lines", "", "never send modem-state notifications, as a server without them",
          [](ModuleConfig& m, const std::string&, std::string&) {
              m.silentModemLines = true;
@@ -196,6 +199,8 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
             options.steppedClock = true;
         } else if (argument == "--output-dir") {
             if (!value(options.outputDirectory)) return false;
+        } else if (argument == "--report") {
+            if (!value(options.reportFile)) return false;
         } else if (argument == "--seed") {
             if (!value(text)) return false;
             if (!size32(text, options.seed, error)) {
@@ -261,6 +266,7 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
             return false;
         }
     }
+    for (ModuleConfig& module : explicitModules) module.reportFile = options.reportFile;
     options.modules = std::move(explicitModules);
     return true;
 }
@@ -282,6 +288,13 @@ std::string helpText() {
            "                                                  line: <identifier, 8 hex digits> <data in hex>\n"
            "                        module<i>.commands.txt    each command the module ran, one line each\n"
            "                        module<i>.medium-<id>.bin the image of an extension medium (id: 8 hex digits)\n"
+           "  --report FILE       append one JSON line per client session to FILE: module, seconds,\n"
+           "                      fromHost and toHost (data bytes), moduleSeconds (emulated programming\n"
+           "                      and erasing), pacingLateSeconds, pacingLateMeanMs and\n"
+           "                      pacingLateMaxMs (how late line-rate pacing let each burst's last\n"
+           "                      byte go: in all, on average, at most), turnaround and streamTurnaround (the host's time from\n"
+           "                      the module's last byte to its next byte, in all the session and in\n"
+           "                      data streams: count, totalMs, medianMs, p99Ms, maxMs)\n"
            "  --trace             log what every module sees and does to standard error\n"
            "  --seed N            seed of the random faults (default 1)\n"
            "  --stepped-clock     time stands still until a line \"advance MS\" on standard input moves it;\n"

@@ -15,6 +15,7 @@ struct SimOptions {
     bool steppedClock = false;
     std::uint32_t seed = 1;
     std::string outputDirectory;
+    std::string reportFile;
     std::vector<ModuleConfig> modules;
 };
 

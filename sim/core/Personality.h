@@ -68,6 +68,12 @@ public:
     virtual FaultSet& faults() = 0;
     // A diagnostic line on stderr when --trace is given.
     virtual void trace(const std::string& line) = 0;
+
+    // For the session report: the module spent this long on its own work
+    // (programming, erasing) before answering...
+    virtual void worked(Clock::duration) {}
+    // ...and whether it now takes a stream of data frames.
+    virtual void streaming(bool) {}
 };
 
 class Personality {

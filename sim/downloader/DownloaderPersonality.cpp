@@ -13,12 +13,12 @@ DownloaderPersonality::DownloaderPersonality(ModuleLine& line)
 void DownloaderPersonality::started() {
     line_.setUartFormat(LineFormat{settings_.baudRate, 8, parity::NONE, line_.model().programStopBits()});
     line_.setDsr(true);
-    mode_ = Mode::Commands;
+    setMode(Mode::Commands);
     handshake_.restart();
 }
 
 void DownloaderPersonality::connected() {
-    mode_ = Mode::Commands;
+    setMode(Mode::Commands);
     handshake_.restart();
 }
 
@@ -133,7 +133,7 @@ void DownloaderPersonality::handleFrame(const Bytes& payload) {
         handleCommand(payload);
     } else if (mode_ == Mode::Closing || payload.empty() || payload.size() == 4) {
         tx_.reply(commands_->closeStream(payload, stream_, mode_ == Mode::Closing), settings_.busyInterval);
-        mode_ = Mode::Commands;
+        setMode(Mode::Commands);
     } else if (payload.size() == HELLO_LENGTH) {
         // The host's version and time: accepted.
         line_.model().logCommand("hello " + toHex(payload));
@@ -144,13 +144,13 @@ void DownloaderPersonality::handleFrame(const Bytes& payload) {
 }
 
 void DownloaderPersonality::handleCommand(const Bytes& payload) {
-    mode_ = Mode::Commands;
+    setMode(Mode::Commands);
     CommandOutcome outcome = commands_->run(payload);
     line_.trace("command " + toHex(payload));
     tx_.reply(outcome.reply, settings_.busyInterval);
     if (outcome.stream) {
         stream_.begin(*outcome.stream);
-        mode_ = Mode::Stream;
+        setMode(Mode::Stream);
     }
     if (outcome.rate) tx_.rateChange(*outcome.rate);
     if (outcome.reset) tx_.action([this] { reset(); });
@@ -160,7 +160,7 @@ void DownloaderPersonality::handleCommand(const Bytes& payload) {
 void DownloaderPersonality::handleSize(std::uint16_t size) {
     if (size == END_OF_STREAM) {
         tx_.bytes({answer::ACCEPTED, answer::COMPLETE});
-        mode_ = Mode::Closing;
+        setMode(Mode::Closing);
     } else if (size == 0 || size > MAX_DATA_LENGTH) {
         tx_.byte(answer::FAILED);
         line_.setCts(false);
@@ -192,6 +192,11 @@ void DownloaderPersonality::handleData(const Unit& unit) {
     } else {
         tx_.byte(stream_.store(unit.payload) ? answer::COMPLETE : answer::FULL);
     }
+}
+
+void DownloaderPersonality::setMode(Mode mode) {
+    mode_ = mode;
+    line_.streaming(mode == Mode::Stream);
 }
 
 void DownloaderPersonality::reset() {

@@ -44,6 +44,8 @@ private:
     void handleData(const Unit& unit);
     void refuse();
     void reset();
+    // The session report keeps the host's turnaround in a stream apart.
+    void setMode(Mode mode);
 
     ModuleLine& line_;
     DownloaderSettings settings_;

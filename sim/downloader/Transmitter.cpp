@@ -79,6 +79,7 @@ void Transmitter::pump() {
                 item.due = now + item.interval;
             }
             if (now < item.due) return;
+            line_.worked(item.interval);
             line_.send(answer::BUSY);
             lastSent_ = now;
             if (--item.count == 0) {

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -38,8 +39,11 @@ namespace ostrel::test {
 
 class SimProcess {
 public:
+    // `program`: another build of the simulator (a benchmark compares two).
     explicit SimProcess(std::vector<std::string> arguments = {},
-                        std::chrono::milliseconds startTimeout = std::chrono::seconds(20)) {
+                        std::chrono::milliseconds startTimeout = std::chrono::seconds(20),
+                        std::string program = OSTREL_SIM_PATH)
+        : program_(std::move(program)) {
         start(arguments, startTimeout);
     }
     ~SimProcess() {
@@ -69,7 +73,7 @@ public:
     void advanceClock(std::chrono::milliseconds step) {
         const std::string line = "advance " + std::to_string(step.count()) + "\n";
         if (::send(steps_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
-            throw std::runtime_error("SimProcess: cannot send a clock step to " + programPath());
+            throw std::runtime_error("SimProcess: cannot send a clock step to " + program_);
         }
         const std::string expected = "acknowledge a clock step of " + std::to_string(step.count()) + " ms";
         while (nextLine(std::chrono::seconds(20), expected).find("ostrel-sim: clock at ") != 0) {
@@ -109,7 +113,7 @@ private:
     }
 
     void start(const std::vector<std::string>& arguments, std::chrono::milliseconds timeout) {
-        std::vector<std::string> all{programPath()};
+        std::vector<std::string> all{program_};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
@@ -170,7 +174,7 @@ private:
             ssize_t n = 0;
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0 ||
                 (n = ::read(output_, buffer, sizeof buffer)) <= 0) {
-                throw std::runtime_error("SimProcess: " + programPath() + " did not " + expected + "; it printed: \"" +
+                throw std::runtime_error("SimProcess: " + program_ + " did not " + expected + "; it printed: \"" +
                                          printed_ + "\"");
             }
             printed_.append(buffer, static_cast<std::size_t>(n));
@@ -187,6 +191,7 @@ private:
         }
     }
 
+    std::string program_;
     pid_t pid_ = -1;
     int exitStatus_ = -1;
     int output_ = -1;       // the simulator's standard output

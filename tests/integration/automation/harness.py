@@ -11,11 +11,12 @@ import time
 
 import dbus
 
-PROGRAM = os.environ["OSTREL_PROGRAM"]
+# Other bus tests import the helpers without ostrel's own files.
+PROGRAM = os.environ.get("OSTREL_PROGRAM", "")
 SIM = os.environ["OSTREL_SIM"]
-BUILTINS = os.environ["OSTREL_BUILTINS"]
-SAMPLE_DIR = os.environ["OSTREL_SAMPLE_DIR"]
-QPF_PACK = os.environ["OSTREL_QPF_PACK"]
+BUILTINS = os.environ.get("OSTREL_BUILTINS", "")
+SAMPLE_DIR = os.environ.get("OSTREL_SAMPLE_DIR", "")
+QPF_PACK = os.environ.get("OSTREL_QPF_PACK", "")
 BUS_NAME = "ostrel.application"
 LIMIT = 60  # seconds: generous, only a hung program reaches it
 
@@ -31,11 +32,13 @@ def poll(condition, what, limit=LIMIT):
 
 
 class Sim:
-    """ostrel-sim with boot-ROM modules whose flash lands in `out`."""
+    """ostrel-sim with boot-ROM modules (or those of `personality`) whose
+    flash lands in `out`."""
 
-    def __init__(self, out, modules, family="1", extra=()):
-        args = [SIM, "--personality", "boot-rom", "--after-reset", "boot-rom", "--family", family,
-                "--builtins", BUILTINS, "--flash-size", "256K", "--output-dir", out, *extra]
+    def __init__(self, out, modules, family="1", extra=(), personality=None):
+        base = personality or ["--personality", "boot-rom", "--after-reset", "boot-rom", "--family", family,
+                               "--builtins", BUILTINS, "--flash-size", "256K"]
+        args = [SIM, *base, "--output-dir", out, *extra]
         for options in modules:
             args += ["--module", *options]
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stdin=subprocess.PIPE, text=True)

@@ -18,6 +18,7 @@
 #include "serial/SerialLineFactory.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WideClassicTimings.h"
 
 namespace ostrel::test {
 
@@ -56,17 +57,6 @@ public:
         for (int type = 1; type <= 3; ++type) {
             programs.write(classic::RamDownloaderName(type), "classic RAM downloader stand-in " + std::to_string(type));
         }
-        // Short windows made wide: the wire is the same, a loaded machine
-        // only answers later.
-        timings.bootFrameAnswer = 2000;
-        timings.xmodemAnswer = 2000;
-        timings.frameLengthAnswer = 2000;
-        timings.frameLengthAnswerMulti = 2000;
-        timings.endOfDownloadAnswer = 2000;
-        timings.eraseReport = 2000;
-        timings.customizationEndAnswer = 2000;
-        timings.uploadFrameRest = 2000;
-        timings.endPause = 0;
     }
 
     std::string file(const std::string& name, const Bytes& bytes) {
@@ -122,7 +112,7 @@ public:
     TempDir programs{"classic-programs"};
     TempDir outputs{"classic-sim"};
     classic::ClassicJob job;
-    classic::ClassicTimings timings;
+    classic::ClassicTimings timings = WideClassicTimings();
     std::unique_ptr<SimProcess> sim;
 };
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <map>
@@ -256,6 +257,57 @@ TEST_F(DownloadRunTest, JsonEventsOfASimultaneousRunParseAndAddUp) {
     EXPECT_EQ(summary["ports"].toInt(), 4);
     EXPECT_EQ(summary["succeeded"].toInt(), 3);
     EXPECT_EQ(summary["failed"].toInt(), 1);
+}
+
+// The result carries the job's phases in the order they ran, each starting
+// where the one before ended; what the host sent in them adds up to what
+// the module received, and what it read to no more than the module sent
+// (bytes purged unread are not read). -Timing prints the same as a table.
+TEST_F(DownloadRunTest, PhasesOfTheResultAddUpToWhatTheModuleSaw) {
+    const std::string report = out_.file("report.jsonl");
+    std::vector<std::string> simArgs = Modules(1);
+    simArgs.insert(simArgs.begin(), {"--report", report});
+    test::SimProcess sim(simArgs);
+    MapPorts(Urls(sim));
+    std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-EraseObj", "-Json", "-Timing"};
+    args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
+    auto run = Start(args);
+    ASSERT_EQ(run.finish(), 0) << run.errors();
+    sim.stop();
+
+    QJsonObject result;
+    for (const QByteArray& line : QByteArray::fromStdString(run.output()).split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (event["event"].toString() == "result") result = event;
+    }
+    std::vector<std::string> names;
+    double end = 0;
+    std::int64_t sent = 0, received = 0;
+    for (const QJsonValue& value : result["phases"].toArray()) {
+        const QJsonObject phase = value.toObject();
+        names.push_back(phase["name"].toString().toStdString());
+        if (names.back() == "stream") {
+            EXPECT_EQ(phase["file"].toString(), "sample.qpb");
+            EXPECT_GT(phase["sent"].toInteger(), 65536);
+        }
+        EXPECT_NEAR(phase["start"].toDouble(), end, 0.0015) << names.back();
+        EXPECT_GE(phase["seconds"].toDouble(), 0.0);
+        end = phase["start"].toDouble() + phase["seconds"].toDouble();
+        sent += phase["sent"].toInteger();
+        received += phase["received"].toInteger();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"wake-up", "ROM speed", "downloader load", "handshake",
+                                               "target variables", "erase", "stream", "closing", "reset"}));
+
+    const QJsonObject session = QJsonDocument::fromJson(QByteArray::fromStdString(test::TempDir::read(report))).object();
+    EXPECT_EQ(sent, session["fromHost"].toInteger()) << test::TempDir::read(report);
+    EXPECT_GT(received, 0);
+    EXPECT_LE(received, session["toHost"].toInteger()) << test::TempDir::read(report);
+    EXPECT_GT(session["streamTurnaround"].toObject()["count"].toInt(), 0);
+
+    const std::regex total("\\n  total +0\\.000 +[0-9.]+ +" + std::to_string(sent) + " +" + std::to_string(received) + "\\n");
+    EXPECT_NE(run.errors().find("COM1 phases:\n"), std::string::npos) << run.errors();
+    EXPECT_TRUE(std::regex_search(run.errors(), total)) << run.errors();
 }
 
 // The program's stderr on a pseudo-terminal of 70 columns that shrinks to 50

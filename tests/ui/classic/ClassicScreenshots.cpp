@@ -40,7 +40,8 @@ void TakeDownload(Camera& camera) {
     {
         ClassicWindowProgram program(home.path().string(),
                                      ParseClassicCommandLine({"-NoBanner", "-COM", "COM1", "-PATH", files.path().string(),
-                                                              "-BIN", "firmware.bin"}));
+                                                              "-BIN", "firmware.bin"}),
+                                     false);
         program.Start();
         ClassicMainDialog* window = program.Window();
         window->resize(620, 600);

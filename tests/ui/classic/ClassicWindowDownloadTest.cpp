@@ -149,7 +149,8 @@ private:
     }
     void Open(std::vector<std::string> args) {
         args.push_back("-NoBanner");
-        program_ = std::make_unique<ClassicWindowProgram>(home_->path().string(), ParseClassicCommandLine(args));
+        // No session bus here: the remote-control service is left out.
+        program_ = std::make_unique<ClassicWindowProgram>(home_->path().string(), ParseClassicCommandLine(args), false);
         program_->Start();
         Window()->show();
     }

@@ -74,7 +74,7 @@ TEST_F(AppSettingsTest, SaveAndLoadKeepEveryField) {
     s.beep = s.uploadWhole = false;
     s.binAssociation = s.qpbAssociation = s.e2pAssociation = s.cusAssociation = true;
     s.vigilAwareness = s.eraseWholeFlash = s.doNotSendTerminalData = s.upload = true;
-    s.disableWarnings = true;
+    s.disableWarnings = s.leaveLatencyAlone = true;
     s.displayOnStartUp = kDisplayMinimized;
     s.downloadPlace = kPlaceExternalRam;
     s.cpuType = 7;

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -12,6 +14,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -270,6 +275,79 @@ TEST(TtyLine, MissingPermissionNamesTheDevicesGroup) {
     }
     ::waitpid(outsider, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+std::string OpenCapturingDiagnostics(TtyLine& line, const StopEvent& stop) {
+    std::string diagnostics;
+    SetDiagnosticSink([&](std::string_view text) { diagnostics += std::string(text) + "\n"; });
+    EXPECT_TRUE(line.open(stop)) << line.lastError();
+    SetDiagnosticSink({});
+    return diagnostics;
+}
+
+// A pseudo-terminal has no latency timer to shorten: the refusal is a
+// diagnostic naming the device, and the line works as before. Asked to
+// leave the latency alone, the line does not ask at all.
+TEST(TtyLine, LowLatencyRefusedByAPtyIsADiagnosticAndTheLineStillWorks) {
+    for (const bool ask : {true, false}) {
+        SCOPED_TRACE(ask ? "asking for low latency" : "leaving the latency alone");
+        Pty pty;
+        StopEvent stop;
+        TtyLine line(pty.path);
+        line.askLowLatency(ask);
+        const std::string diagnostics = OpenCapturingDiagnostics(line, stop);
+        if (ask) {
+            EXPECT_NE(diagnostics.find(pty.path + ": the driver has no low-latency mode"), std::string::npos)
+                << diagnostics;
+        } else {
+            EXPECT_EQ(diagnostics, "");
+        }
+        ASSERT_TRUE(line.apply(LineSettings{}));
+        const Bytes bytes = AllByteValues();
+        line.write(bytes.data(), bytes.size());
+        EXPECT_EQ(pty.readMaster(bytes.size()), bytes);
+        ASSERT_EQ(::write(pty.master, "ok", 2), 2);
+        std::uint8_t got[2] = {};
+        std::size_t received = 0;
+        while (received < 2) {
+            const std::size_t n = line.readSome(got + received, 2 - received, 2000);
+            ASSERT_GT(n, 0u);
+            received += n;
+        }
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(got), 2), "ok");
+        line.close();
+    }
+}
+
+// On a serial driver with a low-latency mode (named by
+// OSTREL_TEST_SERIAL_DEVICE), the mode is on while the line is open and the
+// driver's flags are as they were after it closes.
+TEST(TtyLine, LowLatencyOnARealDriverIsSetAndGivenBack) {
+    const char* device = std::getenv("OSTREL_TEST_SERIAL_DEVICE");
+    if (device == nullptr)
+        GTEST_SKIP() << "no serial driver with a low-latency mode here: set OSTREL_TEST_SERIAL_DEVICE to a "
+                        "device (a USB serial adapter) to test it";
+    auto flagsOf = [](int fd) {
+        serial_struct serial{};
+        return ::ioctl(fd, TIOCGSERIAL, &serial) == 0 ? serial.flags : -1;
+    };
+    const int probe = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(probe, 0) << device << ": " << std::strerror(errno);
+    const int before = flagsOf(probe);
+    ::close(probe);
+    if (before < 0) GTEST_SKIP() << device << " has no low-latency mode (TIOCGSERIAL refused)";
+
+    StopEvent stop;
+    TtyLine line(device);
+    const std::string diagnostics = OpenCapturingDiagnostics(line, stop);
+    EXPECT_EQ(diagnostics, "");
+    EXPECT_NE(flagsOf(line.descriptor()) & ASYNC_LOW_LATENCY, 0);
+    line.close();
+
+    const int after = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(flagsOf(after), before);
+    ::close(after);
 }
 
 }  // namespace

@@ -140,6 +140,27 @@ TEST(TerminalData, RunningXorTakesFileAndTrailerByStreamPosition) {
     EXPECT_EQ(Bytes(source.runningXor().begin(), source.runningXor().end()), XorOf4(stream));
 }
 
+// Reads of every length, starting on and off a lane boundary, give the
+// lanes of the whole stream.
+TEST(TerminalData, RunningXorIsTheSameForAnyReadLength) {
+    test::TempDir dir("xor");
+    std::string data(5001, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 37 + (i >> 8));
+    const std::string path = dir.write("odd.bin", data);
+    const TerminalData trailer = MakeTerminalData(data.size(), LocalTime(2014, 2, 9, 9, 30));
+    for (const std::size_t chunk : {1u, 3u, 4u, 13u, 1560u, 8192u}) {
+        SCOPED_TRACE(chunk);
+        const auto file = OpenSource(path);
+        FileStreamSource source(*file, &trailer);
+        Bytes stream(data.size() + 28 + chunk);
+        std::size_t n = 0;
+        while (const std::size_t got = source.read(stream.data() + n, chunk)) n += got;
+        stream.resize(n);
+        ASSERT_EQ(n, data.size() + 28);
+        EXPECT_EQ(Bytes(source.runningXor().begin(), source.runningXor().end()), XorOf4(stream));
+    }
+}
+
 // Each kind of binary file: the INIT block, the bytes streamed and the
 // closing frame, byte for byte.
 struct BinaryCase {
