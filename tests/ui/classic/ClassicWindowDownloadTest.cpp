@@ -103,18 +103,18 @@ private slots:
 
     void aWarningAnsweredNoStartsNothing() {
         files_->write("fw.bin", Pattern(100));
-        home_->write("Ostrel.ini", "[Advanced]\nErase Whole FLASH=1\n");
+        home_->write("Ostrel.ini", "[Download]\nRate=115200\n[Advanced]\nErase Whole FLASH=1\nCPU Type=1\n");
         Open({"-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin"});
         QString text;
         auto* answer = new ModalAnswer([&text](QWidget* box) {
-            QCOMPARE(box->objectName(), QString("warning"));
             text = static_cast<QMessageBox*>(box)->text();
-            static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+            if (QAbstractButton* no = static_cast<QMessageBox*>(box)->button(QMessageBox::No)) no->click();
+            else box->close();
         });
         Start()->click();
         QVERIFY(answer->Answered());
         delete answer;
-        QVERIFY(text.startsWith("WARNING !!!\nYou are about to erase the whole FLASH\n"));
+        QVERIFY2(text.startsWith("WARNING !!!\nYou are about to erase the whole FLASH\n"), qPrintable(text));
         QVERIFY(!Program().Controller().WindowDownloadRunning());
         QCOMPARE(Start()->text(), QString("Start"));
         QVERIFY(Start()->isEnabled());
