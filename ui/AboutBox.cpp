@@ -20,7 +20,8 @@ QLineEdit* ReadOnly(QWidget* parent, int number, const QString& text) {
 
 }  // namespace
 
-AboutBox::AboutBox(QWidget* parent, const std::string& productName, const std::string& productVersion)
+AboutBox::AboutBox(QWidget* parent, const std::string& productName, const std::string& productVersion,
+                   const char* buildDateLabel)
     : QDialog(parent) {
     setObjectName("100");
     const QString name = QString::fromStdString(productName);
@@ -31,7 +32,7 @@ AboutBox::AboutBox(QWidget* parent, const std::string& productName, const std::s
     layout->addRow(icon, new QLabel("Firmware installation for cellular modules", this));
     layout->addRow(ReadOnly(this, 1083, name + " Version " + QString::fromStdString(productVersion)));
     // The date the program was built, fixed when it was compiled.
-    layout->addRow("Build Date :", ReadOnly(this, 1081, __DATE__));
+    layout->addRow(buildDateLabel, ReadOnly(this, 1081, __DATE__));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addRow(buttons);

@@ -9,7 +9,9 @@ namespace ostrel {
 class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    AboutBox(QWidget* parent, const std::string& productName, const std::string& productVersion);
+    // `buildDateLabel` names the build date's field.
+    AboutBox(QWidget* parent, const std::string& productName, const std::string& productVersion,
+             const char* buildDateLabel = "Build Date :");
 };
 
 }  // namespace ostrel

@@ -1,29 +1,15 @@
 #include "ui/AdvancedPage.h"
 
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
 
 #include "settings/AppSettings.h"
 #include "ui/DownloadPage.h"
+#include "ui/HexText.h"
+#include "ui/UploadGroup.h"
 
 namespace ostrel {
-namespace {
-
-QString Hex(std::uint32_t value) { return "0x" + QString::number(value, 16).rightJustified(8, '0').toUpper(); }
-
-// Hexadecimal with an optional "0x"; anything else reads as 0.
-std::uint32_t ReadHex(const QString& text) {
-    QString digits = text.trimmed();
-    if (digits.startsWith("0x", Qt::CaseInsensitive)) digits = digits.mid(2);
-    bool ok = false;
-    const std::uint32_t value = digits.toUInt(&ok, 16);
-    return ok ? value : 0;
-}
-
-}  // namespace
-
 AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
     : SettingsPage(settings, kHelpContext), downloadPage_(downloadPage) {
     auto* layout = new QVBoxLayout(this);
@@ -50,23 +36,14 @@ AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
     form->addRow("Download Start Address (.bin files only) :", startAddress_);
     layout->addLayout(form);
 
-    auto* uploadGroup = Named(new QGroupBox("Upload", this), 1084);
-    auto* uploadForm = new QFormLayout(uploadGroup);
-    upload_ = Named(new QCheckBox("Enable", uploadGroup), 1092);
-    uploadWhole_ = Named(new QCheckBox("Whole flash", uploadGroup), 1095);
-    uploadForm->addRow(upload_, uploadWhole_);
-    uploadDirectory_ = Edit(1058);
-    browse_ = Named(new QPushButton("...", uploadGroup), 1100);
-    auto* directory = new QHBoxLayout;
-    directory->addWidget(uploadDirectory_);
-    directory->addWidget(browse_);
-    uploadForm->addRow("Directory :", directory);
-    uploadFileName_ = Edit(1057);
-    uploadForm->addRow("File Name :", uploadFileName_);
-    uploadStart_ = Edit(1056);
-    uploadForm->addRow("Start Address :", uploadStart_);
-    uploadSize_ = Edit(1059);
-    uploadForm->addRow("Upload Size :", uploadSize_);
+    auto* uploadGroup = new UploadGroup(this, kBrowseTitle, true);
+    upload_ = uploadGroup->Enable();
+    uploadWhole_ = uploadGroup->WholeFlash();
+    uploadDirectory_ = uploadGroup->Directory();
+    browse_ = uploadGroup->BrowseButton();
+    uploadFileName_ = uploadGroup->FileName();
+    uploadStart_ = uploadGroup->StartAddress();
+    uploadSize_ = uploadGroup->Size();
     layout->addWidget(uploadGroup);
     layout->addStretch(1);
 
@@ -74,7 +51,6 @@ AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
     connect(upload_, &QCheckBox::clicked, this, &AdvancedPage::OnUpload);
     connect(uploadWhole_, &QCheckBox::clicked, this, &AdvancedPage::OnWholeFlash);
     connect(eraseWholeFlash_, &QCheckBox::clicked, this, &AdvancedPage::OnEraseWholeFlash);
-    connect(browse_, &QPushButton::clicked, this, &AdvancedPage::Browse);
 }
 
 QLineEdit* AdvancedPage::Edit(int number) { return Named(new QLineEdit(this), number); }
@@ -84,13 +60,13 @@ void AdvancedPage::Refresh() {
     noTerminalData_->setChecked(settings_.doNotSendTerminalData);
     eraseWholeFlash_->setChecked(settings_.eraseWholeFlash);
     verify_->setChecked(settings_.verify);
-    startAddress_->setText(Hex(settings_.startAddress));
+    startAddress_->setText(HexText(settings_.startAddress));
     upload_->setChecked(settings_.upload);
     uploadWhole_->setChecked(settings_.uploadWhole);
     uploadDirectory_->setText(QString::fromStdString(settings_.uploadDirectory));
     uploadFileName_->setText(QString::fromStdString(settings_.uploadFileName));
-    uploadStart_->setText(Hex(settings_.uploadStartAddress));
-    uploadSize_->setText(Hex(settings_.uploadSize));
+    uploadStart_->setText(HexText(settings_.uploadStartAddress));
+    uploadSize_->setText(HexText(settings_.uploadSize));
     startAddress_->setEnabled(settings_.downloadPlace == kPlaceFlash);
     OnUpload();
 }
@@ -139,12 +115,6 @@ void AdvancedPage::OnWholeFlash() {
 void AdvancedPage::OnEraseWholeFlash() {
     Store();
     downloadPage_.SetEraseObjectsEnabled(!eraseWholeFlash_->isChecked());
-}
-
-void AdvancedPage::Browse() {
-    QString dir = QFileDialog::getExistingDirectory(this, kBrowseTitle, uploadDirectory_->text());
-    while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
-    if (!dir.isEmpty()) uploadDirectory_->setText(dir);
 }
 
 }  // namespace ostrel

@@ -30,7 +30,6 @@ private:
     void OnUpload();
     void OnWholeFlash();
     void OnEraseWholeFlash();
-    void Browse();
     QLineEdit* Edit(int number);
 
     DownloadPage& downloadPage_;

@@ -13,6 +13,8 @@
 
 namespace ostrel {
 
+class WorkingDirBox;
+
 class DownloadPage : public SettingsPage {
     Q_OBJECT
 public:
@@ -35,20 +37,17 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillLists();
     void SelectFromSettings();
     void OnBinaryClicked(QListWidgetItem* clicked);
     void ApplyObjectsRule();
-    void Browse();
-    QString FileTip(const QString& name) const;
+    QString OpenWorkingDir(const QString& dir);
 
     std::string moduleDir_;
     bool flashPlace_ = true;
-    QComboBox* workingDir_;
-    QPushButton* browse_;
+    WorkingDirBox* workingDir_;
     QListWidget* binaries_;
     QListWidget* eeproms_;
     QListWidget* customizations_;

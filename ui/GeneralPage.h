@@ -3,9 +3,9 @@
 #pragma once
 
 #include <QButtonGroup>
-#include <QCheckBox>
-#include <vector>
 
+#include "settings/AppSettings.h"
+#include "ui/MappedChecks.h"
 #include "ui/SettingsPage.h"
 
 namespace ostrel {
@@ -19,13 +19,11 @@ public:
     void Store() override;
 
 private:
-    QCheckBox* Check(int number, const char* text, bool AppSettings::*setting);
+    QCheckBox* Check(int number, const char* text, bool AppSettings::*setting) {
+        return checks_.Add(Named(new QCheckBox(text, this), number), setting);
+    }
 
-    struct Mapped {
-        QCheckBox* box;
-        bool AppSettings::*setting;
-    };
-    std::vector<Mapped> checks_;
+    MappedChecks<AppSettings> checks_;
     QButtonGroup display_;
 };
 

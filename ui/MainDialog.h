@@ -1,23 +1,11 @@
-// The main window: the sheet of settings pages above, the monitoring panel
-// of the window's download below (Start/Abort, progress, elapsed time,
-// rate, target figures, status and detail), and Help, Hide and Exit. The
-// panel follows the first running job on a 200 ms timer; when several jobs
-// run, a list shows one row per port.
+// ostrel's main window: the Download, General and Advanced pages (and the
+// Remote page in automation mode) on the shared sheet window, whose panel
+// follows the first running job: elapsed time, rate, RAM and flash sizes,
+// flash type, status and detail. When several jobs run, a list shows one
+// row per port.
 #pragma once
 
-#include <QElapsedTimer>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSystemTrayIcon>
-#include <QTabWidget>
-#include <QTimer>
-#include <QWidget>
-
-#include "ui/HelpPages.h"
-#include "ui/RateMeter.h"
-
-class QGroupBox;
+#include "ui/SheetWindow.h"
 
 namespace ostrel {
 
@@ -27,30 +15,17 @@ class DownloadPage;
 class GeneralPage;
 class PortJobList;
 class RemotePage;
-class SettingsPage;
 
-class MainDialog : public QWidget {
+class MainDialog : public SheetWindow {
     Q_OBJECT
 public:
-    static constexpr int kMonitoringPeriodMs = 200;
-    static constexpr int kWindowHelpContext = 0x20086;
-
     explicit MainDialog(AppController& controller);
-    ~MainDialog() override;
 
-    // The sheet: Download, General, Advanced, and room for more pages.
-    QTabWidget& Sheet() { return *sheet_; }
-    void RefreshPages();
-    // The active page writes its controls into the settings.
-    void SavePages();
-
-    void SetMonitoring(bool on);
+    void SetMonitoring(bool on) override;
     void PutMessage(const std::string& text);
-    void EnableStart(bool on);
     // The flash and RAM figures are read again at the next update.
     void MarkFlashFigures() { flashFiguresMarked_ = true; }
-    // Timer 1: the panel reads the first job's figures.
-    void UpdateMonitoring();
+    void UpdateMonitoring() override;
 
     // Automation mode (off): the controls are disabled and the Remote page
     // shows the options that clients store; on: back to the three pages.
@@ -58,49 +33,18 @@ public:
     // A client stored the options of a port.
     void ShowClientOptions(const std::string& port);
 
-    void HideToTray();
-    void RestoreFromTray();
-    bool InTray() const { return tray_ != nullptr; }
-    void ShowAbout();
-    void OpenHelp(int context) const { help_.Open(context); }
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void StartOrAbort() override;
+    void Shutdown() override;
+    std::uint32_t NominalRate() const override;
 
 private:
-    void BuildPanel(QGroupBox* panel);
-    void BuildMenus();
-    void OnPageChanged(int index);
     void UpdateFlashFigures(const std::string& port);
 
     AppController& controller_;
-    HelpPages help_;
-    QTabWidget* sheet_;
-    DownloadPage* downloadPage_;
-    GeneralPage* generalPage_;
-    AdvancedPage* advancedPage_;
-    SettingsPage* activePage_ = nullptr;
     RemotePage* remotePage_ = nullptr;
-
-    QGroupBox* panel_;
-    QPushButton* startAbort_;
-    QProgressBar* progress_;
-    QLineEdit* elapsed_;
-    QLineEdit* rate_;
-    QLineEdit* ramSize_;
-    QLineEdit* flashSize_;
-    QLineEdit* flashType_;
-    QLineEdit* status_;
-    QLineEdit* detail_;
     PortJobList* jobList_;
-
-    QTimer timer_;
-    bool monitoring_ = false;
-    QElapsedTimer started_;
-    RateMeter rateMeter_;
     bool flashFiguresMarked_ = false;
-    QSystemTrayIcon* tray_ = nullptr;
 };
 
 }  // namespace ostrel

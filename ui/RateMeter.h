@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <string>
 
 namespace ostrel {
 
@@ -30,5 +32,14 @@ private:
     std::int64_t sampleBytes_ = 0;
     std::uint32_t rate_ = 0;
 };
+
+// The nominal rate of a rate setting ("115200"); 0 when it is no number.
+inline std::uint32_t NominalRateOf(const std::string& rate) {
+    try {
+        return static_cast<std::uint32_t>(std::stoul(rate));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
 
 }  // namespace ostrel

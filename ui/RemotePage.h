@@ -1,12 +1,16 @@
-// The page that shows, in automation mode, the options that clients stored
-// per port: the ports on the left ("ALL" for the record of all ports), the
-// selected port's directory, files, rate, address, CPU family and erase
-// flags on the right. Every field is read-only.
+// The page that shows, in remote mode, the options that clients stored per
+// port: the ports on the left ("ALL" for the record of all ports), the
+// selected port's record on the right as read-only fields and disabled
+// flags. Which fields and flags there are is the program's: it gives their
+// rows and a lookup that turns a port's record into their texts.
 #pragma once
 
+#include <QString>
 #include <QWidget>
-#include <map>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -14,27 +18,40 @@ class QListWidget;
 
 namespace ostrel {
 
-class ClientOptionRecords;
-struct DownloadOptions;
+// A field or flag of the page: its control number and its label.
+struct RemoteRow {
+    int number;
+    const char* label;
+};
+
+// One port's record as the page shows it, in the order of the rows.
+struct RemoteRecordTexts {
+    std::vector<QString> fields;
+    std::vector<bool> flags;
+};
+
+// The record of a port name ("COM255": all ports); none when the port has none.
+using RemoteLookup = std::function<std::optional<RemoteRecordTexts>(const std::string& port)>;
 
 class RemotePage : public QWidget {
 public:
-    explicit RemotePage(ClientOptionRecords& records, QWidget* parent = nullptr);
+    RemotePage(const std::vector<RemoteRow>& fields, const std::vector<RemoteRow>& flags, RemoteLookup lookup,
+               QWidget* parent = nullptr);
 
     // A client stored the options of `port` ("COM255": all ports): the port
     // joins the list when missing and is shown again when selected.
     void ShowPort(const std::string& port);
+    // Fills the fields for the selected entry again.
+    void ShowSelected();
+
+    // A file list as the page shows it: the names joined with " | ".
+    static QString Joined(const std::vector<std::string>& files);
 
 private:
-    void ShowSelected();
-    void Fill(const DownloadOptions& record);
-    QLineEdit* AddField(const char* number);
-    QCheckBox* AddFlag(const char* number, const char* label);
-
-    ClientOptionRecords& records_;
+    RemoteLookup lookup_;
     QListWidget* ports_;
-    std::map<std::string, QLineEdit*> fields_;
-    std::map<std::string, QCheckBox*> flags_;
+    std::vector<QLineEdit*> fields_;
+    std::vector<QCheckBox*> flags_;
 };
 
 }  // namespace ostrel

@@ -1,35 +1,19 @@
-// A page of the main window's sheet: it copies the settings into its
-// controls (Refresh) and its controls back into the settings (Store).
+// A page of ostrel's sheet: a SheetPage on the program's settings.
 #pragma once
 
-#include <QWidget>
+#include "ui/SheetPage.h"
 
 namespace ostrel {
 
 struct AppSettings;
 
-class SettingsPage : public QWidget {
+class SettingsPage : public SheetPage {
     Q_OBJECT
 public:
-    SettingsPage(AppSettings& settings, int helpContext) : settings_(settings), helpContext_(helpContext) {}
-
-    virtual void Refresh() = 0;
-    virtual void Store() = 0;
-    // The page's help context number.
-    int HelpContext() const { return helpContext_; }
+    SettingsPage(AppSettings& settings, int helpContext) : SheetPage(helpContext), settings_(settings) {}
 
 protected:
-    // A child control named by its number.
-    template <typename Control>
-    Control* Named(Control* control, int number) {
-        control->setObjectName(QString::number(number));
-        return control;
-    }
-
     AppSettings& settings_;
-
-private:
-    int helpContext_;
 };
 
 }  // namespace ostrel

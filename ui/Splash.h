@@ -1,4 +1,4 @@
-// The start-up banner: a 520 x 320 picture with the product version at the
+// The start-up banner: a 520 x 320 picture (drawn, or a given one) with the product version at the
 // bottom left and the product name with its major version at the top
 // right. It closes 1500 ms after the main window is up.
 #pragma once
@@ -14,6 +14,7 @@ public:
     static constexpr int kCloseDelayMs = 1500;
 
     Splash(const std::string& productName, const std::string& productVersion);
+    Splash(const QPixmap& picture, const std::string& productName, const std::string& productVersion);
     // Gives the focus to `window` and closes the splash after the delay.
     void CloseAfter(QWidget* window);
 

@@ -83,6 +83,9 @@ public:
     const std::string& ModuleDir() const { return moduleDir_; }
     const std::string& IniPath() const { return iniPath_; }
     const std::string& ProgramDir() const { return programDir_; }
+    // "Ostrel Classic" and its version, known from InitInstance on.
+    const std::string& ProductName() const { return productName_; }
+    const std::string& ProductVersion() const { return productVersion_; }
     // "<product> V. <version>", with " - A remote client is connected" or
     // " - N simultaneous downloads..." while that lasts.
     std::string Caption() const;

@@ -20,6 +20,7 @@
 #include "classic/app/ClassicController.h"
 #include "classic/app/ClassicOptionTable.h"
 #include "classic/console/ClassicServe.h"
+#include "classic/ui/ClassicWindowProgram.h"
 #include "core/Diagnostics.h"
 #include "settings/InstallLayout.h"
 
@@ -108,8 +109,6 @@ int main(int argc, char** argv) {
     const CommandLineParser commandLine = ParseClassicCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (AnswersAtOnce(commandLine)) return 0;
     const ClassicMode mode = ChooseClassicMode(commandLine, DisplayAvailable());
-    // The window (classic/ui) is added here:
-    //     if (mode == ClassicMode::Window) return RunClassicWindow(argc, argv, commandLine);
-    // until it is, a run with a display runs on the terminal.
+    if (mode == ClassicMode::Window) return RunClassicWindow(argc, argv, commandLine);
     return RunClassicConsole(commandLine, mode);
 }

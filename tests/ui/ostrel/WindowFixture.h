@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "tests/ui/WindowControls.h"
 #include "ui/WindowProgram.h"
 
 namespace ostrel::test {
@@ -55,41 +56,6 @@ public:
 
 private:
     TempDir home_{"window-home"};
-};
-
-// A control of the window by its number, under `parent`.
-template <typename Control>
-Control* Find(QObject* parent, int number) {
-    auto* control = parent->findChild<Control*>(QString::number(number));
-    if (!control) qFatal("no control %d of the expected type", number);
-    return control;
-}
-
-// Answers the next modal dialog from inside its own loop: the test's
-// QTRY loops would otherwise stay inside that dialog.
-class ModalAnswer : public QObject {
-public:
-    explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
-        timer_.callOnTimeout([this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || answered_) return;
-            answered_ = true;
-            timer_.stop();
-            answer_(modal);
-        });
-        timer_.start(20);
-    }
-    bool Answered() const { return answered_; }
-
-    // Clicks the dialog's button named `number`.
-    static ModalAnswer* Click(int number) {
-        return new ModalAnswer([number](QWidget* dialog) { Find<QAbstractButton>(dialog, number)->click(); });
-    }
-
-private:
-    std::function<void(QWidget*)> answer_;
-    QTimer timer_;
-    bool answered_ = false;
 };
 
 inline void ClickItem(QListWidget* list, const QString& name) {

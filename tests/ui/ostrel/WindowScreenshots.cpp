@@ -13,41 +13,13 @@
 #include <filesystem>
 #include <iostream>
 
+#include "tests/support/ScreenshotCamera.h"
 #include "tests/support/SimProcess.h"
 #include "tests/ui/ostrel/WindowFixture.h"
 #include "ui/PromptDialog.h"
 
 namespace ostrel::test {
 namespace {
-
-void Settle(int ms = 300) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool WaitFor(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > kWaitMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
-
-class Camera {
-public:
-    explicit Camera(std::string dir) : dir_(std::move(dir)) { std::filesystem::create_directories(dir_); }
-    void Take(QWidget* widget, const std::string& name) {
-        const std::string path = dir_ + "/" + name + ".png";
-        if (!widget->grab().save(QString::fromStdString(path))) std::cerr << "cannot write " << path << "\n";
-        else std::cout << path << "\n";
-    }
-
-private:
-    std::string dir_;
-};
 
 int Run(const std::string& outputDir) {
     Camera camera(outputDir);
@@ -83,7 +55,7 @@ int Run(const std::string& outputDir) {
     WaitFor([window] {
         const QString rate = Find<QLineEdit>(window, 1093)->text();
         return !Find<QLineEdit>(window, 1095)->text().isEmpty() && !rate.isEmpty() && rate != "0 Bytes/s";
-    });
+    }, kWaitMs);
     camera.Take(window, "download-running");
     start->click();
     Settle();

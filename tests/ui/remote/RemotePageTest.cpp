@@ -7,7 +7,7 @@
 #include "automation/AutomationMembers.h"
 #include "link/cpu/CpuFamilies.h"
 #include "tests/support/TempDir.h"
-#include "ui/RemotePage.h"
+#include "ui/ClientOptionsPage.h"
 
 namespace ostrel {
 namespace {
@@ -52,7 +52,7 @@ private slots:
         commandLine.Parse(3, argv);
         controller_ = std::make_unique<AppController>(view_, home_->path().string(), commandLine);
         QVERIFY(controller_->InitInstance());
-        page_ = std::make_unique<RemotePage>(controller_->Manager()->ClientRecords());
+        page_.reset(NewClientOptionsPage(controller_->Manager()->ClientRecords()));
         view_.page = page_.get();
         page_->show();
     }

@@ -1,0 +1,102 @@
+#include "classic/ui/ClassicMainDialog.h"
+
+#include "classic/ui/ClassicAdvancedPage.h"
+#include "classic/ui/ClassicDownloadPage.h"
+#include "classic/ui/ClassicGeneralPage.h"
+#include "classic/ui/ClassicRemotePage.h"
+#include "classic/ui/ClassicWindowHost.h"
+#include "ui/PanelTexts.h"
+
+namespace ostrel::classic {
+namespace {
+
+// The panel's figures, as the dialog lays them out. The checksum's numbers
+// are this window's own (ostrel shows the RAM size there).
+constexpr PanelRow kPanelRows[] = {
+    {1089, "Elapsed Time :", 1091, 1, 0}, {1090, "Rate               :", 1093, 2, 0},
+    {1043, "Flash Size  :", 1095, 1, 2},  {1042, "Flash Type :", 1094, 2, 2},
+    {1045, "Checksum  :", 1096, 3, 2},    {1041, "Status :", 1092, 3, 0},
+};
+
+// What remote mode disables: every control of the panel.
+constexpr int kPanelControls[] = {1026, 1064, 1089, 1090, 1041, 1042, 1043, 1045, 1091, 1093, 1092, 1095, 1094, 1096};
+
+}  // namespace
+
+ClassicMainDialog::ClassicMainDialog(ClassicWindowHost& host)
+    : SheetWindow(host.ModuleDir(), {host.ProductName(), host.ProductVersion(), "Buid Date :"}, kPanelRows),
+      host_(host) {
+    ClassicSettings& settings = host.Settings();
+    auto* downloadPage = new ClassicDownloadPage(settings, host.ModuleDir());
+    auto* generalPage = new ClassicGeneralPage(settings);
+    auto* advancedPage = new ClassicAdvancedPage(settings, *downloadPage);
+    downloadPage->setObjectName("136");
+    generalPage->setObjectName("103");
+    advancedPage->setObjectName("137");
+    AddPage(downloadPage, "Download");
+    AddPage(generalPage, "General");
+    AddPage(advancedPage, "Advanced");
+    FinishPages();
+}
+
+void ClassicMainDialog::StartOrAbort() { host_.StartOrAbort(); }
+void ClassicMainDialog::Shutdown() { host_.Shutdown(); }
+std::uint32_t ClassicMainDialog::NominalRate() const { return NominalRateOf(host_.Settings().rate); }
+
+// The controller measures the elapsed time and the rate (0 outside what
+// the line can carry).
+void ClassicMainDialog::UpdateMonitoring() {
+    if (remotePage_) remotePage_->ShowSelected();
+    if (!Monitoring() || !isVisible()) return;
+    const std::optional<ClassicJobDisplay> job = host_.WindowJob();
+    if (!job) return;
+    MonitoringPanel& panel = Panel();
+    panel.Show(1091, QString::number(job->elapsedSeconds) + " s");
+    panel.Show(1093, RateText(job->bytesPerSecond));
+    panel.Progress()->setValue(job->progress);
+    panel.Show(1092, QString::fromStdString(job->status));
+    ShowFlash(job->flashName, job->flashSizeText, job->checksumText);
+}
+
+void ClassicMainDialog::ShowStatus(const std::string& text) {
+    Panel().Show(1092, QString::fromStdString(text));
+}
+
+void ClassicMainDialog::ShowResult(const ClassicJobEnd& end) {
+    ShowStatus(end.status);
+    if (end.last.flashSizeKb != 0 || !end.last.checksumText.empty())
+        ShowFlash(end.last.flashName, end.last.flashSizeText, end.last.checksumText);
+}
+
+// A size of 0 is not known yet: the field stays empty.
+void ClassicMainDialog::ShowFlash(const std::string& name, const std::string& sizeText, const std::string& checksum) {
+    const bool noSize = sizeText.empty() || sizeText.starts_with("0 ");
+    Panel().Show(1095, noSize ? QString() : QString::fromStdString(sizeText));
+    Panel().Show(1094, QString::fromStdString(name));
+    Panel().Show(1096, QString::fromStdString(checksum));
+}
+
+void ClassicMainDialog::SetRemoteMode(bool connected) {
+    if (connected && !remotePage_) {
+        remotePage_ = NewClassicRemotePage(host_);
+        Sheet().setCurrentIndex(Sheet().addTab(remotePage_, "Remote"));
+    } else if (!connected && remotePage_) {
+        delete remotePage_;
+        remotePage_ = nullptr;
+        Sheet().setCurrentIndex(0);
+    }
+    EnableControls(!connected);
+}
+
+// The tab bar, the pages, the panel's controls, Help and Exit; Hide keeps
+// its state.
+void ClassicMainDialog::EnableControls(bool on) {
+    EnablePanel(on, kPanelControls);
+    for (SheetPage* page : Pages()) page->setEnabled(on && !Monitoring());
+}
+
+void ClassicMainDialog::ShowStoredOptions(const std::string& port) {
+    if (remotePage_) remotePage_->ShowPort(port);
+}
+
+}  // namespace ostrel::classic

@@ -1,0 +1,335 @@
+// The classic window without a module: the pages against the classic
+// settings, the Advanced page's enabling rules, remote mode and the Remote
+// page, the monitoring figures, About.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QtTest>
+#include <memory>
+
+#include "classic/ui/ClassicMainDialog.h"
+#include "classic/ui/ClassicSplash.h"
+#include "tests/ui/WindowControls.h"
+#include "tests/ui/classic/ClassicTestHost.h"
+
+namespace ostrel::classic::test {
+
+using ostrel::test::Find;
+
+class ClassicPagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { host_ = std::make_unique<ClassicTestHost>(); }
+    void cleanup() {
+        window_.reset();
+        host_.reset();
+    }
+
+    void advancedEnablingFollowsUploadPlaceAndRamLock_data() {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<bool>("ramLocked");
+        QTest::addColumn<int>("place");
+        // FLASH, External RAM, Internal RAM, start address, upload fields
+        QTest::addColumn<QList<bool>>("enabled");
+        QTest::newRow("flash") << false << false << 0 << QList<bool>{true, true, true, true, false};
+        QTest::newRow("external RAM") << false << false << 1 << QList<bool>{true, true, true, false, false};
+        QTest::newRow("internal RAM") << false << false << 2 << QList<bool>{true, true, true, false, false};
+        QTest::newRow("upload") << true << false << 0 << QList<bool>{false, false, false, false, true};
+        QTest::newRow("RAM locked") << false << true << 0 << QList<bool>{true, false, false, true, false};
+        QTest::newRow("RAM locked, upload") << true << true << 0 << QList<bool>{false, false, false, false, true};
+    }
+    void advancedEnablingFollowsUploadPlaceAndRamLock() {
+        QFETCH(bool, upload);
+        QFETCH(bool, ramLocked);
+        QFETCH(int, place);
+        QFETCH(QList<bool>, enabled);
+        host_->settings.downloadPlace = static_cast<DownloadPlace>(place);
+        host_->settings.disableRamRadioButtons = ramLocked;
+        ShowAdvanced();
+        // Switching the upload on and off again by the button gives the
+        // same table as the settings do.
+        if (upload) Find<QCheckBox>(window_.get(), 1092)->click();
+        QCOMPARE(Enabled(), enabled);
+        Find<QCheckBox>(window_.get(), 1092)->click();
+        Find<QCheckBox>(window_.get(), 1092)->click();
+        QCOMPARE(Enabled(), enabled);
+    }
+
+    void choosingAPlaceMovesTheStartAddressAndDropsPackages() {
+        host_->home.write("a.bin", "a");
+        host_->home.write("b.qpb", "b");
+        host_->settings.workingDir = host_->home.path().string();
+        host_->settings.binFiles = {"b.qpb"};
+        ShowAdvanced();
+        Find<QRadioButton>(window_.get(), 1202)->click();
+        QVERIFY(!Find<QLineEdit>(window_.get(), 1068)->isEnabled());
+        QVERIFY(host_->settings.binFiles.empty());
+        Find<QRadioButton>(window_.get(), 1200)->click();
+        QVERIFY(Find<QLineEdit>(window_.get(), 1068)->isEnabled());
+    }
+
+    void pagesCarryEverySettingBothWays() {
+        for (const char* name : {"z.bin", "a.qpb", "a.bin", "p.e2p", "c.cus", "ignored.txt"}) host_->home.write(name, "x");
+        ClassicSettings& s = host_->settings;
+        s.workingDir = host_->home.path().string() + "/";  // the trailing slash is dropped
+        s.recentWorkingDirs = {"/one", "/two"};
+        s.binFiles = {"a.qpb"};
+        s.eepromFiles = {"p.e2p"};
+        s.cusFiles = {"c.cus"};
+        s.port = "COM3";
+        s.rate = "460800";
+        s.eraseObjects = s.eraseCustomizationFiles = s.reset = true;
+        s.autoStart = s.autoQuit = s.beep = s.noBanner = true;
+        s.displayOnStartUp = 2;
+        s.binAssociation = s.cusAssociation = true;
+        s.downloadPlace = DownloadPlace::ExternalRam;
+        s.eraseWholeFlash = s.sendFF = s.noTerminalData = s.upload = true;
+        s.cpuType = 3;
+        s.startAddress = 0x10000;
+        s.uploadDirectory = "/up";
+        s.uploadFileName = "out.bin";
+        s.uploadStartAddress = 0x400;
+        s.uploadSize = 0x1000;
+        ClassicSettings expected = s;
+        expected.workingDir = host_->home.path().string();
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        // Binaries: the .bin files, then the .qpb files.
+        QCOMPARE(Names(Find<QListWidget>(window_.get(), 1006)), (QStringList{"a.bin", "z.bin", "a.qpb"}));
+        for (int page = 0; page < 3; ++page) {
+            window_->Sheet().setCurrentIndex(page);
+            window_->SavePages();
+        }
+        QCOMPARE(s, expected);
+    }
+
+    void controlsReachTheSettings() {
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        window_->Sheet().setCurrentIndex(2);
+        Find<QLineEdit>(window_.get(), 1068)->setText("10000");
+        Find<QComboBox>(window_.get(), 1112)->setCurrentIndex(0);
+        Find<QCheckBox>(window_.get(), 1072)->click();
+        window_->Sheet().setCurrentIndex(1);
+        QCOMPARE(host_->settings.startAddress, 0x10000u);
+        QCOMPARE(host_->settings.cpuType, 0);
+        QVERIFY(host_->settings.sendFF);
+        Find<QRadioButton>(window_.get(), 1211)->click();
+        Find<QCheckBox>(window_.get(), 1027)->click();
+        window_->SavePages();
+        QCOMPARE(host_->settings.displayOnStartUp, 1);
+        QVERIFY(host_->settings.beep);
+    }
+
+    void firmwareEraseShowsTheSettingAndCannotChange() {
+        for (bool erase : {true, false}) {
+            host_->settings.eraseFirmwareBinary = erase;
+            window_ = std::make_unique<ClassicMainDialog>(*host_);
+            auto* box = Find<QCheckBox>(window_.get(), 1065);
+            QCOMPARE(box->isChecked(), erase);
+            QVERIFY(!box->isEnabled());
+            window_->SavePages();
+            QCOMPARE(host_->settings.eraseFirmwareBinary, erase);
+        }
+    }
+
+    void eraseWholeFlashTakesObjectsAway() {
+        ShowAdvanced();
+        Find<QCheckBox>(window_.get(), 1071)->click();
+        QVERIFY(!Find<QCheckBox>(window_.get(), 1066)->isEnabled());
+        QVERIFY(host_->settings.eraseWholeFlash);
+        Find<QCheckBox>(window_.get(), 1071)->click();
+        QVERIFY(Find<QCheckBox>(window_.get(), 1066)->isEnabled());
+    }
+
+    void portsAndRatesAreTheOffered() {
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        QCOMPARE(Items(Find<QComboBox>(window_.get(), 1075)), (QStringList{"COM1", "COM3"}));
+        QCOMPARE(Items(Find<QComboBox>(window_.get(), 1076)), (QStringList{"115200", "230400", "460800", "921600"}));
+        QCOMPARE(Items(Find<QComboBox>(window_.get(), 1112)), (QStringList{"AutoDetect", "Hornbeam", "Linden", "Spruce"}));
+        QCOMPARE(Find<QComboBox>(window_.get(), 1112)->currentText(), QString("Hornbeam"));
+    }
+
+    // A port or rate given on the command line that the lists do not offer
+    // is kept: nothing is selected, and storing leaves it alone.
+    void aPortOrRateOutsideTheListsIsKept() {
+        host_->settings.port = "COM9";
+        host_->settings.rate = "57600";
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        QCOMPARE(Find<QComboBox>(window_.get(), 1075)->currentIndex(), -1);
+        window_->SavePages();
+        QCOMPARE(host_->settings.port, std::string("COM9"));
+        QCOMPARE(host_->settings.rate, std::string("57600"));
+    }
+
+    void remoteModeDisablesTheDownloadControlsUntilTheClientLeaves() {
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        window_->SetRemoteMode(true);
+        QCOMPARE(window_->Sheet().currentWidget()->objectName(), QString("147"));
+        for (QWidget* control : std::initializer_list<QWidget*>{Start(), Button(6), Button(1008), Page(136), Page(103), Page(137)})
+            QVERIFY(!control->isEnabled());
+        QVERIFY(!window_->Sheet().tabBar()->isEnabled());
+        QVERIFY(Button(1212)->isEnabled());
+        // A download that ends meanwhile gives neither Start nor the pages back.
+        window_->SetMonitoring(false);
+        QVERIFY(!Start()->isEnabled());
+        QVERIFY(!Page(136)->isEnabled());
+
+        window_->SetRemoteMode(false);
+        QCOMPARE(window_->Sheet().count(), 3);
+        QCOMPARE(window_->Sheet().currentIndex(), 0);
+        for (QWidget* control : std::initializer_list<QWidget*>{Start(), Button(6), Button(1008), Page(136), Page(103), Page(137)})
+            QVERIFY(control->isEnabled());
+        QVERIFY(window_->Sheet().tabBar()->isEnabled());
+    }
+
+    void remotePageShowsAStoredRecordAndItsJob() {
+        ClassicJob job;
+        job.rate = "921600";
+        job.startAddress = 0x20000;
+        job.cpuType = 2;
+        job.workingDirectory = "/work/files";
+        job.binaries = {"one.bin", "two.bin", "three.qpb"};
+        job.eepromFiles = {"a.e2p"};
+        job.eraseFirmwareBinary = false;
+        job.eraseObjects = job.eraseWholeFlash = true;
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        window_->SetRemoteMode(true);
+        for (const char* port : {"COM5", "COM255", "COM3", "COM5"}) {
+            host_->stored[port] = job;
+            window_->ShowStoredOptions(port);
+        }
+        auto* ports = Find<QListWidget>(window_.get(), 1103);
+        QCOMPARE(Names(ports), (QStringList{"ALL", "COM5", "COM3"}));
+        // "ALL" was selected when its record came: it shows it at once.
+        QCOMPARE(Field(1007), QString("921600"));
+        host_->running["COM3"] = ClassicJobDisplay{"COM3", "Erasing", 0, 42, "Flash 8 MB", "8192 Ko", "", 3, 0, true};
+        ports->setCurrentRow(2);
+        QCOMPARE(Field(1117), QString("0x00020000"));
+        QCOMPARE(Field(1114), QString("Linden"));
+        QCOMPARE(Field(1008), QString("/work/files"));
+        QCOMPARE(Field(1010), QString("one.bin | two.bin | three.qpb"));
+        QCOMPARE(Field(1009), QString("a.e2p"));
+        QCOMPARE(Field(1019), QString());
+        QCOMPARE(Field(1122), QString("Flash 8 MB"));
+        QCOMPARE(Field(1123), QString("8192 Ko"));
+        QCOMPARE(Field(1124), QString("42 %"));
+        QList<bool> flags;
+        for (int number : {1125, 1013, 1021, 1014, 1011}) {
+            QVERIFY(!Find<QCheckBox>(window_.get(), number)->isEnabled());
+            flags << Find<QCheckBox>(window_.get(), number)->isChecked();
+        }
+        QCOMPARE(flags, (QList<bool>{false, true, false, true, false}));
+        // The monitoring timer follows the running job's progress.
+        host_->running["COM3"].progress = 43;
+        window_->UpdateMonitoring();
+        QCOMPARE(Field(1124), QString("43 %"));
+    }
+
+    void panelShowsTheFirstJobsFigures() {
+        host_->settings.rate = "115200";
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        window_->show();
+        window_->SetMonitoring(true);
+        QCOMPARE(Start()->text(), QString("Abort"));
+        QVERIFY(!Page(136)->isEnabled());
+        host_->windowJob = ClassicJobDisplay{"COM1", "Flashing", 0, 37, "F", "", "0x01020304", 12, 11000, false};
+        window_->UpdateMonitoring();
+        QCOMPARE(window_->findChild<QProgressBar*>("1064")->value(), 37);
+        QCOMPARE(Field(1092), QString("Flashing"));
+        QCOMPARE(Field(1096), QString("0x01020304"));
+        QCOMPARE(Field(1094), QString("F"));
+        QCOMPARE(Field(1095), QString());  // no size yet: empty, never "0 Ko"
+        QCOMPARE(Field(1093), QString("11000 Bytes/s"));
+        QCOMPARE(Field(1091), QString("12 s"));
+        host_->windowJob->flashSizeText = "4096 Ko";
+        window_->UpdateMonitoring();
+        QCOMPARE(Field(1095), QString("4096 Ko"));
+        window_->SetMonitoring(false);
+        QCOMPARE(Start()->text(), QString("Start"));
+        QVERIFY(Start()->isEnabled());
+        QVERIFY(Page(136)->isEnabled());
+    }
+
+    void buttonsReachTheApplication() {
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        Start()->click();
+        Button(1008)->click();
+        window_->close();
+        QCOMPARE(host_->starts, 1);
+        QCOMPARE(host_->shutdowns, 2);
+    }
+
+    void aboutBoxNamesTheProductAndTheBuildDate() {
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        QTimer::singleShot(0, [] {
+            QWidget* about = QApplication::activeModalWidget();
+            QVERIFY(about);
+            QCOMPARE(about->objectName(), QString("100"));
+            QCOMPARE(Find<QLineEdit>(about, 1083)->text(), QString("Ostrel Classic Version 1.0.0"));
+            // The date the window was compiled, as the compiler writes it.
+            QVERIFY(QRegularExpression("^[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}$").match(Find<QLineEdit>(about, 1081)->text()).hasMatch());
+            QStringList labels;
+            for (const QLabel* label : about->findChildren<QLabel*>()) labels << label->text();
+            QVERIFY(labels.contains("Buid Date :"));
+            about->close();
+        });
+        window_->ShowAbout();
+    }
+
+    void splashComesFromSplashBmpOnly() {
+        QVERIFY(!NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0"));
+        host_->home.write(kSplashFileName, "not a picture");
+        QVERIFY(!NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0"));
+        QImage picture(520, 320, QImage::Format_RGB888);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(QString::fromStdString(host_->home.file(kSplashFileName)), "BMP"));
+        const auto splash = NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0");
+        QVERIFY(splash);
+        QCOMPARE(splash->pixmap().size(), QSize(520, 320));
+    }
+
+private:
+    void ShowAdvanced() {
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        window_->Sheet().setCurrentIndex(2);
+    }
+    QList<bool> Enabled() {
+        QList<bool> enabled;
+        for (int number : {1200, 1201, 1202, 1068}) enabled << Find<QWidget>(window_.get(), number)->isEnabled();
+        bool fields = true;
+        for (int number : {1058, 1100, 1057, 1056, 1059})
+            fields = fields && Find<QWidget>(window_.get(), number)->isEnabled();
+        return enabled << fields;
+    }
+    // Numbers repeat between the pages and the panel: find each in its place.
+    QPushButton* Start() { return Find<QPushButton>(Find<QWidget>(window_.get(), 1088), 1026); }
+    QPushButton* Button(int number) {
+        return window_->findChild<QPushButton*>(QString::number(number), Qt::FindDirectChildrenOnly);
+    }
+    QWidget* Page(int number) { return Find<QWidget>(&window_->Sheet(), number); }
+    QString Field(int number) { return Find<QLineEdit>(window_.get(), number)->text(); }
+    static QStringList Names(const QListWidget* list) {
+        QStringList names;
+        for (int row = 0; row < list->count(); ++row) names << list->item(row)->text();
+        return names;
+    }
+    static QStringList Items(const QComboBox* box) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+        return items;
+    }
+
+    std::unique_ptr<ClassicTestHost> host_;
+    std::unique_ptr<ClassicMainDialog> window_;
+};
+
+}  // namespace ostrel::classic::test
+
+QTEST_MAIN(ostrel::classic::test::ClassicPagesTest)
+#include "ClassicPagesTest.moc"

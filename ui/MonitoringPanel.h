@@ -1,0 +1,45 @@
+// The monitoring group of a main window (group box 1088 "Monitoring"): the
+// Start/Abort button (1026), the progress bar (1064) and read-only figure
+// fields with their labels, laid out from the program's table of rows.
+#pragma once
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <map>
+#include <span>
+
+namespace ostrel {
+
+// A labelled field at a row and column of the grid; without a label (0)
+// the field spans the whole row.
+struct PanelRow {
+    int label;
+    const char* text;
+    int field;
+    int row;
+    int column;
+};
+
+class MonitoringPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    MonitoringPanel(std::span<const PanelRow> rows, QWidget* parent);
+
+    QPushButton* StartAbort() const { return startAbort_; }
+    QProgressBar* Progress() const { return progress_; }
+    QLineEdit* Field(int number) const { return fields_.at(number); }
+    // Writes a field, showing the start of a text too long for it.
+    void Show(int number, const QString& text) const {
+        fields_.at(number)->setText(text);
+        fields_.at(number)->setCursorPosition(0);
+    }
+
+private:
+    QPushButton* startAbort_;
+    QProgressBar* progress_;
+    std::map<int, QLineEdit*> fields_;
+};
+
+}  // namespace ostrel
