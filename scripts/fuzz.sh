@@ -10,6 +10,7 @@
 # (default 1). Without TARGETs every target runs. The table at the end gives
 # the executions and the corpus size of each.
 set -euo pipefail
+shopt -s nullglob
 
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -60,11 +61,13 @@ for target in "${targets[@]}"; do
         status=1
         echo "  $target FOUND A FAULT: see $log and $findings/"
     fi
-    runs=$(grep -ho 'stat::number_of_executed_units: *[0-9]*' "$log" "$root"/fuzz-*.log 2>/dev/null |
-           awk '{sum += $2} END {print sum + 0}')
+    # Parallel jobs log to fuzz-<n>.log in the current directory.
+    logs=("$log" "$root"/fuzz-*.log)
+    runs=$(cat "${logs[@]}" | grep -o 'stat::number_of_executed_units: *[0-9]*' |
+           awk '{sum += $2} END {print sum + 0}' || true)
+    rm -f "$root"/fuzz-*.log
     summary+=("$(printf '%-30s %12s %8s' "$target" "$runs" "$(ls "$corpus" | wc -l)")")
 done
-rm -f "$root"/fuzz-*.log
 
 printf '%-30s %12s %8s\n' target executions corpus
 printf '%s\n' "${summary[@]}"

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -14,15 +15,22 @@
 
 namespace {
 
-const std::string& ScratchDirectory() {
-    static const std::string directory = [] {
-        char pattern[] = "/tmp/ostrel-fuzz-settings-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        return std::string(made);
-    }();
-    return directory;
-}
+// A directory of the process's own, removed when the fuzzer ends; in memory
+// where the system offers it, as every save syncs its file.
+struct ScratchDirectory {
+    ScratchDirectory() {
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string pattern = std::string(base) + "/ostrel-fuzz-settings-XXXXXX";
+            if (::mkdtemp(pattern.data()) != nullptr) {
+                path = pattern;
+                return;
+            }
+        }
+        std::abort();
+    }
+    ~ScratchDirectory() { std::filesystem::remove_all(path); }
+    std::string path;
+};
 
 void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
@@ -46,7 +54,8 @@ void PortsResolve(const std::string& directory) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& directory = ScratchDirectory();
+    static const ScratchDirectory scratch;
+    const std::string& directory = scratch.path;
     WriteBytes(directory + "/Ostrel.ini", data, size);
     WriteBytes(directory + "/Ports.ini", data, size);
     SettingsSurviveASave(directory);
