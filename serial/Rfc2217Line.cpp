@@ -130,6 +130,17 @@ bool Rfc2217Line::open(const StopEvent& stop) {
     }
 }
 
+bool Rfc2217Line::openOver(int connectedSocket, const StopEvent& stop) {
+    close();
+    stop_ = &stop;
+    socket_ = connectedSocket;
+    try {
+        return negotiate();
+    } catch (const cvPortException&) {
+        return refuse(url_ + ": the server closed the connection while negotiating", ECONNRESET);
+    }
+}
+
 bool Rfc2217Line::connectTo(const Address& address) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

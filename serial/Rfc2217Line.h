@@ -31,6 +31,10 @@ public:
     ~Rfc2217Line() override;
 
     bool open(const StopEvent& stop) override;
+    // Speaks the protocol over a socket that is already connected (an
+    // accepted connection, one end of a socket pair); the line owns it from
+    // here and closes it. No connection is tried again.
+    bool openOver(int connectedSocket, const StopEvent& stop);
     void close() override;
     bool isOpen() const override { return socket_ >= 0; }
     int descriptor() const override { return socket_; }

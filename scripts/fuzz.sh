@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target (clang, ASan and UBSan over all the code a
+# target reaches) and runs each for a while on a corpus seeded from the
+# tests. A crash, leak or undefined behaviour stops that target; its input
+# is kept in build-fuzz/findings/<target>/ and the script ends with 1.
+#
+#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [TARGET...]
+#
+# -t: time per target (default 60); -j: parallel fuzzing jobs per target
+# (default 1). Without TARGETs every target runs. The table at the end gives
+# the executions and the corpus size of each.
+set -euo pipefail
+shopt -s nullglob
+
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${OSTREL_FUZZ_BUILD:-$root/build-fuzz}
+seconds=60
+jobs=1
+while getopts "t:j:h" flag; do
+    case $flag in
+        t) seconds=$OPTARG ;;
+        j) jobs=$OPTARG ;;
+        *) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+
+# Seeds: the test files of each reader, plus fuzz/seeds/<target>/.
+declare -A test_seeds=(
+    [fuzz_eeprom_parser]=tests/unit/formats/e2p
+    [fuzz_package_parser]=tests/unit/package-lang/cases
+)
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DOSTREL_FUZZ=ON -DOSTREL_BENCH=OFF ${CMAKE_CXX_COMPILER_LAUNCHER:+-DCMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_CXX_COMPILER_LAUNCHER} >/dev/null
+fi
+ninja -C "$build" fuzz_all >/dev/null
+
+targets=("$@")
+if [[ ${#targets[@]} -eq 0 ]]; then
+    mapfile -t targets < <(find "$build/fuzz" -maxdepth 1 -type f -executable -name 'fuzz_*' -printf '%f\n' | sort)
+fi
+
+status=0
+summary=()
+for target in "${targets[@]}"; do
+    corpus=$build/corpus/$target
+    findings=$build/findings/$target
+    mkdir -p "$corpus" "$findings"
+    for seeds in "${test_seeds[$target]:-}" "fuzz/seeds/$target"; do
+        [[ -n $seeds && -d $seeds ]] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
+    done
+    log=$build/findings/$target.log
+    echo "fuzzing $target for ${seconds}s"
+    parallel=()
+    [[ $jobs -gt 1 ]] && parallel=(-jobs="$jobs" -workers="$jobs")
+    if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" "${parallel[@]}" \
+            -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1; then
+        status=1
+        echo "  $target FOUND A FAULT: see $log and $findings/"
+    fi
+    # Parallel jobs log to fuzz-<n>.log in the current directory.
+    logs=("$log" "$root"/fuzz-*.log)
+    runs=$(cat "${logs[@]}" | grep -o 'stat::number_of_executed_units: *[0-9]*' |
+           awk '{sum += $2} END {print sum + 0}' || true)
+    rm -f "$root"/fuzz-*.log
+    summary+=("$(printf '%-30s %12s %8s' "$target" "$runs" "$(ls "$corpus" | wc -l)")")
+done
+
+printf '%-30s %12s %8s\n' target executions corpus
+printf '%s\n' "${summary[@]}"
+exit $status
