@@ -1,7 +1,12 @@
 // ostrel-classic's window with its controller, in-process and offscreen,
 // driving whole classic jobs against ostrel-sim (classic-rom) over RFC
 // 2217: a start from the button with the panel's figures, the start checks'
-// message box, a warning answered No, remote mode.
+// message box, a warning answered No, remote mode, and a remote client
+// refused while a window download runs (on a private session bus).
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -141,16 +146,61 @@ private slots:
         for (int page = 0; page < 3; ++page) QVERIFY(Window()->Sheet().widget(page)->isEnabled());
     }
 
+    // Run by its own ctest entry under dbus-run-session: the window's
+    // service on the bus, a client on a connection of its own. Its calls are
+    // asynchronous, so that the window's loop keeps serving while the test
+    // waits for the answers.
+    void aClientIsRefusedWhileAWindowDownloadRunsAndTakesTheWindowAfter() {
+        if (!qEnvironmentVariableIsSet("OSTREL_TEST_PRIVATE_BUS")) QSKIP("needs a private session bus");
+        // About 4 minutes on the line at 115200 bit/s: still running when
+        // the first client comes, whatever the load.
+        files_->write("fw.bin", Pattern(3000000));
+        StartSim({"--line-rate"});
+        Open({"-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin"}, true);
+        const QString caption = Window()->windowTitle();
+        const QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "classic-client");
+        QVERIFY(client.isConnected());
+        const auto call = [&client](const char* member) {
+            return client.asyncCall(
+                QDBusMessage::createMethodCall(DBusDdeService::BusName(), "/", "ostrel.Dde", member), kWaitMs);
+        };
+
+        Start()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Window()->findChild<QProgressBar*>("1064")->value() > 0, kWaitMs);
+        QDBusPendingReply<bool> refused = call("Connect");
+        QTRY_VERIFY_WITH_TIMEOUT(refused.isFinished(), kWaitMs);
+        QVERIFY2(refused.isValid(), qPrintable(refused.error().message()));
+        QCOMPARE(refused.value(), false);
+        QVERIFY(Program().Controller().WindowDownloadRunning());
+        QCOMPARE(Window()->windowTitle(), caption);
+
+        Start()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Program().Controller().WindowDownloadRunning(), kWaitMs);
+        QDBusPendingReply<bool> accepted = call("Connect");
+        QTRY_VERIFY_WITH_TIMEOUT(accepted.isFinished(), kWaitMs);
+        QVERIFY2(accepted.isValid(), qPrintable(accepted.error().message()));
+        QCOMPARE(accepted.value(), true);
+        QCOMPARE(Window()->windowTitle(), caption + " - A remote client is connected");
+        QVERIFY(!Start()->isEnabled());
+
+        QDBusPendingCall left = call("Disconnect");
+        QTRY_VERIFY_WITH_TIMEOUT(left.isFinished(), kWaitMs);
+        QCOMPARE(Window()->windowTitle(), caption);
+        QVERIFY(Start()->isEnabled());
+        QDBusConnection::disconnectFromBus("classic-client");
+    }
+
 private:
     void StartSim(std::vector<std::string> options) {
         options.insert(options.begin(), {"--personality", "classic-rom", "--output-dir", outputs_->path().string()});
         sim_ = std::make_unique<SimProcess>(options);
         home_->write("Ports.ini", "[Ports]\nCOM1=" + sim_->url() + "\n");
     }
-    void Open(std::vector<std::string> args) {
+    // The remote-control service only where the test has its own bus.
+    void Open(std::vector<std::string> args, bool remoteControl = false) {
         args.push_back("-NoBanner");
-        // No session bus here: the remote-control service is left out.
-        program_ = std::make_unique<ClassicWindowProgram>(home_->path().string(), ParseClassicCommandLine(args), false);
+        program_ = std::make_unique<ClassicWindowProgram>(home_->path().string(), ParseClassicCommandLine(args),
+                                                          remoteControl);
         program_->Start();
         Window()->show();
     }
