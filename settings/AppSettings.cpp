@@ -52,7 +52,8 @@ const Key kKeys[] = {
     {kAdvanced, "Restrict Download Place", &AppSettings::restrictDownloadPlace},
 };
 
-const IniLayout<AppSettings> kLayout{{kDownload, "Working Dir", &AppSettings::workingDir}, FileListKeys<AppSettings>(), kKeys};
+const IniLayout<AppSettings> kLayout{
+    {kDownload, "Working Dir", &AppSettings::workingDir}, FileListKeys<AppSettings>(), kKeys};
 
 std::string ExtensionOf(const std::string& name) {
     const auto dot = name.rfind('.');

@@ -18,7 +18,9 @@ public:
 
     ConsoleView& Console() { return console_; }
 
-    void ShowBanner(const std::string& name, const std::string& version) override { console_.ShowBanner(name, version); }
+    void ShowBanner(const std::string& name, const std::string& version) override {
+        console_.ShowBanner(name, version);
+    }
     void Open(const std::string&, int) override {}
     void SetCaption(const std::string&) override {}
     void ShowStatus(const std::string& text) override { console_.ShowStatus(text); }
@@ -30,7 +32,8 @@ public:
     void ClearJobs() override { console_.ClearJobs(); }
     void Beep() override { console_.Beep(); }
     void ShowClientOptions(const std::string& port) override {
-        console_.ShowStatus("A remote client stored the options of " + (port == "COM255" ? std::string("all ports") : port));
+        const std::string which = port == "COM255" ? std::string("all ports") : port;
+        console_.ShowStatus("A remote client stored the options of " + which);
     }
     // One line per job, in the form scripts read: "ostrel-classic: COM1: [0] Process successful".
     void ShowResult(const ClassicJobEnd& end) override { console_.ShowStatus("ostrel-classic: " + ResultLine(end)); }
