@@ -111,7 +111,8 @@ void ReadIniList(IniFile& ini, const IniListKey<Record>& key, Record& record) {
     const std::size_t limit = std::min<std::size_t>(count < 0 ? 0 : count, IniSectionSize(ini, key.section));
     std::vector<std::string>& list = record.*key.field;
     list.clear();
-    for (std::size_t i = 0; i < limit; ++i) list.push_back(ini.GetValue(key.section, key.itemPrefix + std::to_string(i)));
+    for (std::size_t i = 0; i < limit; ++i)
+        list.push_back(ini.GetValue(key.section, key.itemPrefix + std::to_string(i)));
 }
 
 // An empty list writes no key at all.
@@ -120,7 +121,8 @@ void WriteIniList(IniFile& ini, const IniListKey<Record>& key, const Record& rec
     const std::vector<std::string>& list = record.*key.field;
     if (list.empty()) return;
     ini.SetValueI(key.section, key.countKey, static_cast<int>(list.size()));
-    for (std::size_t i = 0; i < list.size(); ++i) ini.SetValue(key.section, key.itemPrefix + std::to_string(i), list[i]);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        ini.SetValue(key.section, key.itemPrefix + std::to_string(i), list[i]);
 }
 
 // The layout both programs use: the working directory, the lists, then

@@ -57,7 +57,7 @@ std::string Compressed(const std::string& payload) {
 Figures Run(const ostrel::test::TempDir& home, const std::string& binary) {
     const std::string homeVariable = "OSTREL_HOME=" + home.path().string();
     std::vector<std::string> args{OSTREL_CLASSIC_PATH, "-Console", "-COM", "COM1", "-r", std::to_string(kRate),
-                                  "-BIN", binary};
+                                  "-BIN", binary, "-AutoStart"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

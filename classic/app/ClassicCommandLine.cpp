@@ -46,7 +46,8 @@ ClassicCommandLineEffects ApplyClassicCommandLine(const CommandLineParser& cmd, 
         settings.binFiles = {*v};
         settings.downloadPlace = DownloadPlace::ExternalRam;
     }
-    if (auto v = valueOf("-L")) settings.startAddress = static_cast<std::uint32_t>(std::strtoul(v->c_str(), nullptr, 16));
+    if (auto v = valueOf("-L"))
+        settings.startAddress = static_cast<std::uint32_t>(std::strtoul(v->c_str(), nullptr, 16));
     flag("-Reset", settings.reset);
     flag("-EraseAll", settings.eraseWholeFlash);
     flag("-EraseObj", settings.eraseObjects);

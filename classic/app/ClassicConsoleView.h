@@ -18,7 +18,9 @@ public:
 
     ConsoleView& Console() { return console_; }
 
-    void ShowBanner(const std::string& name, const std::string& version) override { console_.ShowBanner(name, version); }
+    void ShowBanner(const std::string& name, const std::string& version) override {
+        console_.ShowBanner(name, version);
+    }
     void Open(const std::string&, int) override {}
     void SetCaption(const std::string&) override {}
     void ShowStatus(const std::string& text) override { console_.ShowStatus(text); }

@@ -169,7 +169,8 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
 void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     if (end.code != 0) anyJobFailed_ = true;
     if (listener_)
-        listener_->JobEnded({end.port, end.code, end.status, ResultLine(end), static_cast<std::int64_t>(end.bytesSent)});
+        listener_->JobEnded(
+            {end.port, end.code, end.status, ResultLine(end), static_cast<std::int64_t>(end.bytesSent)});
     view_.ClearJobs();
     view_.ShowResult(end);
     if (settings_.beep) view_.Beep();

@@ -54,7 +54,8 @@ const Key kKeys[] = {
     {kAdvanced, "Disable RAM Radio Buttons", &ClassicSettings::disableRamRadioButtons},
 };
 
-const IniLayout<ClassicSettings, DownloadPlace> kLayout{{kDownload, "Working Dir", &ClassicSettings::workingDir}, FileListKeys<ClassicSettings>(), kKeys};
+const IniLayout<ClassicSettings, DownloadPlace> kLayout{
+    {kDownload, "Working Dir", &ClassicSettings::workingDir}, FileListKeys<ClassicSettings>(), kKeys};
 
 // Why an existing file is not one this program wrote or could have: it
 // cannot be read, holds a NUL byte, or has a line that is neither a

@@ -99,9 +99,10 @@ TEST_P(ClassicStartWarnings, AreAskedInOrderAndTheFirstNoStopsTheStart) {
         ClassicController& c = Start();
         GetParam().set(c.Settings());
         c.StartOrAbort();
-        const std::size_t expected = answer ? GetParam().questions.size() : std::min<std::size_t>(1, GetParam().questions.size());
+        const std::vector<std::string>& questions = GetParam().questions;
+        const std::size_t expected = answer ? questions.size() : std::min<std::size_t>(1, questions.size());
         ASSERT_EQ(view.asked.size(), expected);
-        for (std::size_t i = 0; i < expected; ++i) EXPECT_EQ(view.asked[i].substr(0, 40), GetParam().questions[i].substr(0, 40));
+        for (std::size_t i = 0; i < expected; ++i) EXPECT_EQ(view.asked[i].rfind(questions[i], 0), 0u) << view.asked[i];
         const bool started = answer || GetParam().questions.empty();
         EXPECT_EQ(c.WindowDownloadRunning(), started);
         EXPECT_EQ(c.Manager()->Count(), started ? 1u : 0u);
