@@ -40,9 +40,10 @@ constexpr std::uint8_t kNoFlow = 1, kSoftwareFlow = 2, kHardwareFlow = 3, kBreak
 constexpr std::size_t kMaxSubnegotiation = 64;
 
 constexpr int kConnectMs = 5000;
-constexpr int kNegotiationMs = 5000;
-// Servers send the first modem state right after the negotiation.
-constexpr int kFirstModemStateMs = 1000;
+// Of the negotiation's limit, the last part waits for the first modem
+// state, which servers send right after the options are agreed.
+constexpr int kNegotiationMs = 6000;
+constexpr int kFirstModemStateShare = 6;
 // A server that serves one client per port may hang up on a new client
 // while it still lets the previous one go: the connection is tried again.
 constexpr int kBusyAttempts = 10;
@@ -104,7 +105,8 @@ std::optional<Rfc2217Line::Address> Rfc2217Line::ParseUrl(const std::string& url
     return address;
 }
 
-Rfc2217Line::Rfc2217Line(std::string url) : url_(std::move(url)) {}
+Rfc2217Line::Rfc2217Line(std::string url)
+    : url_(std::move(url)), negotiationLimitMs_(kNegotiationMs) {}
 
 Rfc2217Line::~Rfc2217Line() { close(); }
 
@@ -177,6 +179,21 @@ int Rfc2217Line::connectEntry(const addrinfo& entry) {
 }
 
 bool Rfc2217Line::negotiate() {
+    negotiationEnd_ = DeadlineIn(negotiationLimitMs_);
+    try {
+        const bool agreed = negotiateOptions();
+        negotiationEnd_.reset();
+        return agreed;
+    } catch (const cvPortTimeoutException&) {
+        negotiationEnd_.reset();
+        return refuse(url_ + ": the server stopped reading while negotiating", ETIMEDOUT);
+    } catch (...) {
+        negotiationEnd_.reset();
+        throw;
+    }
+}
+
+bool Rfc2217Line::negotiateOptions() {
     for (std::uint8_t option : {kBinary, kComPort}) {
         local_[option] = true;
         sendOption(WILL, option);
@@ -184,17 +201,18 @@ bool Rfc2217Line::negotiate() {
     remote_[kBinary] = true;
     sendOption(DO, kBinary);
 
-    const auto deadline = DeadlineIn(kNegotiationMs);
-    while (!comPortAccepted_ && !comPortRefused_ && MillisecondsLeft(deadline) > 0)
-        pump(MillisecondsLeft(deadline));
+    const auto modemWait = std::chrono::milliseconds(negotiationLimitMs_ / kFirstModemStateShare);
+    const auto optionsEnd = *negotiationEnd_ - modemWait;
+    while (!comPortAccepted_ && !comPortRefused_ && MillisecondsLeft(optionsEnd) > 0)
+        pump(MillisecondsLeft(optionsEnd));
     if (!comPortAccepted_) return refuse(url_ + " does not offer COM port control", EPROTONOSUPPORT);
 
     sendCommand(kSetModemStateMask, {kModemCts | kModemDsr | 0x03});
     // Asks for the current state; servers that do not answer notify on the
     // next change.
     sendCommand(kNotifyModemState, {});
-    const auto modemDeadline = DeadlineIn(kFirstModemStateMs);
-    while (!modem_ && MillisecondsLeft(modemDeadline) > 0) pump(MillisecondsLeft(modemDeadline));
+    const auto modemEnd = std::min(std::chrono::steady_clock::now() + modemWait, *negotiationEnd_);
+    while (!modem_ && MillisecondsLeft(modemEnd) > 0) pump(MillisecondsLeft(modemEnd));
     if (!modem_) DebugOutput(url_ + ": the server reports no modem lines");
     return true;
 }
@@ -263,7 +281,8 @@ bool Rfc2217Line::apply(const LineSettings& settings) {
 
 void Rfc2217Line::sendAll(const std::uint8_t* data, std::size_t count) {
     ensureOpen();
-    const Deadline deadline = writeDeadline();
+    Deadline deadline = writeDeadline();
+    if (negotiationEnd_ && (!deadline || *negotiationEnd_ < *deadline)) deadline = negotiationEnd_;
     while (count > 0) {
         const ssize_t n = ::send(socket_, data, count, MSG_NOSIGNAL);
         if (n < 0) {

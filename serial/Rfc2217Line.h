@@ -5,6 +5,7 @@
 // settings or control changes, because some servers answer late or never.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -35,6 +36,8 @@ public:
     // accepted connection, one end of a socket pair); the line owns it from
     // here and closes it. No connection is tried again.
     bool openOver(int connectedSocket, const StopEvent& stop);
+    // How long the negotiation may take, its writes included (default 6 s).
+    void setNegotiationLimit(int ms) { negotiationLimitMs_ = ms; }
     void close() override;
     bool isOpen() const override { return socket_ >= 0; }
     int descriptor() const override { return socket_; }
@@ -57,6 +60,7 @@ private:
     bool connectTo(const Address& address);
     int connectEntry(const addrinfo& entry);
     bool negotiate();
+    bool negotiateOptions();
     bool refuse(std::string reason, int code);
     void hangUp();
 
@@ -85,6 +89,10 @@ private:
     std::string url_;
     int socket_ = -1;
     const StopEvent* stop_ = nullptr;
+    int negotiationLimitMs_;
+    // While negotiating, writes end with the negotiation: a server that
+    // stops reading must not hold the open for ever.
+    std::optional<std::chrono::steady_clock::time_point> negotiationEnd_;
 
     enum class State { Data, Iac, Verb, Sub, SubIac };
     State state_ = State::Data;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,6 +60,31 @@ TEST(Rfc2217Line, ServerThatAlwaysHangsUpIsRefused) {
     EXPECT_EQ(line.lastErrorCode(), ECONNRESET);
     EXPECT_NE(line.lastError().find("closed the connection while negotiating"), std::string::npos)
         << line.lastError();
+}
+
+// A server that asks for every option and then stops reading fills the
+// socket with the client's refusals: the open must end with the negotiation
+// rather than wait for room for ever.
+TEST(Rfc2217Line, ServerThatStopsReadingEndsTheNegotiation) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+    const int smallest = 1;
+    ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest);
+    Bytes requests;
+    for (int option = 1; option < 256; ++option)
+        for (std::uint8_t verb : {DO, std::uint8_t{0xFB}})  // DO, WILL
+            requests.insert(requests.end(), {IAC, verb, static_cast<std::uint8_t>(option)});
+    ASSERT_EQ(::send(ends[1], requests.data(), requests.size(), 0),
+              static_cast<ssize_t>(requests.size()));
+    StopEvent stop;
+    Rfc2217Line line("rfc2217://stalled:1");
+    line.setNegotiationLimit(300);
+    EXPECT_FALSE(line.openOver(ends[0], stop));
+    EXPECT_EQ(line.lastErrorCode(), ETIMEDOUT) << line.lastError();
+    EXPECT_NE(line.lastError().find("stopped reading while negotiating"), std::string::npos)
+        << line.lastError();
+    EXPECT_EQ(line.descriptor(), -1);
+    ::close(ends[1]);
 }
 
 TEST(Rfc2217Line, FailedOpenGivesTheSystemErrorCode) {
