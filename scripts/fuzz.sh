@@ -4,11 +4,13 @@
 # tests. A crash, leak or undefined behaviour stops that target; its input
 # is kept in build-fuzz/findings/<target>/ and the script ends with 1.
 #
-#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [TARGET...]
+#   scripts/fuzz.sh [-t SECONDS] [-n RUNS] [-j JOBS] [TARGET...]
 #
-# -t: time per target (default 60); -j: parallel fuzzing jobs per target
+# -t: time per target (default 60); -n: stop a target after this many
+# executions instead (per job); -j: parallel fuzzing jobs per target
 # (default 1). Without TARGETs every target runs. The table at the end gives
-# the executions and the corpus size of each.
+# the executions and the corpus size of each; each table is also added to
+# build-fuzz/campaign.log, so the runs of a campaign can be summed.
 set -euo pipefail
 shopt -s nullglob
 
@@ -16,12 +18,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${OSTREL_FUZZ_BUILD:-$root/build-fuzz}
 seconds=60
+runs=
 jobs=1
-while getopts "t:j:h" flag; do
+while getopts "t:n:j:h" flag; do
     case $flag in
         t) seconds=$OPTARG ;;
+        n) runs=$OPTARG ;;
         j) jobs=$OPTARG ;;
-        *) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+        *) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -53,10 +57,12 @@ for target in "${targets[@]}"; do
         [[ -n $seeds && -d $seeds ]] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
     done
     log=$build/findings/$target.log
-    echo "fuzzing $target for ${seconds}s"
+    limit=(-max_total_time="$seconds")
+    [[ -n $runs ]] && limit=(-runs="$runs")
+    echo "fuzzing $target for ${runs:-${seconds}s}${runs:+ executions}"
     parallel=()
     [[ $jobs -gt 1 ]] && parallel=(-jobs="$jobs" -workers="$jobs")
-    if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" "${parallel[@]}" \
+    if ! "$build/fuzz/$target" "$corpus" "${limit[@]}" "${parallel[@]}" \
             -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1; then
         status=1
         echo "  $target FOUND A FAULT: see $log and $findings/"
@@ -69,6 +75,8 @@ for target in "${targets[@]}"; do
     summary+=("$(printf '%-30s %12s %8s' "$target" "$runs" "$(ls "$corpus" | wc -l)")")
 done
 
-printf '%-30s %12s %8s\n' target executions corpus
-printf '%s\n' "${summary[@]}"
+{
+    printf '%-30s %12s %8s\n' target executions corpus
+    printf '%s\n' "${summary[@]}"
+} | tee -a "$build/campaign.log"
 exit $status

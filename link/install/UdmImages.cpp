@@ -51,20 +51,29 @@ void ReportInflateFailure(const std::uint8_t* data, std::size_t size, BootEnviro
     DebugOutput(line);
 }
 
-// Inflates as much as the block needs; false when the data is not a valid
-// zlib stream.
-bool InflatePrefix(const std::uint8_t* data, std::size_t size, Bytes& out) {
-    out.assign(kInflatedNeeded, 0);
+// Inflates up to the end of the block through a small window and keeps only
+// the block's bytes; false when the data is not a valid zlib stream.
+// `inflated` is how many bytes came out, at most kInflatedNeeded.
+bool InflateBlock(const std::uint8_t* data, std::size_t size, Bytes& block, std::size_t& inflated) {
+    block.assign(kBlockSize, 0);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return false;
     stream.next_in = const_cast<Bytef*>(data);
     stream.avail_in = static_cast<uInt>(size);
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
+    std::uint8_t window[16384];
     int result = Z_OK;
-    while (result == Z_OK && stream.avail_out > 0) result = inflate(&stream, Z_NO_FLUSH);
-    const bool valid = result == Z_STREAM_END || (result == Z_OK && stream.avail_out == 0);
-    out.resize(stream.total_out);
+    while (result == Z_OK && stream.total_out < kInflatedNeeded) {
+        const std::size_t at = stream.total_out;
+        stream.next_out = window;
+        stream.avail_out = static_cast<uInt>(std::min(sizeof window, kInflatedNeeded - at));
+        result = inflate(&stream, Z_NO_FLUSH);
+        // The part of this window that falls inside the block.
+        const std::size_t end = stream.total_out;
+        const std::size_t from = std::max(at, kBlockSourceOffset), to = std::min(end, kInflatedNeeded);
+        if (from < to) std::copy(window + (from - at), window + (to - at), block.begin() + (from - kBlockSourceOffset));
+    }
+    inflated = stream.total_out;
+    const bool valid = result == Z_STREAM_END || (result == Z_OK && inflated == kInflatedNeeded);
     inflateEnd(&stream);
     return valid;
 }
@@ -84,18 +93,19 @@ Bytes ReadBuiltin(std::string_view member) {
 
 bool PatchConfiguration(Bytes& image, const std::uint8_t* compressed, std::size_t size,
                         BootEnvironment& environment) {
-    Bytes inflated;
-    if (!InflatePrefix(compressed, size, inflated)) {
+    Bytes block;
+    std::size_t inflated = 0;
+    if (!InflateBlock(compressed, size, block, inflated)) {
         ReportInflateFailure(compressed, size, environment);
         return false;
     }
-    if (inflated.size() < kInflatedNeeded || image.size() < kBlockOffset + kBlockSize) {
+    if (inflated < kInflatedNeeded || image.size() < kBlockOffset + kBlockSize) {
         DebugOutput("customization data without a configuration block (" +
-                    std::to_string(inflated.size()) + " bytes inflated): downloader left as it is");
+                    std::to_string(inflated) + " bytes inflated): downloader left as it is");
         return false;
     }
     std::memcpy(image.data() + kMarkOffset, "PART", 4);
-    std::copy_n(inflated.begin() + kBlockSourceOffset, kBlockSize, image.begin() + kBlockOffset);
+    std::copy(block.begin(), block.end(), image.begin() + kBlockOffset);
     return true;
 }
 
