@@ -1,6 +1,7 @@
 #include "jobs/JobServices.h"
 
 #include "core/JobContext.h"
+#include "link/frame/cvTargetLink.h"
 #include "link/steps/cvJobHost.h"
 #include "link/upload/FlashVerifier.h"
 #include "link/upload/MemoryUpload.h"
@@ -32,7 +33,9 @@ std::unique_ptr<PackageHost> MakeJobHost(JobSession& session) {
 void UploadJob(JobSession& session) {
     cvJobHost host(session.link, session.commands, session.steps, session.job, session.variables,
                    session.timeouts.stream);
+    session.link.port().beginPhase("target variables");
     ReadTargetVariables(host, session.variables);
+    session.link.port().beginPhase("upload");
     const std::uint32_t flashSize =
         session.variables.hasInteger("FLASH_SIZE")
             ? static_cast<std::uint32_t>(session.variables.getInteger("FLASH_SIZE"))

@@ -34,6 +34,7 @@ int cvUploadThread::Run() {
     } catch (...) {
         Fail(std::current_exception(), false);
     }
+    RecordPhases();
     // The end goes out without the name lock, and the result line of an
     // upload carries no detail. The port stays open until the manager
     // deletes the thread, so no pause is needed before returning.

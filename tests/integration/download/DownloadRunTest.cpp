@@ -479,6 +479,7 @@ TEST_F(DownloadRunTest, AModuleThatStopsAnsweringEndsWithATimeout) {
 
 // An upload leaves the module in its uploader, so each case starts with a
 // fresh module that first takes the sample (the download ends with a reset).
+// Its result carries the upload's phases.
 TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
     const std::string flash = ExpectedFlash(256 * 1024);
     const std::string common =
@@ -498,8 +499,15 @@ TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
         ASSERT_EQ(Start(download).finish(), 0);
 
         home_.write("Ostrel.ini", c.settings);
-        auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-r", "115200"});
+        auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-r", "115200", "-Json"});
         EXPECT_EQ(run.finish(), c.code == 0 ? 0 : 1) << c.what;
+        std::vector<std::string> phases;
+        for (const QJsonObject& event : JsonEvents(run.output()))
+            for (const QJsonValue& phase : event["phases"].toArray())
+                phases.push_back(phase.toObject()["name"].toString().toStdString());
+        EXPECT_EQ(std::vector<std::string>(phases.end() - std::min<std::size_t>(phases.size(), 4), phases.end()),
+                  (std::vector<std::string>{"uploader load", "handshake", "target variables", "upload"}))
+            << c.what << "\n" << run.output();
         char line[32];
         std::snprintf(line, sizeof line, "[ERR 0000%02X@01]", static_cast<unsigned>(c.code));
         EXPECT_NE(run.errors().find(line), std::string::npos) << c.what << "\n" << run.errors();
