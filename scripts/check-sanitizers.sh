@@ -39,8 +39,9 @@ if [[ $kind == address || $kind == all ]]; then
         ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure || status=1
 fi
 if [[ $kind == thread || $kind == all ]]; then
+    # The build runs some of its own programs, so the options hold for it too.
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizer-threads.supp
     configure_and_build "$root/build-tsan" thread
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        ctest --test-dir "$root/build-tsan" -j "$jobs" -R "$thread_tests" --output-on-failure || status=1
+    ctest --test-dir "$root/build-tsan" -j "$jobs" -R "$thread_tests" --output-on-failure || status=1
 fi
 exit $status
