@@ -17,15 +17,12 @@ jobs=$(nproc)
 [[ ${2:-} == -j ]] && jobs=$3
 
 # What ThreadSanitizer checks: the threads of the jobs and of the programs
-# that run them (the rest has no threads of its own). The window tests and
-# the classic remote-control service are left out: they hand closures and
-# events to the main thread through Qt's event queue, whose locking
-# ThreadSanitizer cannot see in an uninstrumented Qt, so every handoff would
-# be reported. (The automation server's handoffs are suppressed by name in
-# the suppressions file.)
+# that run them (the rest has no threads of its own). The window tests are
+# left out: a job's events reach a window as events allocated for Qt's
+# event queue, whose locking ThreadSanitizer cannot see in an
+# uninstrumented Qt, so every event would be reported.
 thread_tests='Thread|Job|Download|Manager|Upload|Console|CommandLine|cli|classic|Vigil|StopEvent'
 window_tests='window|ui'
-qt_queue_tests='classic_remote'
 
 configure_and_build() {
     local tree=$1 sanitizers=$2
@@ -49,7 +46,6 @@ if [[ $kind == thread || $kind == all ]]; then
     # The build runs some of its own programs, so the options hold for it too.
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizer-threads.supp
     configure_and_build "$root/build-tsan" thread
-    ctest --test-dir "$root/build-tsan" -j "$jobs" -R "$thread_tests" -E "$qt_queue_tests" -LE "$window_tests" \
-        --output-on-failure || status=1
+    ctest --test-dir "$root/build-tsan" -j "$jobs" -R "$thread_tests" -LE "$window_tests" --output-on-failure || status=1
 fi
 exit $status

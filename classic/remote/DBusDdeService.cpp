@@ -179,7 +179,24 @@ void DBusDdeService::Advise(const std::string& item, const DdeRecord& record) {
 }
 
 void DBusDdeService::PostToMain(std::function<void()> call) {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    {
+        std::lock_guard lock(postedLock_);
+        posted_.push_back(std::move(call));
+    }
+    QMetaObject::invokeMethod(this, [this] { RunPosted(); }, Qt::QueuedConnection);
+}
+
+// One call per wake-up, so the calls keep their order among the other
+// events of the main thread.
+void DBusDdeService::RunPosted() {
+    std::function<void()> call;
+    {
+        std::lock_guard lock(postedLock_);
+        if (posted_.empty()) return;
+        call = std::move(posted_.front());
+        posted_.pop_front();
+    }
+    call();
 }
 
 QString DBusDdeService::introspect(const QString& path) const { return InterfaceXml(InterfaceOf(path)); }

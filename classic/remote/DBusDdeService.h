@@ -12,7 +12,10 @@
 #include <QDBusVirtualObject>
 #include <QTimer>
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -61,6 +64,7 @@ public:
 private:
     void Advise(const std::string& item, const DdeRecord& record) override;
     void PostToMain(std::function<void()> call) override;
+    void RunPosted();
 
     void HandleCall(const QDBusMessage& message);
     bool Connect(const QString& client);
@@ -76,6 +80,11 @@ private:
     std::unique_ptr<QDBusServiceWatcher> watcher_;
     QTimer progressTimer_;
     std::set<std::string> advised_;
+    // Calls posted by the scheduler's thread, run in order on the main
+    // thread. They wait here under a lock of our own rather than inside Qt's
+    // queue, which only carries the wake-up.
+    std::mutex postedLock_;
+    std::deque<std::function<void()>> posted_;
 };
 
 }  // namespace ostrel::classic

@@ -13,6 +13,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "classic/engine/CDownloadThread.h"
 #include "classic/engine/ClassicStartValidation.h"
@@ -86,9 +90,14 @@ public:
         const ClassicJobView view = thread.view();
         service_->FlashInfoFound(thread.job().portName, view.flashName, view.flashSizeKb);
     }
+    // The ended job waits in a list under our lock; Qt's queue only carries
+    // the wake-up, so a thread checker sees the handover.
     void jobEnded(CDownloadThread& thread) override {
-        const std::string port = thread.job().portName;
-        QMetaObject::invokeMethod(qApp, [this, port, ended = &thread] { Collect(port, ended); }, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(mutex_);
+            ended_.emplace_back(thread.job().portName, &thread);
+        }
+        QMetaObject::invokeMethod(qApp, [this] { CollectEnded(); }, Qt::QueuedConnection);
     }
 
     void StopAll() {
@@ -103,10 +112,15 @@ private:
         service_->DownloadEnded(port, view.errorCode);
     }
     // Main thread: a job that ended on its own.
-    void Collect(const std::string& port, CDownloadThread* ended) {
+    void CollectEnded() {
         std::shared_ptr<CDownloadThread> thread;
+        std::string port;
         {
             std::lock_guard lock(mutex_);
+            if (ended_.empty()) return;
+            CDownloadThread* ended;
+            std::tie(port, ended) = ended_.front();
+            ended_.erase(ended_.begin());
             auto found = jobs_.find(port);
             if (found == jobs_.end() || found->second.get() != ended) return;
             thread = found->second;
@@ -121,6 +135,7 @@ private:
     DBusDdeService* service_ = nullptr;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<CDownloadThread>> jobs_;
+    std::vector<std::pair<std::string, CDownloadThread*>> ended_;
 };
 
 }  // namespace
