@@ -178,19 +178,18 @@ int Rfc2217Line::connectEntry(const addrinfo& entry) {
     return error;
 }
 
+// A connection lost while negotiating goes up as its exception; close()
+// then ends the negotiation's deadline with the rest of the state.
 bool Rfc2217Line::negotiate() {
     negotiationEnd_ = DeadlineIn(negotiationLimitMs_);
+    bool agreed;
     try {
-        const bool agreed = negotiateOptions();
-        negotiationEnd_.reset();
-        return agreed;
+        agreed = negotiateOptions();
     } catch (const cvPortTimeoutException&) {
-        negotiationEnd_.reset();
-        return refuse(url_ + ": the server stopped reading while negotiating", ETIMEDOUT);
-    } catch (...) {
-        negotiationEnd_.reset();
-        throw;
+        agreed = refuse(url_ + ": the server stopped reading while negotiating", ETIMEDOUT);
     }
+    negotiationEnd_.reset();
+    return agreed;
 }
 
 bool Rfc2217Line::negotiateOptions() {
@@ -231,6 +230,7 @@ void Rfc2217Line::close() {
     comPortAccepted_ = comPortRefused_ = false;
     modem_.reset();
     requestedBauds_.clear();
+    negotiationEnd_.reset();
 }
 
 // Closing a socket with unread bytes resets the connection, and a server may
