@@ -7,9 +7,10 @@
 #   scripts/fuzz.sh [-t SECONDS] [-n RUNS] [-j JOBS] [TARGET...]
 #
 # -t: time per target (default 60); -n: stop a target after this many
-# executions instead (per job); -j: parallel fuzzing jobs per target
-# (default 1). Without TARGETs every target runs. The table at the end gives
-# the executions and the corpus size of each; each table is also added to
+# executions instead, shared among its jobs; -j: parallel fuzzing jobs per
+# target (default 1). Without TARGETs every target runs. Several instances
+# may run at once on different targets. The table at the end gives the
+# executions and the corpus size of each; each table is also added to
 # build-fuzz/campaign.log, so the runs of a campaign can be summed.
 set -euo pipefail
 shopt -s nullglob
@@ -25,7 +26,7 @@ while getopts "t:n:j:h" flag; do
         t) seconds=$OPTARG ;;
         n) runs=$OPTARG ;;
         j) jobs=$OPTARG ;;
-        *) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+        *) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -40,7 +41,7 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DOSTREL_FUZZ=ON -DOSTREL_BENCH=OFF ${CMAKE_CXX_COMPILER_LAUNCHER:+-DCMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_CXX_COMPILER_LAUNCHER} >/dev/null
 fi
-ninja -C "$build" fuzz_all >/dev/null
+flock "$build/.fuzz-build.lock" ninja -C "$build" fuzz_all >/dev/null
 
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
@@ -58,21 +59,23 @@ for target in "${targets[@]}"; do
     done
     log=$build/findings/$target.log
     limit=(-max_total_time="$seconds")
-    [[ -n $runs ]] && limit=(-runs="$runs")
+    [[ -n $runs ]] && limit=(-runs="$(((runs + jobs - 1) / jobs))")
     echo "fuzzing $target for ${runs:-${seconds}s}${runs:+ executions}"
     parallel=()
     [[ $jobs -gt 1 ]] && parallel=(-jobs="$jobs" -workers="$jobs")
-    if ! "$build/fuzz/$target" "$corpus" "${limit[@]}" "${parallel[@]}" \
-            -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1; then
+    # Parallel jobs log to fuzz-<n>.log in the current directory: one of
+    # the target's own, so that instances running at once keep theirs apart.
+    jobs_dir=$build/jobs/$target
+    rm -rf "$jobs_dir"
+    mkdir -p "$jobs_dir"
+    if ! (cd "$jobs_dir" && "$build/fuzz/$target" "$corpus" "${limit[@]}" "${parallel[@]}" \
+            -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1); then
         status=1
-        echo "  $target FOUND A FAULT: see $log and $findings/"
+        echo "  $target FOUND A FAULT: see $log, $jobs_dir/ and $findings/"
     fi
-    # Parallel jobs log to fuzz-<n>.log in the current directory.
-    logs=("$log" "$root"/fuzz-*.log)
-    runs=$(cat "${logs[@]}" | grep -o 'stat::number_of_executed_units: *[0-9]*' |
-           awk '{sum += $2} END {print sum + 0}' || true)
-    rm -f "$root"/fuzz-*.log
-    summary+=("$(printf '%-30s %12s %8s' "$target" "$runs" "$(ls "$corpus" | wc -l)")")
+    executed=$(cat "$log" "$jobs_dir"/fuzz-*.log | grep -o 'stat::number_of_executed_units: *[0-9]*' |
+               awk '{sum += $2} END {print sum + 0}' || true)
+    summary+=("$(printf '%-30s %12s %8s' "$target" "$executed" "$(ls "$corpus" | wc -l)")")
 done
 
 {

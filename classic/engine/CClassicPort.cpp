@@ -162,7 +162,7 @@ bool CClassicPort::waitFor(std::uint8_t byte, int timeoutMs) {
 }
 
 bool CClassicPort::pause(int ms) {
-    if (ms > 0 && !stopped()) {
+    if (ms > 0 && timings_.pauses && !stopped()) {
         try {
             WaitForFd(stop_.fd(), POLLIN, stop_, ms);
         } catch (const cvBaseException&) {

@@ -55,6 +55,11 @@ struct ClassicTimings {
     int uploadFrameRest = 24;
     int uploadTruncatedPause = 100;
 
+    // The fixed pauses between bytes and the wait for written bytes to
+    // leave at the line's rate. A real line needs them; a harness whose
+    // module answers inside the write skips them.
+    bool pauses = true;
+
     // The same wire with the short answer windows `scale` times wider: a
     // loaded machine answers them later (OSTREL_TIMEOUT_SCALE).
     ClassicTimings widened(int scale) const {

@@ -1,6 +1,6 @@
 // What the classic fuzz targets share: a module directory with the RAM
 // downloaders and job files, made once per process, and time limits of 0 so
-// that every missing answer is a time-out at once.
+// that every missing answer is a time-out at once (and no pause waits).
 #pragma once
 
 #include <filesystem>
@@ -48,6 +48,7 @@ inline classic::ClassicTimings ImmediateTimings() {
                        &t.uploadFrameRest, &t.uploadTruncatedPause}) {
         *limit = 0;
     }
+    t.pauses = false;
     t.handshakeAttempts = 2;
     t.ctsOnPeriods = 1;
     t.ctsOffPeriods = 1;
