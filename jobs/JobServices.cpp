@@ -6,22 +6,10 @@
 #include "link/upload/FlashVerifier.h"
 #include "link/upload/MemoryUpload.h"
 #include "package/interp/ParameterSet.h"
+#include "package/interp/TargetVariables.h"
 
 namespace ostrel {
 namespace {
-
-// The target lists its variables through repeated HWDETECT commands: a
-// type letter and a name, then the value; an empty name ends the list.
-void ReadTargetVariables(PackageHost& host, cvParameterSet& variables) {
-    const RemoteCommand detect{"", "HWDETECT", "", {}};
-    for (;;) {
-        const std::string entry = host.runStringCommand(detect);
-        if (entry.empty()) return;
-        const std::string name = entry.substr(1);
-        if (entry[0] == 'i') variables.assignInteger(name, host.runIntegerCommand(detect));
-        else variables.assignString(name, host.runStringCommand(detect));
-    }
-}
 
 std::unique_ptr<PackageHost> MakeJobHost(JobSession& session) {
     return std::make_unique<cvJobHost>(session.link, session.commands, session.steps, session.job,

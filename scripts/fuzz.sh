@@ -65,7 +65,7 @@ for target in "${targets[@]}"; do
     [[ $jobs -gt 1 ]] && parallel=(-jobs="$jobs" -workers="$jobs")
     # Parallel jobs log to fuzz-<n>.log in the current directory: one of
     # the target's own, so that instances running at once keep theirs apart.
-    jobs_dir=$build/jobs/$target
+    jobs_dir=$build/fuzz-jobs/$target
     rm -rf "$jobs_dir"
     mkdir -p "$jobs_dir"
     if ! (cd "$jobs_dir" && "$build/fuzz/$target" "$corpus" "${limit[@]}" "${parallel[@]}" \

@@ -6,6 +6,7 @@
 #include "package/interp/BuiltinFunctions.h"
 #include "package/interp/PackageHost.h"
 #include "package/interp/ParameterSet.h"
+#include "package/interp/TargetVariables.h"
 
 namespace ostrel {
 namespace {
@@ -113,22 +114,8 @@ void cvPackageInterpreter::run(const cvPackageNode& root, bool scanOnly) {
         statement(*node->firstChild(), true);
         node = node->nextSibling();
     }
-    readTargetVariables();
+    ReadTargetVariables(host(), set_);
     if (node && node->type() == LBRACE) statement(*node, true);
-}
-
-// The target lists its variables through repeated HWDETECT commands: a
-// type letter and a name, then the value; an empty name ends the list.
-void cvPackageInterpreter::readTargetVariables() {
-    const RemoteCommand detect{"", "HWDETECT", "", {}};
-    for (;;) {
-        const std::string entry = host().runStringCommand(detect);
-        if (entry.empty()) return;
-        const std::string name = entry.substr(1);
-        if (entry[0] == 'i') set_.assignInteger(name, host().runIntegerCommand(detect));
-        else if (entry[0] == 's') set_.assignString(name, host().runStringCommand(detect));
-        else throw cvPortGarbageException();
-    }
 }
 
 void cvPackageInterpreter::statement(const cvPackageNode& node, bool execute) {

@@ -30,7 +30,6 @@ private:
         std::string text;
     };
 
-    void readTargetVariables();
     void statement(const cvPackageNode& node, bool execute);
     void fileStatement(const cvPackageNode& node, bool execute);
     void eepromStatement(const cvPackageNode& node, bool execute);
