@@ -68,8 +68,14 @@ for target in "${targets[@]}"; do
     jobs_dir=$build/fuzz-jobs/$target
     rm -rf "$jobs_dir"
     mkdir -p "$jobs_dir"
-    if ! (cd "$jobs_dir" && "$build/fuzz/$target" "$corpus" "${limit[@]}" "${parallel[@]}" \
-            -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1); then
+    # libFuzzer ends with 72 when interrupted (Ctrl-C): not a fault, and
+    # the executions so far still count.
+    outcome=0
+    (cd "$jobs_dir" && "$build/fuzz/$target" "$corpus" "${limit[@]}" "${parallel[@]}" \
+        -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1) || outcome=$?
+    if [[ $outcome -eq 72 ]]; then
+        echo "  $target interrupted"
+    elif [[ $outcome -ne 0 ]]; then
         status=1
         echo "  $target FOUND A FAULT: see $log, $jobs_dir/ and $findings/"
     fi
