@@ -8,7 +8,9 @@
 //                  [--no-report]
 //
 // line:    one module, line-rate pacing, at each rate (default 115200, 460800
-//          and 921600; family 4, whose ROM takes them all), --size MiB (4).
+//          and 921600; family 4, whose ROM takes them all), --size MiB (4);
+//          the whole session against the line time of all its bytes plus
+//          the module's own time (its work and its quiet timer).
 // ports:   N modules at once (default 1, 16, 64), no pacing, 921600 bit/s,
 //          --ports-size MiB each (4): host CPU seconds per MiB, peak RSS;
 //          with --paced-ports at the line's pace, so that CPU seconds over
@@ -228,6 +230,19 @@ public:
         if (phases.empty()) row += "– | – | – | – | – | " + (stream.empty() ? "–" : Fixed(Field(stream, "medianMs")) + " / " + Fixed(Field(stream, "p99Ms")) + " / " + Fixed(Field(stream, "maxMs"))) + " | – | ";
         row += Fixed(run.cpuSeconds, 2) + " | " + Fixed(run.rssMiB, 1) + " |";
         lineRows_.push_back(row);
+        if (session.find("\"lineSeconds\"") != std::string::npos) {
+            // The whole session: every byte at the rate it went at, and the
+            // module's own time (its work and its quiet timer).
+            const double line = Field(session, "lineSeconds");
+            const double module = Field(session, "moduleSeconds");
+            const double quiet = Field(session, "quietSeconds");
+            const double floor = line + module + quiet;
+            sessionRows_.push_back("| " + options_.label + " | " + std::to_string(rate) + " | " + Fixed(run.seconds, 2) +
+                                   " | " + Fixed(Field(session, "seconds"), 2) + " | " + Fixed(line, 2) + " | " +
+                                   Fixed(module, 2) + " | " + Fixed(quiet, 3) + " | " + Fixed(run.seconds / floor) +
+                                   " | " + Fixed(Field(session, "seconds") / floor) + " |");
+            json += ",\"sessionLineSeconds\":" + Fixed(line) + ",\"quietSeconds\":" + Fixed(quiet);
+        }
         for (const Phase& phase : phases)
             phaseRows_.push_back("| " + std::to_string(rate) + " | " + phase.name + " | " + Fixed(phase.seconds) + " | " +
                                  Fixed(phase.sent, 0) + " | " + Fixed(phase.received, 0) + " |");
@@ -272,6 +287,11 @@ public:
                          "| stream / (line + module) | CPU s | peak RSS MiB |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
             for (const auto& row : lineRows_) std::cout << row << "\n";
         }
+        if (!sessionRows_.empty()) {
+            std::cout << "\n| build | bit/s | end to end s | session s | session line s | module s | module quiet s "
+                         "| end to end / (line + module) | session / (line + module) |\n|---|---|---|---|---|---|---|---|---|\n";
+            for (const auto& row : sessionRows_) std::cout << row << "\n";
+        }
         if (!phaseRows_.empty()) {
             std::cout << "\n| bit/s | phase | s | sent | received |\n|---|---|---|---|---|\n";
             for (const auto& row : phaseRows_) std::cout << row << "\n";
@@ -295,7 +315,7 @@ public:
 
 private:
     const Options& options_;
-    std::vector<std::string> lineRows_, phaseRows_, portRows_, latencyRows_, json_;
+    std::vector<std::string> lineRows_, sessionRows_, phaseRows_, portRows_, latencyRows_, json_;
 };
 
 std::vector<long> NumberList(const std::string& text) {

@@ -211,10 +211,16 @@ bool Module::formatsMatch() const {
     return uartFormat_.baudRate == 0 || hostFormat_.baudRate == 0 || hostFormat_ == uartFormat_;
 }
 
-Clock::duration Module::characterTime() const {
-    if (!config().lineRate || hostFormat_.baudRate == 0) return Clock::duration::zero();
+// A character's time on a real line at the host's format; what the pacing
+// waits only with --line-rate.
+Clock::duration Module::lineCharacterTime() const {
+    if (hostFormat_.baudRate == 0) return Clock::duration::zero();
     const auto nanoseconds = 1'000'000'000ull * hostFormat_.bitsPerCharacter() / hostFormat_.baudRate;
     return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds));
+}
+
+Clock::duration Module::characterTime() const {
+    return config().lineRate ? lineCharacterTime() : Clock::duration::zero();
 }
 
 // Host to module.
@@ -223,6 +229,7 @@ void Module::hostData(const std::uint8_t* bytes, std::size_t count) {
     const auto characterTime = this->characterTime();
     const TimePoint now = SimClock::now();
     report_.fromHost(now, count, streaming_);
+    report_.onLine(lineCharacterTime() * count);
     if (characterTime == Clock::duration::zero() && rxQueue_.empty()) {
         for (std::size_t i = 0; i < count; ++i) deliverByte(bytes[i]);
         flushDelivered();
@@ -324,6 +331,7 @@ void Module::send(const std::uint8_t* bytes, std::size_t count) {
     if (dead_ || !server_) return;
     const auto characterTime = this->characterTime();
     const TimePoint now = SimClock::now();
+    report_.onLine(lineCharacterTime() * count);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t byte = bytes[i];
         ++txCount_;

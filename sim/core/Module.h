@@ -65,6 +65,7 @@ public:
     FaultSet& faults() override { return faults_; }
     void trace(const std::string& line) override;
     void worked(Clock::duration spent) override { report_.worked(spent); }
+    void waitedQuietly(Clock::duration quiet) override { report_.waitedQuietly(quiet); }
     void streaming(bool on) override { streaming_ = on; }
 
 private:
@@ -92,6 +93,7 @@ private:
     void endSession();
     void setModemLine(std::uint8_t line, bool on);
     bool formatsMatch() const;
+    Clock::duration lineCharacterTime() const;
     Clock::duration characterTime() const;
 
     ModuleModel model_;

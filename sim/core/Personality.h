@@ -72,6 +72,9 @@ public:
     // For the session report: the module spent this long on its own work
     // (programming, erasing) before answering...
     virtual void worked(Clock::duration) {}
+    // ...the line stayed quiet this long before the module lowered CTS for
+    // a handshake (its quiet timer, which the host's handshake waits for)...
+    virtual void waitedQuietly(Clock::duration) {}
     // ...and whether it now takes a stream of data frames.
     virtual void streaming(bool) {}
 };

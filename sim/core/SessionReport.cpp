@@ -57,13 +57,14 @@ void SessionReport::late(Clock::duration lateness) {
 std::string SessionReport::end(int module, TimePoint now) {
     active_ = false;
     const double lateMean = lateCount_ == 0 ? 0 : InMilliseconds(lateSum_) / static_cast<double>(lateCount_);
-    char head[320];
+    char head[400];
     std::snprintf(head, sizeof head,
-                  "{\"module\":%d,\"seconds\":%.6f,\"fromHost\":%llu,\"toHost\":%llu,\"moduleSeconds\":%.6f,"
+                  "{\"module\":%d,\"seconds\":%.6f,\"fromHost\":%llu,\"toHost\":%llu,\"lineSeconds\":%.6f,"
+                  "\"moduleSeconds\":%.6f,\"quietSeconds\":%.6f,"
                   "\"pacingLateSeconds\":%.6f,\"pacingLateMeanMs\":%.4f,\"pacingLateMaxMs\":%.4f,",
                   module, InMilliseconds(now - started_) / 1000, static_cast<unsigned long long>(fromHost_),
-                  static_cast<unsigned long long>(toHost_), InMilliseconds(work_) / 1000, InMilliseconds(lateSum_) / 1000, lateMean,
-                  InMilliseconds(lateMax_));
+                  static_cast<unsigned long long>(toHost_), InMilliseconds(line_) / 1000, InMilliseconds(work_) / 1000,
+                  InMilliseconds(quiet_) / 1000, InMilliseconds(lateSum_) / 1000, lateMean, InMilliseconds(lateMax_));
     return head + std::string("\"turnaround\":") + Spread(turnarounds_) +
            ",\"streamTurnaround\":" + Spread(streamTurnarounds_) + "}";
 }

@@ -58,6 +58,7 @@ void CtsHandshake::rtsSet(bool on) {
 void CtsHandshake::wake() {
     tx_.pump();
     if (waitingQuietly() && line_.now() - lastActivity() >= resyncAfter_) {
+        line_.waitedQuietly(line_.now() - lastActivity());
         line_.setCts(false);
         if (tx_.awaitingAnswer()) repeatAfterSync_ = true;
         upload_.unanswered();

@@ -312,6 +312,11 @@ TEST_F(DownloadRunTest, PhasesOfTheResultAddUpToWhatTheModuleSaw) {
     EXPECT_GT(received, 0);
     EXPECT_LE(received, session["toHost"].toInteger()) << test::TempDir::read(report);
     EXPECT_GT(session["streamTurnaround"].toObject()["count"].toInt(), 0);
+    // Every byte between 2400 and 921600 bit/s, 10 or 11 bits each.
+    const double bytes = static_cast<double>(session["fromHost"].toInteger() + session["toHost"].toInteger());
+    EXPECT_GE(session["lineSeconds"].toDouble(), bytes * 10 / 921600) << test::TempDir::read(report);
+    EXPECT_LE(session["lineSeconds"].toDouble(), bytes * 11 / 2400) << test::TempDir::read(report);
+    EXPECT_GT(session["quietSeconds"].toDouble(), 0.0) << test::TempDir::read(report);
 
     const std::regex total("\\n  total +0\\.000 +[0-9.]+ +" + std::to_string(sent) + " +" + std::to_string(received) + "\\n");
     EXPECT_NE(run.errors().find("COM1 phases:\n"), std::string::npos) << run.errors();

@@ -37,6 +37,7 @@ public:
     const ModuleConfig& config() const override { return config_; }
     FaultSet& faults() override { return faults_; }
     void trace(const std::string&) override {}
+    void waitedQuietly(Clock::duration time) override { quiet += time; }
 
     Bytes take() {
         Bytes taken;
@@ -48,6 +49,7 @@ public:
     std::optional<TimePoint> wake;
     Bytes sent;
     int discards = 0;
+    Clock::duration quiet{};  // what the session report is told
 
 private:
     bool cts_ = true;
@@ -106,6 +108,7 @@ TEST_F(Handshake, CtsDropsExactlyOnceTheLineHasBeenQuiet) {
     pass(Milliseconds(1));
     EXPECT_FALSE(line.cts());
     EXPECT_EQ(line.take(), Bytes{});
+    EXPECT_EQ(line.quiet, QUIET);
 }
 
 TEST_F(Handshake, RtsLowDiscardsWhatTheHostSentAndRaisesCts) {
@@ -160,6 +163,7 @@ TEST_F(Handshake, FrameInFlightKeepsTheQuietTimeFromWhenItWasSent) {
     EXPECT_TRUE(line.cts());
     pass(Milliseconds(1));
     EXPECT_FALSE(line.cts());
+    EXPECT_EQ(line.quiet, QUIET);
 }
 
 }  // namespace
