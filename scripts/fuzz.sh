@@ -79,7 +79,11 @@ for target in "${targets[@]}"; do
         status=1
         echo "  $target FOUND A FAULT: see $log, $jobs_dir/ and $findings/"
     fi
-    executed=$(cat "$log" "$jobs_dir"/fuzz-*.log | grep -o 'stat::number_of_executed_units: *[0-9]*' |
+    # With parallel jobs the main log repeats each job's log, so the jobs'
+    # own logs alone are counted.
+    counted=("$log")
+    [[ $jobs -gt 1 ]] && counted=("$jobs_dir"/fuzz-*.log)
+    executed=$(cat "${counted[@]}" | grep -o 'stat::number_of_executed_units: *[0-9]*' |
                awk '{sum += $2} END {print sum + 0}' || true)
     summary+=("$(printf '%-30s %12s %8s' "$target" "$executed" "$(ls "$corpus" | wc -l)")")
 done
