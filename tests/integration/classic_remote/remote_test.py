@@ -334,8 +334,10 @@ class JobsTest(Case):
         return host, client
 
     def test_one_port_publishes_flash_progress_and_end(self):
-        sim = self.sim([["--flash-name", FLASH_NAME]])
-        self.home.file("fw.bin", pattern(6000))
+        # At the line's real pace the job lasts about 2 s: many progress
+        # periods of 100 ms, however fast the machine.
+        sim = self.sim([["--flash-name", FLASH_NAME, "--line-rate"]])
+        self.home.file("fw.bin", pattern(24000))
         host, client = self.connected([setopt(1, self.home.files, "fw.bin|")], [1])
         client.wait_for("dwlover", dwlover(1, 0))
         self.assertEqual(client.records("flashinfos"), [flashinfos(1, FLASH_NAME, 4096)])
@@ -344,7 +346,7 @@ class JobsTest(Case):
         self.assertTrue(all(pairs == [(1, pairs[0][1])] for pairs in reports), reports)
         self.assertEqual(client.request("dwlover"), dwlover(1, 0))
         sim.close()
-        self.assertEqual(self.home.flash(0)[:6000], pattern(6000))
+        self.assertEqual(self.home.flash(0)[:24000], pattern(24000))
         # One line per remote event.
         client.root.Disconnect()
         poll(lambda: "disconnected" in host.errors(), "the disconnection line")
