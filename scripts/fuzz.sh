@@ -17,7 +17,7 @@ shopt -s nullglob
 
 cd "$(dirname "$0")/.."
 root=$PWD
-build=${OSTREL_FUZZ_BUILD:-$root/build-fuzz}
+build=$(realpath -m "${OSTREL_FUZZ_BUILD:-$root/build-fuzz}")  # the jobs run in a folder of their own
 seconds=60
 runs=
 jobs=1
