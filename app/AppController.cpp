@@ -76,6 +76,8 @@ bool AppController::InitInstance() {
     productName_ = version.productName;
     productVersion_ = version.productVersion;
     settings_.Load(iniPath_);
+    settings_.workingDir = DirectoryOfSetting(settings_.workingDir);
+    settings_.uploadDirectory = DirectoryOfSetting(settings_.uploadDirectory);
 
     effects_ = ApplyCommandLine(commandLine_, settings_, moduleDir_);
     if (server_ && effects_.registerServer) server_->Register();
@@ -94,7 +96,10 @@ bool AppController::InitInstance() {
         view_.EnterAutomationMode();
     }
 
-    if (!automationMode_) StartRequestedDownloads();
+    if (!automationMode_) {
+        StartRequestedDownloads();
+        if (console_) RefuseARunWithoutJob();
+    }
 
     if (effects_.endAtOnce) {
         Shutdown();
@@ -109,19 +114,40 @@ void AppController::StartRequestedDownloads() {
     if (effects_.simultaneous) {
         if (effects_.simultaneousIsNumber || effects_.simultaneousPorts > 0) {
             if (PassesPreflight()) StartSimultaneous(effects_.simultaneousPorts);
+        } else {
+            notStartedReason_ = "-C " + commandLine_.Value("-C") + " names no port count";
         }
     } else if (settings_.autoStart) {
         StartOrAbort();
     }
 }
 
+// A console run exists to download (or to do what a purpose option says):
+// one that started nothing tells why and ends with the usage status, as a
+// command that was not given what it needs.
+void AppController::RefuseARunWithoutJob() {
+    if (jobStarted_ || refused_ || effects_.endAtOnce) return;
+    for (const auto& [name, values] : commandLine_.All())
+        if (IsPurposeOption(name)) return;
+    std::string why = notStartedReason_;
+    if (why.empty()) why = "-AutoStart (or the AutoStart setting) and -C are not given";
+    view_.ShowMessage("No download was started: " + why +
+                      "; start one with -AutoStart (ostrel -COM COM1 -BIN fw.bin -AutoStart) or -C N");
+    refused_ = true;
+}
+
 bool AppController::PassesPreflight() {
     std::optional<int> ports;
     if (simultaneousMode_ || (effects_.simultaneous && effects_.simultaneousIsNumber)) ports = effects_.simultaneousPorts;
-    const std::vector<std::string> problems = PreflightProblems({settings_, ports, iniPath_});
+    const std::vector<std::string> problems = PreflightProblems({settings_, ports, iniPath_, console_});
     for (const std::string& problem : problems) view_.ShowMessage(problem);
     if (!problems.empty()) refused_ = true;
-    return problems.empty();
+    if (!problems.empty() || !console_) return problems.empty();
+    // Warnings about the run count with those about the command line.
+    const std::vector<std::string> warnings = PreflightWarnings(settings_);
+    for (const std::string& warning : warnings) view_.ShowWarning(warning);
+    if (!warnings.empty() && commandLine_.Has(std::string(kStrictOption))) refused_ = true;
+    return !refused_;
 }
 
 void AppController::StartSimultaneous(int ports) {
@@ -147,6 +173,7 @@ void AppController::StartOrAbort() {
     if (!settings_.disableWarnings) {
         for (const StartWarning& warning : kStartWarnings) {
             if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) {
+                notStartedReason_ = "a start warning was not confirmed (-NoWarnings starts without asking)";
                 view_.EnableStart(true);
                 return;
             }
@@ -168,6 +195,7 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
     if (fromSettings) guiDownloadRunning_ = !simultaneousMode_;
     lastErrorCodes_[number] = -1;
     lastResultLines_[number].clear();
+    jobStarted_ = true;
     ReportStart(port);
 
     const auto [started, code] = manager_->Start(port, fromSettings);
@@ -212,7 +240,7 @@ void AppController::ReportStart(const std::string& port) {
     JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate};
     for (const auto* list : {&settings_.binFiles, &settings_.eepromFiles, &settings_.cusFiles}) {
         for (const std::string& name : *list) {
-            start.files.push_back(PathInDirectory(settings_.workingDir, AnchoredFileName(name)));
+            start.files.push_back(ListedFilePath(settings_.workingDir, name));
             std::error_code error;
             const auto size = std::filesystem::file_size(start.files.back(), error);
             if (!error) start.totalBytes += static_cast<std::int64_t>(size);

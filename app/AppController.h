@@ -125,6 +125,7 @@ private:
     // Shows every problem that would stop the run before a byte is sent;
     // true when there is none.
     bool PassesPreflight();
+    void RefuseARunWithoutJob();
     void StartSimultaneous(int ports);
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
@@ -152,6 +153,8 @@ private:
     bool console_ = false;
     bool anyJobFailed_ = false;
     bool refused_ = false;
+    bool jobStarted_ = false;
+    std::string notStartedReason_;  // why no job started, when a step knows
     bool persistent_ = false;
     bool shutDown_ = false;
     bool autoQuitPending_ = false;

@@ -85,4 +85,10 @@ bool IsHelpOption(std::string_view name) {
 
 bool IsVersionOption(std::string_view name) { return name == "--version"; }
 
+bool IsPurposeOption(std::string_view name) {
+    for (std::string_view purpose : kPurposeOptions)
+        if (name == purpose) return true;
+    return false;
+}
+
 }  // namespace ostrel

@@ -37,6 +37,12 @@ inline constexpr std::string_view kSaveSettingsOption = "-SaveSettings";
 inline constexpr std::string_view kJsonOption = "-Json";
 inline constexpr std::string_view kTimingOption = "-Timing";
 
+// Options that give a console run a purpose other than a download, so that
+// it may end without starting a job: registration, saving the settings (and
+// any command that only lists or reports goes here too).
+inline constexpr std::string_view kPurposeOptions[] = {"-regserver", "-unregserver", kSaveSettingsOption};
+bool IsPurposeOption(std::string_view name);
+
 // True for "--help", "-h", "-?", "-help"; "--version".
 bool IsHelpOption(std::string_view name);
 bool IsVersionOption(std::string_view name);

@@ -9,6 +9,7 @@
 #include "app/StartWarnings.h"
 #include "classic/app/ClassicStartChecks.h"
 #include "classic/engine/ClassicStartValidation.h"
+#include "core/FileNames.h"
 #include "settings/PortMap.h"
 
 namespace ostrel::classic {
@@ -80,6 +81,8 @@ void ClassicController::InitInstance() {
     productName_ = version.productName + " Classic";
     productVersion_ = version.productVersion;
     settingsFile_ = settings_.Load(iniPath_);
+    settings_.workingDir = DirectoryOfSetting(settings_.workingDir);
+    settings_.uploadDirectory = DirectoryOfSetting(settings_.uploadDirectory);
     if (!settingsFile_.MayBeReplaced())
         view_.ShowWarning(settingsFile_.problem + ": the defaults are used, and the file is left as it is");
     effects_ = ApplyClassicCommandLine(commandLine_, settings_, moduleDir_);
