@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -30,8 +31,13 @@
 namespace {
 
 // Ctrl-C or a polite kill aborts every running job; each still reports its
-// result, and the program then ends as after its last download.
-void OnInterrupt(int) { ostrel::AppController::RequestAbortAll(); }
+// result, and the program then ends with the shell's status for the signal
+// (128 + its number), so that a script tells an abort from a failure.
+volatile std::sig_atomic_t stopSignal = 0;
+void OnInterrupt(int signal) {
+    stopSignal = signal;
+    ostrel::AppController::RequestAbortAll();
+}
 
 // "--help" and "--version" answer on stdout and end before anything else.
 bool AnswersAtOnce(const ostrel::CommandLineParser& commandLine) {
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
             controller.Shutdown();
         }
     }
-    if (!controller.AutomationMode()) exitCode = controller.ExitCode();
+    if (!controller.AutomationMode()) exitCode = stopSignal != 0 ? 128 + stopSignal : controller.ExitCode();
     if (timingTable) timing.Print(std::cerr);
     if (jsonEvents) json.Summary();
     SetDiagnosticSink({});

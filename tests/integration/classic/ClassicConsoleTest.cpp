@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/integration/classic/ClassicJobFixture.h"
+#include "tests/support/OstrelProcess.h"
 
 namespace ostrel::test {
 namespace {
@@ -67,6 +68,21 @@ TEST_F(ClassicConsole, ABinaryGoesThroughThePortMapAndTheRunSucceeds) {
     EXPECT_EQ(result.status, 0) << result.stderrText;
     EXPECT_TRUE(Has(result.stderrText, "ostrel-classic: COM4: [0] Process successful")) << result.stderrText;
     EXPECT_EQ(Slice(flash(), 0, 3000), Pattern(3000));
+}
+
+// A stop signal ends the job, which still reports; the status is the
+// shell's for the signal, not the 1 of a failed download.
+TEST_F(ClassicConsole, AStopSignalEndsTheRunWithTheSignalsStatus) {
+    file("fw.bin", Pattern(200000));
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        startSim({"--personality", "classic-rom", "--line-rate"});
+        dir.write("Ports.ini", "[Ports]\nCOM4=" + sim->url() + "\n");
+        OstrelProcess run(dir.path().string(), {"-Console", "-COM", "COM4", "-BIN", "fw.bin"});
+        ASSERT_TRUE(run.waitFor("Downloading fw.bin")) << run.errors();
+        run.signal(signal);
+        EXPECT_EQ(run.finish(), status) << run.errors();
+        EXPECT_TRUE(Has(run.errors(), "ostrel-classic: COM4: [1] ")) << run.errors();
+    }
 }
 
 TEST_F(ClassicConsole, JsonLinesFollowTheJobOnStdout) {

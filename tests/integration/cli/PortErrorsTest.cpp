@@ -59,7 +59,7 @@ TEST(PortErrorsTest, EachReasonIsSaidAndTheRunFails) {
          }) {
         SCOPED_TRACE(c.message);
         home.write("Ports.ini", c.ports);
-        test::OstrelProcess run(home.path().string(), {"-NoBanner", "-AutoStart", "-NoWarnings", "-COM", c.port});
+        test::OstrelProcess run(home.path().string(), {"-NoBanner", "-AutoStart", "-NoWarnings", "-EraseObj", "-COM", c.port});
         EXPECT_EQ(run.finish(), 1);
         // The reason is in the job's result line too.
         const std::size_t result = run.errors().find("[ERR 000014@");

@@ -46,9 +46,10 @@ protected:
         home_.write("Ports.ini", map);
     }
 
-    test::OstrelProcess Start(std::vector<std::string> args) {
+    // `directory`: where the program starts, when not the test's own.
+    test::OstrelProcess Start(std::vector<std::string> args, const std::string& directory = {}) {
         args.insert(args.begin(), {"-Console", "-NoBanner"});
-        return test::OstrelProcess(home_.path().string(), args);
+        return test::OstrelProcess(home_.path().string(), args, OSTREL_PROGRAM, directory);
     }
 
     std::string Home(const std::string& name) const { return home_.file(name); }
@@ -135,6 +136,31 @@ TEST_F(DownloadRunTest, NamesWithADirectoryPartAreUsedAsTheyAre) {
     }
 }
 
+// A first run from a folder of the user's, without Ostrel.ini or -PATH:
+// the working directory is that folder, and each way of naming the file
+// finds it there, for the checks and for the job alike.
+TEST_F(DownloadRunTest, AFirstRunInTheUsersFolderFindsTheFileHoweverItIsNamed) {
+    const test::TempDir user("user-folder");
+    std::filesystem::create_directories(user.file("fw"));
+    std::filesystem::create_directories(user.file("work"));
+    std::filesystem::copy_file(std::string(OSTREL_SAMPLE_DIR) + "/sample.qpb", user.file("fw/sample.qpb"));
+    struct Case {
+        std::string folder;
+        std::string name;
+    };
+    for (const Case& c : {Case{"fw", "sample.qpb"}, Case{"fw", "./sample.qpb"}, Case{"work", "../fw/sample.qpb"},
+                          Case{"work", user.file("fw/sample.qpb")}}) {
+        SCOPED_TRACE(c.folder + ": " + c.name);
+        test::SimProcess sim(Modules(1));
+        MapPorts(Urls(sim));
+        auto run = Start({"-COM", "COM1", "-BIN", c.name, "-AutoStart", "-NoWarnings"}, user.file(c.folder));
+        EXPECT_EQ(run.finish(), 0) << run.errors();
+        sim.stop();
+        EXPECT_TRUE(Output("module0.flash.bin") == ExpectedFlash(256 * 1024));
+        EXPECT_FALSE(std::filesystem::exists(Home("Ostrel.ini")));
+    }
+}
+
 // A loopback port that counts who connects to it, to show that a refused
 // run never opened its port.
 class WatchedPort {
@@ -205,6 +231,44 @@ TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
         std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", dir};
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto run = Start(args);
+        EXPECT_EQ(run.finish(), 2) << run.errors();
+        EXPECT_NE(run.errors().find(c.message), std::string::npos) << run.errors();
+        EXPECT_FALSE(port.connected());
+    }
+}
+
+// A console run that would start nothing, or a job that would do nothing,
+// says why and ends with 2; the module's port is never opened.
+TEST_F(DownloadRunTest, RunsThatWouldDoNothingEndWithTwoAndLeaveThePortAlone) {
+    const test::TempDir user("idle-folder");
+    std::filesystem::copy_file(std::string(OSTREL_SAMPLE_DIR) + "/sample.qpb", user.file("sample.qpb"));
+    const std::string gone = user.file("gone");
+    struct Case {
+        std::vector<std::string> args;
+        std::string settings;
+        std::string message;
+    };
+    const std::string notStarted = "No download was started: ";
+    for (const Case& c : std::vector<Case>{
+             {{"-COM", "COM1", "-BIN", "sample.qpb"}, "", notStarted + "-AutoStart (or the AutoStart setting)"},
+             {{"--port", "COM1", "write_flash", "sample.qpb"}, "", notStarted},
+             {{"-COM", "COM1", "-BIN", "sample.qpb", "-C", "many"}, "", notStarted + "-C many names no port count"},
+             {{"-COM", "COM1", "-BIN", "sample.qpb", "-AutoStart"}, "", notStarted + "a start warning was not confirmed"},
+             {{"-COM", "COM1", "-AutoStart", "-NoWarnings"}, "", "Nothing to download, erase or upload: "},
+             {{"-COM", "COM1", "-AutoStart", "-NoWarnings", "-PATH", gone, "-BIN", "sample.qpb"}, "",
+              "The working directory " + gone + " does not exist"},
+             {{"-COM", "COM1", "-AutoStart", "-NoWarnings", "-BIN", user.file("sample.qpb")},
+              "[Download]\nWorking Dir=" + gone + "\n", "The working directory " + gone + " does not exist"},
+         }) {
+        SCOPED_TRACE(c.message);
+        std::filesystem::remove(Home("Ostrel.ini"));
+        if (!c.settings.empty()) home_.write("Ostrel.ini", c.settings);
+        WatchedPort port;
+        MapPorts({port.url()});
+        std::vector<std::string> args = c.args;
+        // A start address makes the start warning ask (and nobody answers).
+        if (c.message.find("start warning") != std::string::npos) args.insert(args.end(), {"-L", "100"});
+        auto run = Start(args, user.path().string());
         EXPECT_EQ(run.finish(), 2) << run.errors();
         EXPECT_NE(run.errors().find(c.message), std::string::npos) << run.errors();
         EXPECT_FALSE(port.connected());
@@ -452,7 +516,10 @@ TEST_F(DownloadRunTest, TerminalBarsFollowTheWidthAndShowTheirFigures) {
     EXPECT_LE(last.size(), 50u) << last;
 }
 
-TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {
+// Ctrl-C and SIGTERM stop the job, which still reports its result; the
+// status is the shell's for the signal, so a script tells an abort from a
+// failed download.
+TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithTheSignalsStatusAndFreesThePort) {
     test::SimProcess sim(Modules(1, {{"--slow-flash", "4:25"}}));
     MapPorts(Urls(sim));
     std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1"};
@@ -460,13 +527,14 @@ TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {
     auto aborted = Start(args);
     ASSERT_TRUE(aborted.waitFor("Downloading binary file")) << aborted.errors();
     aborted.signal(SIGINT);
-    EXPECT_EQ(aborted.finish(), 1);
+    EXPECT_EQ(aborted.finish(), 130);
     EXPECT_NE(aborted.errors().find("01@01] " + MessageOf(1)), std::string::npos) << aborted.errors();
     // The port is free again: the next run opens it and talks to the module.
     auto again = Start(args);
     ASSERT_TRUE(again.waitFor("autodetection")) << again.errors();
-    again.signal(SIGINT);
-    EXPECT_EQ(again.finish(), 1);
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.finish(), 143);
+    EXPECT_NE(again.errors().find("01@01] " + MessageOf(1)), std::string::npos) << again.errors();
     EXPECT_EQ(again.errors().find("[ERR 000014@01]"), std::string::npos) << again.errors();
 }
 
