@@ -7,6 +7,7 @@
 #include "app/Environment.h"
 #include "app/FileTypeAccess.h"
 #include "app/OptionTable.h"
+#include "app/PlannedBytes.h"
 #include "app/PreflightCheck.h"
 #include "app/StartWarnings.h"
 #include "core/FileNames.h"
@@ -38,6 +39,14 @@ constexpr StartWarning kStartWarnings[] = {
     {[](const AppSettings& s) { return s.doNotSendTerminalData; }, kNoTerminalDataWarning},
     {[](const AppSettings& s) { return s.startAddress != 0 && s.downloadPlace == 0; }, kStartAddressWarning},
 };
+
+// The module's figures once its variable list is read, each as it reported it.
+JobTarget TargetOf(const cvDownloadThread& job) {
+    JobTarget target{job.FlashName(), std::nullopt, job.FlashSize(), std::nullopt, job.IsBootOk()};
+    if (job.HasIntVariable("FLASH_ID")) target.flashId = job.FlashId();
+    if (job.HasIntVariable("RAM_SIZE")) target.ramSize = job.RamSize();
+    return target;
+}
 
 }  // namespace
 
@@ -237,14 +246,9 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
 
 void AppController::ReportStart(const std::string& port) {
     if (listeners_.empty()) return;
-    JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate};
+    JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate, PlannedBytes(settings_)};
     for (const auto* list : {&settings_.binFiles, &settings_.eepromFiles, &settings_.cusFiles}) {
-        for (const std::string& name : *list) {
-            start.files.push_back(ListedFilePath(settings_.workingDir, name));
-            std::error_code error;
-            const auto size = std::filesystem::file_size(start.files.back(), error);
-            if (!error) start.totalBytes += static_cast<std::int64_t>(size);
-        }
+        for (const std::string& name : *list) start.files.push_back(ListedFilePath(settings_.workingDir, name));
     }
     for (JobListener* listener : listeners_) listener->JobStarted(start);
 }
@@ -313,7 +317,7 @@ void AppController::ShowRunningJobs() {
     std::vector<JobLine> lines;
     for (const auto& job : manager_->Running())
         lines.push_back({job->PortName(), job->StatusText(), job->DetailText(), job->Progress(), job->BytesSent(),
-                         {job->FlashName(), job->FlashId(), job->FlashSize(), job->RamSize()}});
+                         TargetOf(*job)});
     if (lines.empty()) return;
     view_.ShowJobs(lines);
     for (JobListener* listener : listeners_) listener->JobsRunning(lines);

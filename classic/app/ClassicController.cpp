@@ -203,7 +203,7 @@ void ClassicController::ReportStart(const ClassicJob& job) {
             start.files.push_back(job.pathOf(name));
             std::error_code error;
             const auto size = std::filesystem::file_size(start.files.back(), error);
-            if (!error) start.totalBytes += static_cast<std::int64_t>(size);
+            if (!error) *start.totalBytes += static_cast<std::int64_t>(size);
         }
     }
     listener_->JobStarted(start);
@@ -249,7 +249,8 @@ void ClassicController::ShowRunningJobs() {
     for (const ClassicJobStatus& job : manager_->Running()) {
         const ClassicJobView& v = job.view;
         lines.push_back({job.port, v.status, "", v.progress, static_cast<std::int64_t>(v.bytesSent),
-                         {v.flashName, 0, static_cast<std::int32_t>(v.flashSizeKb * 1024), 0}});
+                         {v.flashName, std::nullopt, static_cast<std::int32_t>(v.flashSizeKb * 1024), std::nullopt,
+                          !v.flashName.empty()}});
     }
     if (lines.empty()) return;
     view_.ShowJobs(lines);

@@ -737,6 +737,50 @@ TEST_F(DownloadFilesTest, EachKindOfFileLeavesTheExpectedImage) {
     }
 }
 
+// The target event carries the figures the module reports; the total is
+// what the job will send when the files are known before it starts (a
+// package naming its members), and null when only the running package
+// decides (a name in a variable, a file in a loop); the bytes sent never
+// pass a known total by more than the frames around the data.
+TEST_F(DownloadFilesTest, JsonTargetAndTotalAreWhatTheModuleAndTheJobSay) {
+    const std::string sample = OSTREL_SAMPLE_DIR;
+    const auto sizeOf = [](const std::string& path) { return static_cast<qint64>(std::filesystem::file_size(path)); };
+    struct Case {
+        std::string dir;
+        std::string file;
+        std::optional<qint64> total;
+    };
+    for (const Case& c : {Case{sample, "sample.qpk", sizeOf(sample + "/sample.qpb") + sizeOf(sample + "/sample.e2p")},
+                          Case{sample, "sample.qpb", sizeOf(sample + "/sample.qpb")},
+                          Case{files_.path().string(), "mixed.qpk", std::nullopt}}) {
+        SCOPED_TRACE(c.file);
+        test::SimProcess sim(Modules(1, {{"--flash-id", "0x00123456", "--ram-size", "2M"}}));
+        MapPorts(Urls(sim));
+        auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", c.dir, "-BIN", c.file, "-Json"});
+        ASSERT_EQ(run.finish(), 0) << run.errors();
+        std::map<std::string, std::vector<QJsonObject>> byKind;
+        for (const QJsonObject& event : JsonEvents(run.output())) byKind[event["event"].toString().toStdString()].push_back(event);
+        ASSERT_EQ(byKind["target"].size(), 1u) << run.output();
+        const QJsonObject target = byKind["target"].front();
+        EXPECT_EQ(target["id"].toInteger(), 0x00123456);
+        EXPECT_EQ(target["ram"].toInteger(), 2 * 1024 * 1024);
+        EXPECT_EQ(target["size"].toInteger(), 256 * 1024);
+        const QJsonValue total = byKind["start"].front()["total"];
+        if (!c.total) {
+            EXPECT_TRUE(total.isNull()) << run.output();
+            continue;
+        }
+        EXPECT_EQ(total.toInteger(), *c.total) << run.output();
+        const qint64 framed = *c.total + *c.total / 100;
+        for (const QJsonObject& progress : byKind["progress"]) {
+            EXPECT_EQ(progress["total"].toInteger(), *c.total);
+            EXPECT_LE(progress["bytes"].toInteger(), framed);
+        }
+        EXPECT_LE(byKind["result"].front()["bytes"].toInteger(), framed);
+        EXPECT_GE(byKind["result"].front()["bytes"].toInteger(), *c.total - 128) << "all but a header is sent";
+    }
+}
+
 // Over a line that flips the lowest bit of about 1 in 10,000 bytes from the
 // host, two flips of one bit in one frame cancel in the frame check and in
 // the running XOR, so the module takes an image that differs from the file.
