@@ -737,6 +737,32 @@ TEST_F(DownloadFilesTest, EachKindOfFileLeavesTheExpectedImage) {
     }
 }
 
+// Beside a package archive the EEPROM files of -e are not sent: one warning
+// says so, and -Strict counts it before the port opens.
+TEST_F(DownloadFilesTest, EepromFilesBesideAPackageGetOneWarningThatStrictCounts) {
+    const std::string warning =
+        "Warning: the EEPROM files params.e2p (-e) are not sent: the package mixed.qpk decides what is sent\n";
+    const std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", files_.path().string(),
+                                        "-BIN", "mixed.qpk", "-e", "params.e2p"};
+    {
+        WatchedPort port;
+        MapPorts({port.url()});
+        std::vector<std::string> strict = args;
+        strict.push_back("-Strict");
+        auto run = Start(strict);
+        EXPECT_EQ(run.finish(), 2) << run.errors();
+        EXPECT_NE(run.errors().find(warning), std::string::npos) << run.errors();
+        EXPECT_FALSE(port.connected());
+    }
+    test::SimProcess sim(Modules(1));
+    MapPorts(Urls(sim));
+    auto run = Start(args);
+    EXPECT_EQ(run.finish(), 0) << run.errors();
+    const std::size_t first = run.errors().find(warning);
+    ASSERT_NE(first, std::string::npos) << run.errors();
+    EXPECT_EQ(run.errors().find(warning, first + 1), std::string::npos) << run.errors();
+}
+
 // The target event carries the figures the module reports; the total is
 // what the job will send when the files are known before it starts (a
 // package naming its members), and null when only the running package
