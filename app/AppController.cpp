@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "app/OptionTable.h"
 #include "app/PlannedBytes.h"
 #include "app/PreflightCheck.h"
+#include "app/RunSummary.h"
 #include "app/StartWarnings.h"
 #include "core/FileNames.h"
 #include "core/Messages.h"
@@ -23,6 +25,7 @@ AppController* current = nullptr;
 
 constexpr int kShutdownClientCount = 65535;
 constexpr int kAbortedCode = 1;
+constexpr ErrorCode kPortUnavailableCode = 20;
 constexpr int kSimultaneousStartPauseMs = 50;
 
 std::atomic<bool> abortAllRequested{false};
@@ -163,6 +166,7 @@ void AppController::StartSimultaneous(int ports) {
     simultaneousLeft_ = ports;
     view_.SetCaption(Caption() + " - " + std::to_string(ports) + " simultaneous downloads...");
     successMask_ = SuccessMask();
+    outcomes_.clear();
     simultaneousMode_ = true;
     for (int port = 1; port <= ports; ++port) {
         StartDownload("COM" + std::to_string(port), true);
@@ -226,14 +230,19 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     if (guiDownloadRunning_) {
         guiDownloadRunning_ = false;
         view_.EndMonitoring();
-        view_.ShowStatus(MessageOf(code));
+        view_.ShowStatus(console_ ? Headline(port, code) : MessageOf(code));
     }
     if (simultaneousMode_) {
         if (code == 0) successMask_.Set(number);
+        outcomes_.push_back({port, code});
         if (--simultaneousLeft_ <= 0) {
             simultaneousMode_ = false;
             view_.SetCaption(Caption());
             WriteResultFiles(moduleDir_, successMask_);
+            std::stable_sort(outcomes_.begin(), outcomes_.end(), [](const PortOutcome& a, const PortOutcome& b) {
+                return PortNumberOf(a.port) < PortNumberOf(b.port);
+            });
+            if (console_) view_.ShowMessage(RunSummaryLine(outcomes_));
         }
     }
     if (vigilPort_ != 0 && number == vigilPort_) {
@@ -242,6 +251,16 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     }
     // The shutdown waits until the manager has finished with this end.
     if (settings_.autoQuit && code != kAbortedCode && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
+}
+
+// The console's last line of a job names its port and what ended it: for a
+// port that cannot be opened, the reason the serial layer found (a missing
+// device is not one in use) rather than the code's catch-all text.
+std::string AppController::Headline(const std::string& port, ErrorCode code) const {
+    const cvDownloadThread* job = manager_ ? manager_->Finishing() : nullptr;
+    const std::string detail = job ? job->DetailText() : std::string();
+    if (code != kPortUnavailableCode || detail.empty()) return port + ": " + MessageOf(code);
+    return detail.starts_with(port) ? detail : port + ": " + detail;
 }
 
 void AppController::ReportStart(const std::string& port) {
@@ -258,6 +277,7 @@ void AppController::ReportStart(const std::string& port) {
 void AppController::ReportEnd(const std::string& port, ErrorCode code, const std::string& resultLine) {
     const cvDownloadThread* job = manager_ ? manager_->Finishing() : nullptr;
     const bool partial = code != 0 && job && job->PartialFlash();
+    if (job && console_) view_.ShowMessage(resultLine);
     if (partial && console_)
         view_.ShowMessage(port + ": the flash holds a partial image; download again before using the module");
     if (listeners_.empty()) return;

@@ -18,6 +18,7 @@
 #include "app/JobEventQueue.h"
 #include "app/JobListener.h"
 #include "app/ResultFiles.h"
+#include "app/RunSummary.h"
 #include "jobs/DownloadManager.h"
 #include "settings/AppSettings.h"
 
@@ -130,6 +131,7 @@ private:
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
 
+    std::string Headline(const std::string& port, ErrorCode code) const;
     void ReportStart(const std::string& port);
     void ReportEnd(const std::string& port, ErrorCode code, const std::string& resultLine);
 
@@ -160,6 +162,7 @@ private:
     bool autoQuitPending_ = false;
     int simultaneousLeft_ = 0;
     SuccessMask successMask_;
+    std::vector<PortOutcome> outcomes_;  // of the "-C" run, in the order they ended
     int vigilPort_ = 0;
     std::map<int, int> lastErrorCodes_;
     std::map<int, std::string> lastResultLines_;

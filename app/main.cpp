@@ -85,11 +85,11 @@ int main(int argc, char** argv) {
     const bool terminalOut = ::isatty(STDERR_FILENO) != 0;
     ConsoleView view(std::cerr, std::cin, ::isatty(STDIN_FILENO) != 0, terminalOut,
                      terminalOut ? TerminalWidth(STDERR_FILENO) : 0);
-    // On a terminal, diagnostic lines go above the live bars rather than
-    // under them, unless they are kept in a file.
     if (terminalOut) view.FollowWidth([] { return TerminalWidth(STDERR_FILENO); });
-    if (terminalOut && !std::getenv("OSTREL_DEBUG_LOG"))
-        SetDiagnosticSink([&view](std::string_view line) { view.ShowDiagnostic(line); });
+    // The engine's diagnostics (and the debugger copy of each result line)
+    // go to OSTREL_DEBUG_LOG only: what reaches stderr is the view's, and
+    // each of its lines names its port.
+    SetDiagnosticSink([](std::string_view line) { WriteToDebugLog(line); });
     const std::vector<std::string> warnings = CommandLineWarnings(commandLine);
     for (const std::string& warning : warnings) view.ShowWarning(warning);
     if (!warnings.empty() && commandLine.Has(std::string(kStrictOption))) return kUsageError;

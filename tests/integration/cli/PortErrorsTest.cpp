@@ -66,6 +66,12 @@ TEST(PortErrorsTest, EachReasonIsSaidAndTheRunFails) {
         ASSERT_NE(result, std::string::npos) << run.errors();
         const std::string line = run.errors().substr(result, run.errors().find('\n', result) - result);
         EXPECT_NE(line.find(c.message), std::string::npos) << line;
+        // The last line is the reason itself, naming the port; the code's
+        // catch-all text stands only in the result line.
+        const std::string last = run.errors().substr(run.errors().rfind('\n', run.errors().size() - 2) + 1);
+        EXPECT_EQ(last.rfind(c.port, 0), 0u) << last;
+        EXPECT_NE(last.find(c.message.substr(c.message.find(' '))), std::string::npos) << last;
+        EXPECT_EQ(run.errors().find("\nThe serial port is already in use or is not available\n"), std::string::npos);
     }
 }
 

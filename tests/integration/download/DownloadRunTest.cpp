@@ -286,6 +286,8 @@ TEST_F(DownloadRunTest, ASimultaneousRunMarksEverySuccessfulPort) {
     EXPECT_EQ(test::TempDir::read(Home("Exit.trc")), "b");
     // The line's first four digits are the package line that failed.
     EXPECT_NE(run.errors().find("A1@03] " + MessageOf(161)), std::string::npos) << run.errors();
+    EXPECT_TRUE(run.errors().ends_with("\n3 of 4 succeeded; failed: COM3 (161 " + MessageOf(161) + ")\n"))
+        << run.errors();
     sim.stop();
     EXPECT_TRUE(Output("module3.flash.bin") == ExpectedFlash(256 * 1024));
 }
@@ -548,6 +550,12 @@ TEST_F(DownloadRunTest, AModuleThatStopsAnsweringEndsWithATimeout) {
     EXPECT_NE(run.errors().find("8C@01] " + MessageOf(140)), std::string::npos) << run.errors();
     // It died after the first frames of the image were stored.
     EXPECT_NE(run.errors().find(kPartialImage), std::string::npos) << run.errors();
+    // The stream's internal diagnostics stay off stderr, where every line
+    // names its port (the result line by its number).
+    std::istringstream lines(run.errors());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.find("COM1") != std::string::npos || line.find("@01] ") != std::string::npos) << line;
+    EXPECT_TRUE(run.errors().ends_with("\nCOM1: " + MessageOf(140) + "\n")) << run.errors();
 }
 
 // An upload leaves the module in its uploader, so each case starts with a
