@@ -138,13 +138,8 @@ void AppController::StartRequestedDownloads() {
 // one that started nothing tells why and ends with the usage status, as a
 // command that was not given what it needs.
 void AppController::RefuseARunWithoutJob() {
-    if (jobStarted_ || refused_ || effects_.endAtOnce) return;
-    for (const auto& [name, values] : commandLine_.All())
-        if (IsPurposeOption(name)) return;
-    std::string why = notStartedReason_;
-    if (why.empty()) why = "-AutoStart (or the AutoStart setting) and -C are not given";
-    view_.ShowMessage("No download was started: " + why +
-                      "; start one with -AutoStart (ostrel -COM COM1 -BIN fw.bin -AutoStart) or -C N");
+    if (jobStarted_ || refused_ || effects_.endAtOnce || HasPurposeOption(commandLine_)) return;
+    view_.ShowMessage(NoDownloadLine("ostrel", notStartedReason_.empty() ? kNoStartOption : notStartedReason_));
     refused_ = true;
 }
 

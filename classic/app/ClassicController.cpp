@@ -97,6 +97,12 @@ void ClassicController::InitInstance() {
     } else if (settings_.autoStart) {
         StartOrAbort();
     }
+    // A console run exists to download; one that started nothing says why.
+    const bool declined = anyJobFailed_ || refused_;
+    if (console_ && !effects_.serve && !jobStarted_ && !declined && !HasPurposeOption(commandLine_)) {
+        view_.ShowMessage(NoDownloadLine("ostrel-classic", effects_.simultaneous ? "-C names no port count" : kNoStartOption));
+        refused_ = true;
+    }
 }
 
 // COM1..COMn from the settings, one after the other; their results are
@@ -155,6 +161,7 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
         rates_.erase(port);
     }
     ReportStart(job);
+    jobStarted_ = true;
     const std::int32_t code = manager_->Start(job, origin);
     if (code == 0) {
         if (origin == JobOrigin::Window) view_.BeginMonitoring();

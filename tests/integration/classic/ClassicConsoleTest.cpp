@@ -85,6 +85,18 @@ TEST_F(ClassicConsole, AStopSignalEndsTheRunWithTheSignalsStatus) {
     }
 }
 
+// Without AutoStart nothing starts: one line says so and the status is 2;
+// the port (a missing device) is never opened.
+TEST_F(ClassicConsole, ARunThatStartsNoDownloadEndsWithTwo) {
+    file("fw.bin", Pattern(3000));
+    dir.write("Ostrel.ini", "[Download]\nWorking Dir=" + dir.path().string() + "\nRate=115200\n");
+    const ProgramRun result = run("-NoBanner -COM COM9 -BIN fw.bin");
+    EXPECT_EQ(result.status, 2) << result.stderrText;
+    EXPECT_EQ(result.stderrText, "No download was started: -AutoStart (or the AutoStart setting) and -C are not "
+                                 "given; start one with -AutoStart (ostrel-classic -COM COM1 -BIN fw.bin "
+                                 "-AutoStart) or -C N\n");
+}
+
 TEST_F(ClassicConsole, JsonLinesFollowTheJobOnStdout) {
     file("fw.bin", Pattern(3000));
     simOnCom4();
