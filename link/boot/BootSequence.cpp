@@ -8,7 +8,7 @@
 #include "link/boot/cvRomBootMethod.h"
 #include "link/boot/cvSumBootMethod.h"
 #include "link/boot/cvXmodemBootMethod.h"
-#include "link/uart/cvUartBootMethod.h"
+#include "link/boot/cvUartBootMethod.h"
 
 namespace ostrel {
 namespace {
