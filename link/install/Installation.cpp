@@ -55,7 +55,7 @@ void InstallDownloader(cvBootMethod& method, CpuFamily family, bool upload, UdmI
 }
 
 void SetRate(cvTargetLink& link, int rate) {
-    cvCodeCommand command(static_cast<std::uint8_t>(CommandCode("PORT_RATE")),
+    cvCodeCommand command(NamedCommand("PORT_RATE"),
                           {static_cast<std::uint8_t>(rate >> 24), static_cast<std::uint8_t>(rate >> 16),
                            static_cast<std::uint8_t>(rate >> 8), static_cast<std::uint8_t>(rate)});
     std::optional<cvCommandChannel> own;

@@ -118,7 +118,7 @@ protected:
         ASSERT_TRUE(DownloaderHandshake(link(), rate, 1, environment_));
         EXPECT_EQ(speed(), rate);
         cvCommandChannel channel(link(), nullptr, environment_.timeouts().command);
-        EXPECT_NO_THROW(channel.execute(cvCodeCommand(static_cast<std::uint8_t>(CommandCode("HWDETECT")))));
+        EXPECT_NO_THROW(channel.execute(cvCodeCommand(NamedCommand("HWDETECT"))));
     }
 
     QuickEnvironment environment_;
