@@ -43,6 +43,18 @@ BELOW = {
     "sim": [],
 }
 
+# The sub-folders of a floor, bottom first: a file may include its own
+# sub-folder and those listed before it, so that no two sub-folders lean on
+# each other. A sub-folder missing from its floor's list is named.
+SUBFLOORS = {
+    "link": ["port", "frame", "cpu", "firstStage", "boot", "command", "install", "steps", "upload",
+             "builtinArchive"],
+    "package": ["lang", "archive", "binary", "interp", "bridge"],
+    "formats": ["eeprom", "custom"],
+    "classic": ["engine", "remote", "app", "ui", "console", "programs"],
+    "sim": ["rfc2217", "core", "boot", "downloader", "upload", "classic", "modem", "loopback"],
+}
+
 # Folders that may include anything: they exercise the floors from outside.
 UNCHECKED = ("tests", "bench", "fuzz")
 
@@ -71,6 +83,24 @@ def allowed(own, target):
     return own == "classic" and target.startswith("classic/")
 
 
+def subfloor_problem(path, target):
+    """Why `path` may not include `target` within one floor, or None."""
+    parts, target_parts = path.split("/"), target.split("/")
+    top = parts[0]
+    if top not in SUBFLOORS or len(parts) < 3 or len(target_parts) < 3 or target_parts[0] != top:
+        return None
+    own, other = parts[1], target_parts[1]
+    if own == other:
+        return None
+    order = SUBFLOORS[top]
+    for sub in (own, other):
+        if sub not in order:
+            return f"{top}/{sub}/ has no place in SUBFLOORS[\"{top}\"] of scripts/check-layers.py"
+    if order.index(other) > order.index(own):
+        return f"{top}/{own}/ stands below {top}/{other}/ and may not include \"{target}\""
+    return None
+
+
 def check(root):
     problems = []
     for top in sorted(os.listdir(root)):
@@ -97,6 +127,8 @@ def check(root):
                                             f"scripts/check-layers.py (includes \"{target}\")")
                         elif not allowed(own, target):
                             problems.append(f"{path}:{number}: {own}/ may not include \"{target}\"")
+                        elif problem := subfloor_problem(path, target):
+                            problems.append(f"{path}:{number}: {problem}")
     return problems
 
 
