@@ -21,7 +21,8 @@ std::string Parse(const std::vector<std::string>& args, Listing& listing) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
         auto value = [&]() -> const std::string& { return args[++i]; };
-        if (arg == kJournalCommand) continue;
+        // "-Console" changes nothing here, and scripts add it out of habit.
+        if (arg == kJournalCommand || arg == "-Console") continue;
         if (arg == "--failed") listing.filter.failedOnly = true;
         else if (arg == "--csv") listing.format = JournalFormat::Csv;
         else if (arg == "-Json") listing.format = JournalFormat::Json;
