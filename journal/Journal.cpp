@@ -159,20 +159,23 @@ void Journal::Execute(const char* sql) const {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("cannot be written");
 }
 
-// The table and its indexes, made once by whichever process comes first.
+int Journal::Layout() const {
+    Statement version(db_, "PRAGMA user_version");
+    if (!version || sqlite3_step(version.get()) != SQLITE_ROW) Fail("cannot be read");
+    return sqlite3_column_int(version.get(), 0);
+}
+
+// The table and its indexes, made once by whichever process comes first;
+// a journal already in the current layout costs no write lock.
 void Journal::Prepare() {
     sqlite3_busy_timeout(db_, kBusyMilliseconds);
     Execute("PRAGMA journal_mode=WAL");
     // A commit survives the death of the process that made it; only a power
     // cut may take the newest rows back, never the file's consistency.
     Execute("PRAGMA synchronous=NORMAL");
+    if (Layout() == kLayoutVersion) return;
     Execute("BEGIN IMMEDIATE");
-    Statement version(db_, "PRAGMA user_version");
-    if (!version || sqlite3_step(version.get()) != SQLITE_ROW) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        Fail("cannot be read");
-    }
-    const int layout = sqlite3_column_int(version.get(), 0);
+    const int layout = Layout();
     if (layout > kLayoutVersion) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw JournalError(path_ + ": the journal was written by a later version (layout " +

@@ -54,6 +54,7 @@ public:
 private:
     Journal(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
     void Prepare();
+    int Layout() const;
     [[noreturn]] void Fail(const std::string& what) const;
     void Execute(const char* sql) const;
 
