@@ -49,11 +49,11 @@ std::string Parse(const std::vector<std::string>& args, Listing& listing) {
 }  // namespace
 
 std::optional<int> RunJournalCommand(const std::vector<std::string>& args, const std::string& defaultPath,
-                                     std::ostream& out, std::ostream& err) {
+                                     std::ostream& out, std::ostream& err, const std::string& program) {
     if (std::find(args.begin(), args.end(), kJournalCommand) == args.end()) return std::nullopt;
     Listing listing{{}, JournalFormat::Table, defaultPath};
     if (const std::string problem = Parse(args, listing); !problem.empty()) {
-        err << problem << "\nUsage: ostrel --journal [--last N] [--since DATE] [--port PORT] [--failed] "
+        err << problem << "\nUsage: " << program << " --journal [--last N] [--since DATE] [--port PORT] [--failed] "
                           "[--csv | -Json] [-Journal FILE]\n";
         return 2;
     }

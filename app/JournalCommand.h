@@ -16,6 +16,6 @@ inline constexpr const char* kJournalCommand = "--journal";
 // ask for it: 0 printed, 1 the journal could not be read, 2 a usage error.
 // Nothing when they do not.
 std::optional<int> RunJournalCommand(const std::vector<std::string>& args, const std::string& defaultPath,
-                                     std::ostream& out, std::ostream& err);
+                                     std::ostream& out, std::ostream& err, const std::string& program = "ostrel");
 
 }  // namespace ostrel

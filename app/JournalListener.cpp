@@ -74,10 +74,12 @@ void JournalListener::JobsRunning(const std::vector<JobLine>& lines) {
         auto job = running_.find(line.port);
         if (job == running_.end() || line.target.flashName.empty()) continue;
         JournalRow& row = job->second.row;
+        // A module that reports no id or RAM size (the older generation
+        // reports its flash by name and size) leaves them unknown.
         row.flashName = line.target.flashName;
-        row.flashId = line.target.flashId;
+        row.flashId = line.target.flashId ? std::optional<std::int64_t>(line.target.flashId) : std::nullopt;
         row.flashSize = line.target.flashSize;
-        row.ramSize = line.target.ramSize;
+        row.ramSize = line.target.ramSize ? std::optional<std::int64_t>(line.target.ramSize) : std::nullopt;
     }
 }
 
