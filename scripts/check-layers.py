@@ -18,14 +18,15 @@ BELOW = {
     "serial": ["core", "settings"],
     "formats": ["core"],
     "package": ["core"],
+    "journal": ["core", "settings"],
     "link": ["core", "settings", "serial", "formats", "package"],
     "jobs": ["core", "settings", "serial", "formats", "package", "link"],
-    "app": ["core", "settings", "serial", "formats", "package", "link", "jobs"],
-    "ui": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app"],
-    "automation": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app"],
+    "app": ["core", "settings", "journal", "serial", "formats", "package", "link", "jobs"],
+    "ui": ["core", "settings", "journal", "serial", "formats", "package", "link", "jobs", "app"],
+    "automation": ["core", "settings", "journal", "serial", "formats", "package", "link", "jobs", "app"],
     # The program's entry point stands on top: it builds the windows and the
     # automation server around the controller.
-    "app/main.cpp": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app", "ui",
+    "app/main.cpp": ["core", "settings", "journal", "serial", "formats", "package", "link", "jobs", "app", "ui",
                      "automation"],
     "tester": ["core", "settings", "serial"],
     "classic/engine": ["core", "settings", "serial", "formats", "package/binary", "package/archive"],
@@ -33,11 +34,11 @@ BELOW = {
     # interface; the classic application stands on it and on ostrel's shell;
     # its window on the application and ostrel's window parts.
     "classic/remote": ["core", "settings", "classic/engine"],
-    "classic/app": ["core", "settings", "serial", "formats", "package/binary", "package/archive",
+    "classic/app": ["core", "settings", "journal", "serial", "formats", "package/binary", "package/archive",
                     "jobs", "app", "classic/engine", "classic/remote"],
-    "classic/ui": ["core", "settings", "serial", "formats", "package/binary", "package/archive",
+    "classic/ui": ["core", "settings", "journal", "serial", "formats", "package/binary", "package/archive",
                    "jobs", "app", "ui", "classic/engine", "classic/remote", "classic/app"],
-    "classic": ["core", "settings", "serial", "formats", "package/binary", "package/archive",
+    "classic": ["core", "settings", "journal", "serial", "formats", "package/binary", "package/archive",
                 "jobs", "app", "ui"],
     # The simulated module shares nothing with the programs.
     "sim": [],
