@@ -15,6 +15,7 @@
 #include "core/FileNames.h"
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
+#include "journal/JournalLocation.h"
 #include "package/archive/Sources.h"
 #include "settings/PortMap.h"
 
@@ -108,6 +109,7 @@ bool AppController::InitInstance() {
         view_.EnterAutomationMode();
     }
 
+    OpenJournal();
     if (!automationMode_) {
         StartRequestedDownloads();
         if (console_) RefuseARunWithoutJob();
@@ -118,6 +120,15 @@ bool AppController::InitInstance() {
         return false;
     }
     return true;
+}
+
+// Every job that ends from now on gets its row, unless "-NoJournal".
+void AppController::OpenJournal() {
+    if (effects_.endAtOnce || commandLine_.Has("-NoJournal")) return;
+    const std::string path = commandLine_.Has("-Journal") ? commandLine_.Value("-Journal") : DefaultJournalPath();
+    journal_ = std::make_unique<JournalListener>(path, "ostrel", productVersion_,
+                                                 [this](const std::string& text) { view_.ShowWarning(text); });
+    listeners_.push_back(journal_.get());
 }
 
 // "-C N" starts N ports at once; otherwise "AutoStart" starts one download.
@@ -204,7 +215,7 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
     lastErrorCodes_[number] = -1;
     lastResultLines_[number].clear();
     jobStarted_ = true;
-    ReportStart(port);
+    ReportStart(port, !fromSettings ? "automation" : console_ ? "console" : "window");
 
     const auto [started, code] = manager_->Start(port, fromSettings);
     if (!started) DownloadFinished(port, code, "Aborted");
@@ -258,9 +269,9 @@ std::string AppController::Headline(const std::string& port, ErrorCode code) con
     return detail.starts_with(port) ? detail : port + ": " + detail;
 }
 
-void AppController::ReportStart(const std::string& port) {
+void AppController::ReportStart(const std::string& port, const char* origin) {
     if (listeners_.empty()) return;
-    JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate, PlannedBytes(settings_)};
+    JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate, PlannedBytes(settings_), origin};
     for (const auto* list : {&settings_.binFiles, &settings_.eepromFiles, &settings_.cusFiles}) {
         for (const std::string& name : *list) start.files.push_back(ListedFilePath(settings_.workingDir, name));
     }

@@ -21,6 +21,7 @@ struct JobStart {
     // What the job will send of its files; none when only the running
     // package can tell.
     std::optional<std::int64_t> totalBytes = 0;
+    std::string origin = {};  // who started it: window, console, automation, station
 };
 
 struct JobEnd {
