@@ -154,9 +154,13 @@ TEST_F(PackageUser, TheWindowDownloadsUnderAVirtualDisplay) {
     MapCom1("ostrel", sim.url());
     // Spread the display numbers that parallel runs start their search at.
     const std::string firstDisplay = std::to_string(100 + ::getpid() % 400);
+    // A window that waits for an answer (a refused start's message box)
+    // is ended after a time far beyond a download's, so that the test
+    // fails rather than hangs; the display goes with the program.
     test::OstrelProcess run("",
-                            {"-a", "-n", firstDisplay, Installed("/usr/bin/ostrel"), "-NoBanner", "-NoWarnings", "-COM",
-                             "COM1", "-PATH", kSample, "-BIN", "sample.qpb", "-AutoStart", "-AutoQuit"},
+                            {"-a", "-n", firstDisplay, "/usr/bin/timeout", "120", Installed("/usr/bin/ostrel"),
+                             "-NoBanner", "-NoWarnings", "-COM", "COM1", "-PATH", kSample, "-BIN", "sample.qpb",
+                             "-AutoStart", "-AutoQuit"},
                             "/usr/bin/xvfb-run");
     EXPECT_EQ(run.finish(), 0) << run.errors();
     sim.stop();
