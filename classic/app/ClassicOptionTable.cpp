@@ -48,7 +48,8 @@ constexpr FileLocation kFiles[] = {
      "from that same configuration directory when it holds dwlcpu1.bin (the module maker's own RAM programs), "
      "else beside the program, else the installed ones in <prefix>/share/ostrel/classic "
      "(/usr/share/ostrel/classic from the package)"},
-    {"help/", "the one in the configuration directory when there is one, else the installed one beside the RAM programs"},
+    {"help/", "the one in that configuration directory when there is one, else the installed one in "
+              "<prefix>/share/ostrel/classic"},
 };
 
 constexpr UsageExample kExamples[] = {
