@@ -23,4 +23,9 @@ std::string DataDirectory(const std::string& program = "ostrel");
 // directory.
 std::string DataDirectoryOf(const std::string& name, const std::string& program = "ostrel");
 
+// What the programs keep for the user's record (the journal): beside the
+// program in the build tree, OSTREL_HOME when set, $XDG_STATE_HOME/<program>
+// when installed; created when missing.
+std::string StateDirectory(const std::string& program = "ostrel");
+
 }  // namespace ostrel
