@@ -25,8 +25,6 @@ namespace {
 AppController* current = nullptr;
 
 constexpr int kShutdownClientCount = 65535;
-constexpr int kAbortedCode = 1;
-constexpr ErrorCode kPortUnavailableCode = 20;
 constexpr int kSimultaneousStartPauseMs = 50;
 
 std::atomic<bool> abortAllRequested{false};
@@ -256,7 +254,7 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
         vigilPort_ = 0;
     }
     // The shutdown waits until the manager has finished with this end.
-    if (settings_.autoQuit && code != kAbortedCode && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
+    if (settings_.autoQuit && code != kAborted && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
 }
 
 // The console's last line of a job names its port and what ended it: for a
@@ -265,7 +263,7 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
 std::string AppController::Headline(const std::string& port, ErrorCode code) const {
     const cvDownloadThread* job = manager_ ? manager_->Finishing() : nullptr;
     const std::string detail = job ? job->DetailText() : std::string();
-    if (code != kPortUnavailableCode || detail.empty()) return port + ": " + MessageOf(code);
+    if (code != code::kPortUnavailable || detail.empty()) return port + ": " + MessageOf(code);
     return detail.starts_with(port) ? detail : port + ": " + detail;
 }
 
