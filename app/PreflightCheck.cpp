@@ -92,9 +92,10 @@ private:
     void CheckWorkingDir() {
         const std::string& dir = settings_.workingDir;
         struct stat status {};
-        if (::stat(dir.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
-        problems_.push_back("The working directory " + dir + " does not exist: give -PATH DIR or set \"Working Dir\" in " +
-                            request_.settingsFile);
+        const bool exists = ::stat(dir.c_str(), &status) == 0;
+        if (exists && S_ISDIR(status.st_mode)) return;
+        problems_.push_back("The working directory " + dir + (exists ? " is not a directory" : " does not exist") +
+                            ": give -PATH DIR or set \"Working Dir\" in " + request_.settingsFile);
     }
 
     // With a package archive listed, the other names may be its members:
