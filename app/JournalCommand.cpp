@@ -58,8 +58,8 @@ std::optional<int> RunJournalCommand(const std::vector<std::string>& args, const
                           "[--csv | -Json] [-Journal FILE]\n";
         return 2;
     }
-    std::error_code error;
-    if (!std::filesystem::exists(listing.path, error)) {
+    std::error_code missing;
+    if (!std::filesystem::exists(listing.path, missing)) {
         // No job has ended since the journal is kept there: no rows yet.
         err << "No journal yet at " << listing.path << ": it is written when the first job ends\n";
         PrintJournal(out, {}, listing.format);
