@@ -337,13 +337,20 @@ void AppController::HandleEvent(const JobEvent& event) {
     if (event.type == kJobEndedEvent) manager_->OnJobEnded(event.thread);
 }
 
+// A failing job is not shown once more with the reason in its detail: its
+// result line follows at once and says it. The flag is read after the
+// detail: the job raises it before it writes the reason, so a detail that
+// holds the reason always comes with the flag.
 void AppController::ShowRunningJobs() {
     std::vector<JobLine> lines;
-    for (const auto& job : manager_->Running())
+    std::vector<JobLine> shown;
+    for (const auto& job : manager_->Running()) {
         lines.push_back({job->PortName(), job->StatusText(), job->DetailText(), job->Progress(), job->BytesSent(),
                          TargetOf(*job)});
+        if (!job->HasFailed()) shown.push_back(lines.back());
+    }
     if (lines.empty()) return;
-    view_.ShowJobs(lines);
+    if (!shown.empty()) view_.ShowJobs(shown);
     for (JobListener* listener : listeners_) listener->JobsRunning(lines);
 }
 

@@ -72,6 +72,11 @@ TEST(PortErrorsTest, EachReasonIsSaidAndTheRunFails) {
         EXPECT_EQ(last.rfind(c.port, 0), 0u) << last;
         EXPECT_NE(last.find(c.message.substr(c.message.find(' '))), std::string::npos) << last;
         EXPECT_EQ(run.errors().find("\nThe serial port is already in use or is not available\n"), std::string::npos);
+        // Besides those two lines the reason is not repeated.
+        const std::string reason = c.message.substr(c.message.find(' '));
+        std::size_t times = 0;
+        for (std::size_t at = 0; (at = run.errors().find(reason, at)) != std::string::npos; at += reason.size()) ++times;
+        EXPECT_EQ(times, 2u) << run.errors();
     }
 }
 
