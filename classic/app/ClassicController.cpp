@@ -10,6 +10,7 @@
 #include "classic/app/ClassicStartChecks.h"
 #include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicStartValidation.h"
+#include "core/FileNames.h"
 #include "journal/JournalLocation.h"
 #include "settings/PortMap.h"
 
@@ -81,6 +82,8 @@ void ClassicController::InitInstance() {
     productName_ = version.productName + " Classic";
     productVersion_ = version.productVersion;
     settingsFile_ = settings_.Load(iniPath_);
+    settings_.workingDir = DirectoryOfSetting(settings_.workingDir);
+    settings_.uploadDirectory = DirectoryOfSetting(settings_.uploadDirectory);
     if (!settingsFile_.MayBeReplaced())
         view_.ShowWarning(settingsFile_.problem + ": the defaults are used, and the file is left as it is");
     effects_ = ApplyClassicCommandLine(commandLine_, settings_, moduleDir_);
@@ -95,6 +98,12 @@ void ClassicController::InitInstance() {
         if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
     } else if (settings_.autoStart) {
         StartOrAbort();
+    }
+    // A console run exists to download; one that started nothing says why.
+    const bool declined = anyJobFailed_ || refused_;
+    if (console_ && !effects_.serve && !jobStarted_ && !declined && !HasPurposeOption(commandLine_)) {
+        view_.ShowMessage(NoDownloadLine("ostrel-classic", effects_.simultaneous ? "-C names no port count" : kNoStartOption));
+        refused_ = true;
     }
 }
 
@@ -163,6 +172,7 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
         rates_.erase(port);
     }
     ReportStart(job, origin);
+    jobStarted_ = true;
     const std::int32_t code = manager_->Start(job, origin);
     if (code == 0) {
         if (origin == JobOrigin::Window) view_.BeginMonitoring();
@@ -211,7 +221,7 @@ void ClassicController::ReportStart(const ClassicJob& job, JobOrigin origin) {
             start.files.push_back(job.pathOf(name));
             std::error_code error;
             const auto size = std::filesystem::file_size(start.files.back(), error);
-            if (!error) start.totalBytes += static_cast<std::int64_t>(size);
+            if (!error) *start.totalBytes += static_cast<std::int64_t>(size);
         }
     }
     for (JobListener* listener : listeners_) listener->JobStarted(start);
@@ -257,7 +267,8 @@ void ClassicController::ShowRunningJobs() {
     for (const ClassicJobStatus& job : manager_->Running()) {
         const ClassicJobView& v = job.view;
         lines.push_back({job.port, v.status, "", v.progress, static_cast<std::int64_t>(v.bytesSent),
-                         {v.flashName, 0, static_cast<std::int32_t>(v.flashSizeKb * 1024), 0}});
+                         {v.flashName, std::nullopt, static_cast<std::int32_t>(v.flashSizeKb * 1024), std::nullopt,
+                          !v.flashName.empty()}});
     }
     if (lines.empty()) return;
     view_.ShowJobs(lines);

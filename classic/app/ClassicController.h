@@ -167,6 +167,7 @@ private:
     bool console_ = false;
     bool anyJobFailed_ = false;
     bool refused_ = false;
+    bool jobStarted_ = false;
     bool autoQuitPending_ = false;
     bool shutDown_ = false;
 

@@ -216,6 +216,15 @@ private slots:
         QCOMPARE(Find<QLineEdit>(sheet.widget(2), 1068)->text(), QString("0x00010000"));
     }
 
+    // Without Ostrel.ini the working directory is the folder the program
+    // was started from, and the Download page shows it.
+    void aFirstStartShowsTheCurrentFolder() {
+        Open({});
+        const QString here = QString::fromStdString(std::filesystem::current_path().string());
+        QCOMPARE(Find<QComboBox>(program_->Window()->Sheet().widget(0), 1073)->currentText(), here);
+        QCOMPARE(QString::fromStdString(program_->Controller().Settings().uploadDirectory), here);
+    }
+
     void enterTakesTheWorkingDirectoryWithoutTrailingSlash() {
         Open({});
         QWidget* page = program_->Window()->Sheet().widget(0);
