@@ -17,6 +17,7 @@
 #include "classic/ui/ClassicSplash.h"
 #include "tests/ui/WindowControls.h"
 #include "tests/ui/classic/ClassicTestHost.h"
+#include "ui/NotificationIcon.h"
 
 namespace ostrel::classic::test {
 
@@ -124,6 +125,23 @@ private slots:
         window_->SavePages();
         QCOMPARE(host_->settings.displayOnStartUp, 1);
         QVERIFY(host_->settings.beep);
+    }
+
+    // Without a notification area Hide minimises, and tells why only once.
+    void hideWithoutANotificationAreaMinimises() {
+        NotificationAreaProbe() = [] { return false; };
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        window_->show();
+        for (int round = 0; round < 2; ++round) {
+            Button(1212)->click();
+            QVERIFY(window_->isVisible());
+            QVERIFY(window_->isMinimized());
+            QVERIFY(!window_->InTray());
+            int notes = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                notes += widget->objectName() == "noNotificationArea" && widget->isVisible();
+            QCOMPARE(notes, 1);
+        }
     }
 
     void firmwareEraseShowsTheSettingAndCannotChange() {
