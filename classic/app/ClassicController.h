@@ -132,6 +132,7 @@ private:
     void ShowRunningJobs();
     void ReportStart(const ClassicJob& job);
     void SaveSettings();
+    void ApplyAssociations() const;
 
     struct RateSample {
         std::chrono::steady_clock::time_point at;

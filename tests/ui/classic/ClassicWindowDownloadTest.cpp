@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -124,6 +125,42 @@ private slots:
         QCOMPARE(Start()->text(), QString("Start"));
         QVERIFY(Start()->isEnabled());
         QCOMPARE(Field(1092), QString());
+    }
+
+    // The General page's boxes take effect when the window quits: the files
+    // open with the classic program's own desktop file, and a box taken off
+    // later removes its extension again.
+    void quittingAppliesTheAssociations() {
+        TempDir xdg("classic-window-xdg");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg.file("data")));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(xdg.file("config")));
+        const auto quitWith = [this](std::initializer_list<int> boxes) {
+            Open({});
+            for (int page = 0; page < Window()->Sheet().count(); ++page)
+                if (Window()->Sheet().widget(page)->objectName() == "103") Window()->Sheet().setCurrentIndex(page);
+            for (int box : boxes) Find<QCheckBox>(Window(), box)->click();
+            Find<QPushButton>(Window(), 1008)->click();
+            QVERIFY(Program().Controller().HasShutDown());
+            program_.reset();
+        };
+        quitWith({1109, 1112});  // bin, qpb
+        const std::string desktop = TempDir::read(xdg.file("data/applications/ostrel-classic.desktop"));
+        QVERIFY2(desktop.find("MimeType=application/x-ostrel-bin;application/x-ostrel-qpb;\n") != std::string::npos,
+                 desktop.c_str());
+        QVERIFY2(desktop.find(" -FullPathFile %f\n") != std::string::npos, desktop.c_str());
+        QVERIFY(std::filesystem::exists(xdg.file("data/mime/packages/ostrel-classic-bin.xml")));
+        std::string defaults = TempDir::read(xdg.file("config/mimeapps.list"));
+        QVERIFY2(defaults.find("application/x-ostrel-bin=ostrel-classic.desktop") != std::string::npos,
+                 defaults.c_str());
+        QVERIFY(!std::filesystem::exists(xdg.file("data/applications/ostrel.desktop")));
+
+        quitWith({1109});  // bin off again
+        QVERIFY(!std::filesystem::exists(xdg.file("data/mime/packages/ostrel-classic-bin.xml")));
+        QVERIFY(std::filesystem::exists(xdg.file("data/mime/packages/ostrel-classic-qpb.xml")));
+        defaults = TempDir::read(xdg.file("config/mimeapps.list"));
+        QVERIFY2(defaults.find("x-ostrel-bin") == std::string::npos, defaults.c_str());
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void remoteModeCarriesTheCaptionAndTakesTheControlsUntilTheClientLeaves() {
