@@ -89,6 +89,18 @@ private slots:
         QCOMPARE(flash.substr(0, 64000), Pattern(64000));
     }
 
+    // Ports.ini is read at the start, not only when the program started: the
+    // map written while the window runs leads COM1 to the module.
+    void aPortMapEditedWhileTheWindowRunsIsUsedAtTheNextStart() {
+        files_->write("fw.bin", Pattern(4000));
+        home_->write("Ports.ini", "[Ports]\nCOM1=rfc2217://127.0.0.1:1\n");
+        Open({"-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin"});
+        StartSim({});
+        Start()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Start()->text() == "Start" && Start()->isEnabled(), kWaitMs);
+        QCOMPARE(Field(1092), QString("Process successful"));
+    }
+
     void aMissingRamDownloaderStopsEveryStart() {
         std::filesystem::remove(home_->file("dwlcpu2.bin"));
         files_->write("fw.bin", Pattern(100));

@@ -198,6 +198,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!list->isVisible(), kWaitMs);
     }
 
+    // The port map written while the window runs leads COM1 to the module
+    // at the next start.
+    void aPortMapEditedWhileTheWindowRunsIsUsedAtTheNextStart() {
+        home_->MapPorts({"rfc2217://127.0.0.1:1"});
+        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb"});
+        StartSim(1, false);
+        Find<QPushButton>(program_->Window(), 1026)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) != -1, kWaitMs);
+        QCOMPARE(program_->Controller().LastErrorCode(1), 0);
+    }
+
 private:
     // ask.qpk: a package that asks yes or no and fails on No.
     void WritePromptPackage() {
