@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QtTest>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 
@@ -99,6 +100,38 @@ private slots:
         Start()->click();
         QTRY_VERIFY_WITH_TIMEOUT(Start()->text() == "Start" && Start()->isEnabled(), kWaitMs);
         QCOMPARE(Field(1092), QString("Process successful"));
+    }
+
+    void aSignalEndsTheProgramAsExitDoes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("downloading");
+        QTest::newRow("SIGTERM while idle") << SIGTERM << false;
+        QTest::newRow("SIGTERM during a download") << SIGTERM << true;
+        QTest::newRow("SIGHUP while idle") << SIGHUP << false;
+        QTest::newRow("SIGINT during a download") << SIGINT << true;
+    }
+    // The whole program's run, as main runs it: the signal stops the job,
+    // the settings are saved and the status is 0.
+    void aSignalEndsTheProgramAsExitDoes() {
+        QFETCH(int, signal);
+        QFETCH(bool, downloading);
+        files_->write("fw.bin", Pattern(64000));
+        StartSim({"--line-rate"});
+        std::vector<std::string> args{"-NoBanner", "-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin"};
+        if (downloading) args.push_back("-AutoStart");
+        program_ = std::make_unique<ClassicWindowProgram>(home_->path().string(), ParseClassicCommandLine(args), false);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (downloading && (!Window() || Window()->findChild<QProgressBar*>("1064")->value() == 0)) return;
+            poll.stop();
+            ::raise(signal);
+        });
+        poll.start(10);
+        QCOMPARE(program_->Run(), 0);
+        QVERIFY(Program().Controller().HasShutDown());
+        QVERIFY(!Program().Controller().WindowDownloadRunning());
+        const std::string ini = TempDir::read(home_->file("Ostrel.ini"));
+        QVERIFY2(ini.find("Bin File #0=fw.bin\n") != std::string::npos, ini.c_str());
     }
 
     void aMissingRamDownloaderStopsEveryStart() {

@@ -1,0 +1,34 @@
+// SIGTERM, SIGINT and SIGHUP end a window program the way its Exit button
+// does (a desktop logout, a kill, Ctrl-C in the terminal that started it).
+// The handler only writes the signal's number into a pipe; the event loop
+// reads it and calls `quit` between two events.
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace ostrel {
+
+class QuitSignals : public QObject {
+public:
+    // Installs the handlers; one object at a time per process.
+    explicit QuitSignals(std::function<void()> quit);
+    // Gives the previous handlers back.
+    ~QuitSignals() override;
+
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+    std::function<void()> quit_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction previous_[std::size(kSignals)] {};
+    bool quitting_ = false;
+};
+
+}  // namespace ostrel
