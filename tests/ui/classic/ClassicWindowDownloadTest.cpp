@@ -134,6 +134,33 @@ private slots:
         QVERIFY2(ini.find("Bin File #0=fw.bin\n") != std::string::npos, ini.c_str());
     }
 
+    void abortDuringTheBootPhase_data() {
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("right after Start") << QStringList() << QString();
+        QTest::newRow("boot frames unanswered") << QStringList{"--classic-fault", "mute@wake"} << "Booting CPU, try #";
+        QTest::newRow("RAM downloader going out") << QStringList{"--line-rate"} << "Downloading the downloader";
+    }
+    // One click on Abort ends the job wherever the boot phase stands.
+    void abortDuringTheBootPhase() {
+        QFETCH(QStringList, sim);
+        QFETCH(QString, status);
+        files_->write("fw.bin", Pattern(64000));
+        // A downloader long enough to be seen going out at 2400 bit/s.
+        home_->write("dwlcpu1.bin", Pattern(4000));
+        std::vector<std::string> options;
+        for (const QString& option : sim) options.push_back(option.toStdString());
+        StartSim(options);
+        Open({"-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin"});
+        Start()->click();
+        QCOMPARE(Start()->text(), QString("Abort"));
+        if (!status.isEmpty()) QTRY_VERIFY_WITH_TIMEOUT(Field(1092).startsWith(status), kWaitMs);
+        Start()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Start()->text() == "Start" && Start()->isEnabled(), kWaitMs);
+        QCOMPARE(Field(1092), QString("Process aborted by user"));
+        QVERIFY(!Program().Controller().WindowDownloadRunning());
+    }
+
     void aMissingRamDownloaderStopsEveryStart() {
         std::filesystem::remove(home_->file("dwlcpu2.bin"));
         files_->write("fw.bin", Pattern(100));
