@@ -3,6 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
 namespace ostrel {
 namespace {
 
@@ -25,13 +30,25 @@ QuitSignals::QuitSignals(std::function<void()> quit) : quit_(std::move(quit)) {
         // A second signal while the first one's shutdown runs changes nothing.
         if (quitting_) return;
         quitting_ = true;
-        quit_();
+        QuitWhenUnwound();
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &previous_[i]);
+}
+
+// The program's own loop is the only one left when no box is open and the
+// nesting is at most one loop deep (during start-up a box's loop is the only one).
+void QuitSignals::QuitWhenUnwound() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+    } else if (QThread::currentThread()->loopLevel() <= 1) {
+        quit_();
+        return;
+    }
+    QTimer::singleShot(kUnwindCheckMs, this, &QuitSignals::QuitWhenUnwound);
 }
 
 QuitSignals::~QuitSignals() {

@@ -104,25 +104,32 @@ private slots:
 
     void aSignalEndsTheProgramAsExitDoes_data() {
         QTest::addColumn<int>("signal");
-        QTest::addColumn<bool>("downloading");
-        QTest::newRow("SIGTERM while idle") << SIGTERM << false;
-        QTest::newRow("SIGTERM during a download") << SIGTERM << true;
-        QTest::newRow("SIGHUP while idle") << SIGHUP << false;
-        QTest::newRow("SIGINT during a download") << SIGINT << true;
+        QTest::addColumn<QString>("when");
+        QTest::newRow("SIGTERM while idle") << SIGTERM << "idle";
+        QTest::newRow("SIGTERM during a download") << SIGTERM << "download";
+        QTest::newRow("SIGTERM with a message box open") << SIGTERM << "box";
+        QTest::newRow("SIGHUP while idle") << SIGHUP << "idle";
+        QTest::newRow("SIGINT during a download") << SIGINT << "download";
     }
-    // The whole program's run, as main runs it: the signal stops the job,
-    // the settings are saved and the status is 0.
+    // The whole program's run, as main runs it: the signal stops the job
+    // (or closes the box first), the settings are saved and the status is 0.
     void aSignalEndsTheProgramAsExitDoes() {
         QFETCH(int, signal);
-        QFETCH(bool, downloading);
+        QFETCH(QString, when);
         files_->write("fw.bin", Pattern(64000));
         StartSim({"--line-rate"});
         std::vector<std::string> args{"-NoBanner", "-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin"};
-        if (downloading) args.push_back("-AutoStart");
+        if (when != "idle") args.push_back("-AutoStart");
+        // The start at start-up stops with a message box.
+        if (when == "box") std::filesystem::remove(home_->file("dwlcpu2.bin"));
         program_ = std::make_unique<ClassicWindowProgram>(home_->path().string(), ParseClassicCommandLine(args), false);
+        const auto due = [&] {
+            if (when == "box") return QApplication::activeModalWidget() != nullptr;
+            return when == "idle" || (Window() && Window()->findChild<QProgressBar*>("1064")->value() > 0);
+        };
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
-            if (downloading && (!Window() || Window()->findChild<QProgressBar*>("1064")->value() == 0)) return;
+            if (!due()) return;
             poll.stop();
             ::raise(signal);
         });
