@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/Environment.h"
+#include "app/FileTypeAccess.h"
 #include "app/OptionTable.h"
 #include "app/StartWarnings.h"
 #include "classic/app/ClassicStartChecks.h"
@@ -15,7 +16,10 @@
 #include "settings/PortMap.h"
 
 namespace ostrel::classic {
+
 namespace {
+
+constexpr AssociationOwner kClassicAssociations{"ostrel-classic", "Ostrel Classic"};
 
 constexpr int kSimultaneousStartPauseMs = 50;
 constexpr auto kRateWindow = std::chrono::milliseconds(2500);
@@ -357,9 +361,22 @@ void ClassicController::Shutdown(bool force) {
         manager_.reset();
     }
     view_.StoreInto(settings_);
-    if (!console_ || commandLine_.Has(std::string(kSaveSettingsOption))) SaveSettings();
+    if (!console_ || commandLine_.Has(std::string(kSaveSettingsOption))) {
+        SaveSettings();
+        ApplyAssociations();
+    }
     view_.Close();
     shutDown_ = true;
+}
+
+// The four boxes of the General page, applied at quitting as their group
+// says; the files open with this program's own desktop file.
+void ClassicController::ApplyAssociations() const {
+    const Association extensions[] = {{"bin", settings_.binAssociation},
+                                      {"qpb", settings_.qpbAssociation},
+                                      {"e2p", settings_.e2pAssociation},
+                                      {"cus", settings_.cusAssociation}};
+    ostrel::ApplyAssociations(extensions, kClassicAssociations, productName_, ProgramPath());
 }
 
 // A file that could not be parsed at start-up is never replaced.

@@ -135,6 +135,7 @@ private:
     void ReportStart(const ClassicJob& job, JobOrigin origin);
     void OpenJournal();
     void SaveSettings();
+    void ApplyAssociations() const;
 
     struct RateSample {
         std::chrono::steady_clock::time_point at;
