@@ -44,6 +44,8 @@ constexpr OptionSpec kOptions[] = {
     {kSaveSettingsOption, Flag, "", Console, "save this run's options into Ostrel.ini"},
     {kJsonOption, Flag, "", Console, "write JSON Lines events on stdout"},
     {kTimingOption, Flag, "", Console, "print each job's phases (time, bytes both ways) at the end"},
+    {kListPortsOption, Flag, "", Console,
+     "list the mapped ports and the serial devices found, with what the system says of them, and end (with -Json: one object per port)"},
     {"--help", Flag, "", Console, "show this text and end (also -h, -? and -help)"},
     {"--version", Flag, "", Console, "show the product name and version and end"},
     {"-h", Flag, "", Console, "the same as --help"},

@@ -24,6 +24,7 @@
 #include "core/Diagnostics.h"
 #include "link/frame/LinkTimeouts.h"
 #include "package/interp/ConsolePrompts.h"
+#include "serial/PortListing.h"
 #include "settings/InstallLayout.h"
 #include "ui/WindowProgram.h"
 
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
     commandLine.Parse(argc, argv);
     constexpr int kUsageError = 2;
     if (AnswersAtOnce(commandLine)) return 0;
+    // Lists the ports and ends, window or not, before any job could start.
+    if (commandLine.Has(std::string(kListPortsOption)))
+        return PrintPortList(std::cout, PortMap::ModuleDirectory(), commandLine.Has(std::string(kJsonOption)));
     DBusAutomationServer server(ProgramPath());
 
     // With a display, and without "-Console", the program runs its window.

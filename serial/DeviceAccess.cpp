@@ -69,4 +69,15 @@ std::string AccessAdvice(const std::string& path) {
     return advice + "; its group may not read and write it either: ask the administrator to give the user access";
 }
 
+std::string NamedWithLink(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (!error) return path + " (a link to " + resolved.string() + ")";
+    const std::filesystem::path written = std::filesystem::read_symlink(path, error);
+    std::filesystem::path leadsTo = written;
+    if (written.is_relative()) leadsTo = (std::filesystem::path(path).parent_path() / written).lexically_normal();
+    return path + " (a link to " + leadsTo.string() + ", which is not there: the link points nowhere)";
+}
+
 }  // namespace ostrel

@@ -14,4 +14,9 @@ std::string HoldersOf(const std::string& path);
 // group helps only when the group may read and write the device.
 std::string AccessAdvice(const std::string& path);
 
+// How a stable name is read in a message: "path (a link to /dev/ttyUSB0)",
+// "path (a link to /dev/ttyUSB0, which is not there)" for a link that
+// points nowhere, or the path alone when it is no link.
+std::string NamedWithLink(const std::string& path);
+
 }  // namespace ostrel

@@ -67,23 +67,24 @@ bool TtyLine::refuseOpen(int error) {
         ::close(fd_);
         fd_ = -1;
     }
+    const std::string named = NamedWithLink(path_);
     switch (error) {
         case ENOENT:
         case ENXIO:
         case ENODEV:
-            return fail(path_ + " does not exist", error);
+            return fail(named + " does not exist", error);
         case EIO:
-            return fail(path_ + " has no serial device behind it", error);
+            return fail(named + " has no serial device behind it", error);
         case EBUSY:
         case EWOULDBLOCK:
-            return fail(path_ + " is in use by another program" + HoldersOf(path_), EBUSY);
+            return fail(named + " is in use by another program" + HoldersOf(path_), EBUSY);
         case EACCES:
         case EPERM:
-            return fail("no permission to open " + path_ + AccessAdvice(path_), error);
+            return fail("no permission to open " + named + AccessAdvice(path_), error);
         case ENOTTY:
-            return fail(path_ + " is not a serial device", error);
+            return fail(named + " is not a serial device", error);
         default:
-            return fail("cannot open " + path_ + ": " + std::strerror(error), error);
+            return fail("cannot open " + named + ": " + std::strerror(error), error);
     }
 }
 

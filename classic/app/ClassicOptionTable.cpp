@@ -16,7 +16,7 @@ constexpr std::string_view kNames[] = {
     "-r",         "-BIN",       "-PATH",   "-e",        "-RAM",      "-L",        "-Reset",   "-EraseAll",
     "-EraseObj",  "-C",         "-COM",    "-FullPathFile", "-AutoStart", "-AutoQuit", "-Beep", "-NoBanner",
     "-Normal",    "-Minimize",  "-Hide",   "-Console",  kServeOption, kStrictOption, kSaveSettingsOption,
-    kJsonOption,  "--help",     "--version", "-h",      "-?",        "-help",
+    kJsonOption,  kListPortsOption, "--help",     "--version", "-h",      "-?",        "-help",
 };
 
 constexpr OptionSpec kOwnRows[] = {

@@ -22,6 +22,7 @@
 #include "classic/console/ClassicServe.h"
 #include "classic/ui/ClassicWindowProgram.h"
 #include "core/Diagnostics.h"
+#include "serial/PortListing.h"
 #include "settings/InstallLayout.h"
 
 namespace {
@@ -108,6 +109,9 @@ int RunClassicConsole(const CommandLineParser& commandLine, ClassicMode mode) {
 int main(int argc, char** argv) {
     const CommandLineParser commandLine = ParseClassicCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (AnswersAtOnce(commandLine)) return 0;
+    // Lists the ports and ends, window or not, before any job could start.
+    if (commandLine.Has(std::string(kListPortsOption)))
+        return PrintPortList(std::cout, ConfigDirectory("ostrel-classic"), commandLine.Has(std::string(kJsonOption)));
     const ClassicMode mode = ChooseClassicMode(commandLine, DisplayAvailable());
     if (mode == ClassicMode::Window) return RunClassicWindow(argc, argv, commandLine);
     return RunClassicConsole(commandLine, mode);
