@@ -13,6 +13,7 @@
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
 #include "package/archive/Sources.h"
+#include "serial/PortSelection.h"
 #include "settings/PortMap.h"
 
 namespace ostrel {
@@ -106,7 +107,9 @@ bool AppController::InitInstance() {
 // "-C N" starts N ports at once; otherwise "AutoStart" starts one download.
 // A "-C" that is not a positive number starts nothing, AutoStart included.
 void AppController::StartRequestedDownloads() {
-    if (effects_.simultaneous) {
+    if (effects_.portList) {
+        StartListedPorts();
+    } else if (effects_.simultaneous) {
         if (effects_.simultaneousIsNumber || effects_.simultaneousPorts > 0) {
             if (PassesPreflight()) StartSimultaneous(effects_.simultaneousPorts);
         }
@@ -125,12 +128,34 @@ bool AppController::PassesPreflight() {
 }
 
 void AppController::StartSimultaneous(int ports) {
-    simultaneousLeft_ = ports;
-    view_.SetCaption(Caption() + " - " + std::to_string(ports) + " simultaneous downloads...");
+    std::vector<std::string> names;
+    for (int port = 1; port <= ports; ++port) names.push_back("COM" + std::to_string(port));
+    countedPorts_ = true;
+    StartJobs(names);
+}
+
+// The list is expanded once, here: a device plugged in later joins no run.
+void AppController::StartListedPorts() {
+    const PortSelection selection =
+        effects_.simultaneous
+            ? PortSelection{{}, "-Ports and -C cannot be given together: -C counts COM1 to COMN, -Ports names the ports"}
+            : ExpandPortList(*effects_.portList, PortMap(moduleDir_));
+    if (!selection.error.empty()) {
+        view_.ShowMessage(selection.error);
+        refused_ = true;
+        return;
+    }
+    view_.ShowStatus("Ports of this run: " + PortListText(selection.ports));
+    if (PassesPreflight()) StartJobs(selection.ports);
+}
+
+void AppController::StartJobs(const std::vector<std::string>& ports) {
+    simultaneousLeft_ = static_cast<int>(ports.size());
+    view_.SetCaption(Caption() + " - " + std::to_string(ports.size()) + " simultaneous downloads...");
     successMask_ = SuccessMask();
     simultaneousMode_ = true;
-    for (int port = 1; port <= ports; ++port) {
-        StartDownload("COM" + std::to_string(port), true);
+    for (const std::string& port : ports) {
+        StartDownload(port, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
     }
 }
@@ -196,7 +221,7 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
         if (--simultaneousLeft_ <= 0) {
             simultaneousMode_ = false;
             view_.SetCaption(Caption());
-            WriteResultFiles(moduleDir_, successMask_);
+            if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
         }
     }
     if (vigilPort_ != 0 && number == vigilPort_) {
