@@ -111,6 +111,10 @@ OSTREL_RUNTIME_EXCEPTION(cvPortUnavailableException, cvPortException, 20);
 OSTREL_RUNTIME_EXCEPTION(cvPortTimeoutException, cvPortException, 140);
 OSTREL_RUNTIME_EXCEPTION(cvPortUnexpectedException, cvPortException, 140);
 OSTREL_RUNTIME_EXCEPTION(cvPortGarbageException, cvPortException, 141);
+// The device went away under an open line (an adapter pulled out). It is no
+// cvPortException on purpose: the retries that wait out a lost frame must
+// not wait for a device that is not coming back.
+OSTREL_VERBOSE_EXCEPTION(cvPortGoneException, cvVerboseRuntimeException, 20);
 
 // A remote command failed on the target.
 class cvCommandException : public cvRuntimeException {

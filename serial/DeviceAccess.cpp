@@ -73,11 +73,15 @@ std::string NamedWithLink(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_symlink(path, error)) return path;
     const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    if (!error) return path + " (a link to " + resolved.string() + ")";
-    const std::filesystem::path written = std::filesystem::read_symlink(path, error);
-    std::filesystem::path leadsTo = written;
-    if (written.is_relative()) leadsTo = (std::filesystem::path(path).parent_path() / written).lexically_normal();
-    return path + " (a link to " + leadsTo.string() + ", which is not there: the link points nowhere)";
+    return error ? path : path + " (a link to " + resolved.string() + ")";
+}
+
+std::string DanglingLinkReason(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error) || std::filesystem::exists(path, error)) return "";
+    std::filesystem::path leadsTo = std::filesystem::read_symlink(path, error);
+    if (leadsTo.is_relative()) leadsTo = (std::filesystem::path(path).parent_path() / leadsTo).lexically_normal();
+    return path + " points nowhere: it leads to " + leadsTo.string() + ", which is not there";
 }
 
 }  // namespace ostrel

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -118,6 +121,29 @@ TEST_F(PortsRunTest, APatternExpandsToEveryMatchingDevice) {
         << run.errors();
     EXPECT_EQ(Count(run.errors(), "[ERR 000014@"), 2u) << run.errors();
     EXPECT_EQ(run.errors().find("usb-Other_C_3"), std::string::npos) << run.errors();
+}
+
+// An adapter pulled out in the middle of a run ends its own job at once;
+// the module on the other port is flashed all the same.
+TEST_F(PortsRunTest, AVanishedDeviceEndsItsJobAndTheOtherPortsGoOn) {
+    test::SimProcess sim = Modules(1);
+    home_.write("Ports.ini", "[Ports]\nCOM1=" + sim.url(0) + "\n");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    auto run = Start(terminal + ",COM1");
+    pollfd wakeUp{master, POLLIN, 0};
+    ASSERT_EQ(::poll(&wakeUp, 1, 60000), 1) << "nothing was sent on " << terminal;
+    ::close(slave);
+    ::close(master);
+    EXPECT_EQ(run.finish(), 1);
+    EXPECT_NE(run.errors().find(terminal + " is gone: the device was removed"), std::string::npos) << run.errors();
+    EXPECT_NE(run.errors().find("[ERR 000000@01] Process successful ("), std::string::npos) << run.errors();
+    sim.stop();
+    EXPECT_TRUE(test::TempDir::read(out_.file("module0.flash.bin")) == ExpectedFlash());
 }
 
 TEST_F(PortsRunTest, ADoubtfulListIsAUsageErrorAndOpensNoPort) {
