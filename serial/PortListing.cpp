@@ -110,6 +110,10 @@ std::string PortDescription(const PortEntry& entry) {
     return entry.driver;
 }
 
+std::string PortLabel(const PortEntry& entry) {
+    return Join({entry.port, entry.device.empty() ? entry.target : entry.device, PortDescription(entry)}, kSeparator);
+}
+
 std::string StablePath(const PortEntry& entry) {
     for (const std::string& alias : entry.aliases)
         if (alias.find("/serial/by-id/") != std::string::npos) return alias;

@@ -34,6 +34,9 @@ std::string PortListJson(const PortEntry& entry);
 // What a port list shows after the port and its device: the product and
 // serial number of a USB device, else its driver.
 std::string PortDescription(const PortEntry& entry);
+// How a window's port list shows the entry: "COM3  /dev/ttyUSB0  FT232R
+// USB UART A1B2C3", or the device and its description when no port maps it.
+std::string PortLabel(const PortEntry& entry);
 // The path a window should use for the entry: its first by-id alias (which
 // stays the same whichever socket the adapter is plugged into), else the
 // device, else the target.

@@ -4,6 +4,8 @@
 // dev/serial/ (one of them pointing nowhere). Removed with its folder.
 #pragma once
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,6 +40,21 @@ public:
         Link(dev() / "serial/by-id" / kGoneLink, "../../ttyUSB7");
     }
 
+    ~FakeSerialTree() {
+        if (!installed_) return;
+        ::unsetenv("OSTREL_SYSFS_ROOT");
+        ::unsetenv("OSTREL_DEV_ROOT");
+    }
+    FakeSerialTree(const FakeSerialTree&) = delete;
+    FakeSerialTree& operator=(const FakeSerialTree&) = delete;
+
+    // Makes this process (and the programs it starts) look here for devices.
+    void Install() {
+        ::setenv("OSTREL_SYSFS_ROOT", sys().c_str(), 1);
+        ::setenv("OSTREL_DEV_ROOT", dev().c_str(), 1);
+        installed_ = true;
+    }
+
     std::filesystem::path sys() const { return root_.path() / "sys"; }
     std::filesystem::path dev() const { return root_.path() / "dev"; }
     std::string devicePath(const std::string& name) const { return (dev() / name).string(); }
@@ -70,6 +87,7 @@ private:
     }
 
     TempDir root_;
+    bool installed_ = false;
 };
 
 }  // namespace ostrel::test
