@@ -16,12 +16,14 @@
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
 #include "app/HelpText.h"
+#include "app/JournalCommand.h"
 #include "app/JsonEventWriter.h"
 #include "app/PhaseTable.h"
 #include "app/OptionTable.h"
 #include "automation/DBusAutomationServer.h"
 #include "automation/DBusVigilTool.h"
 #include "core/Diagnostics.h"
+#include "journal/JournalLocation.h"
 #include "link/frame/LinkTimeouts.h"
 #include "package/interp/ConsolePrompts.h"
 #include "serial/PortListing.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     commandLine.Parse(argc, argv);
     constexpr int kUsageError = 2;
     if (AnswersAtOnce(commandLine)) return 0;
+    if (const auto listed = RunJournalCommand({argv + 1, argv + argc}, DefaultJournalPath(), std::cout, std::cerr))
+        return *listed;
     // Lists the ports and ends, window or not, before any job could start.
     if (commandLine.Has(std::string(kListPortsOption)))
         return PrintPortList(std::cout, PortMap::ModuleDirectory(), commandLine.Has(std::string(kJsonOption)));

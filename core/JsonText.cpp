@@ -4,7 +4,7 @@
 
 namespace ostrel {
 
-std::string JsonQuoted(const std::string& text) {
+std::string JsonQuoted(std::string_view text) {
     std::string json = "\"";
     for (unsigned char c : text) {
         switch (c) {
@@ -24,6 +24,20 @@ std::string JsonQuoted(const std::string& text) {
         }
     }
     return json + "\"";
+}
+
+JsonObject& JsonObject::Real(std::string_view name, double value, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return Raw(name, text);
+}
+
+JsonObject& JsonObject::Raw(std::string_view name, std::string_view json) {
+    if (!fields_.empty()) fields_ += ',';
+    fields_ += JsonQuoted(name);
+    fields_ += ':';
+    fields_ += json;
+    return *this;
 }
 
 }  // namespace ostrel

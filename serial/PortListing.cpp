@@ -54,9 +54,13 @@ std::string JsonArray(const std::vector<std::string>& items) {
 
 std::string UsbJson(const std::optional<UsbIdentity>& usb) {
     if (!usb) return "null";
-    return "{\"vid\":" + JsonQuoted(usb->vid) + ",\"pid\":" + JsonQuoted(usb->pid) +
-           ",\"manufacturer\":" + JsonQuoted(usb->manufacturer) + ",\"product\":" + JsonQuoted(usb->product) +
-           ",\"serial\":" + JsonQuoted(usb->serial) + "}";
+    return JsonObject()
+        .Text("vid", usb->vid)
+        .Text("pid", usb->pid)
+        .Text("manufacturer", usb->manufacturer)
+        .Text("product", usb->product)
+        .Text("serial", usb->serial)
+        .Done();
 }
 
 bool IsLink(const std::string& path) {
@@ -132,10 +136,17 @@ std::string PortListLine(const PortEntry& entry) {
 }
 
 std::string PortListJson(const PortEntry& entry) {
-    return "{\"event\":\"port\",\"port\":" + JsonQuoted(entry.port) + ",\"target\":" + JsonQuoted(entry.target) +
-           ",\"device\":" + JsonQuoted(entry.device) + ",\"exists\":" + (entry.exists ? "true" : "false") +
-           ",\"kind\":" + JsonQuoted(entry.network ? "rfc2217" : "tty") + ",\"driver\":" + JsonQuoted(entry.driver) +
-           ",\"usb\":" + UsbJson(entry.usb) + ",\"aliases\":" + JsonArray(entry.aliases) + "}";
+    return JsonObject()
+        .Text("event", "port")
+        .Text("port", entry.port)
+        .Text("target", entry.target)
+        .Text("device", entry.device)
+        .Bool("exists", entry.exists)
+        .Text("kind", entry.network ? "rfc2217" : "tty")
+        .Text("driver", entry.driver)
+        .Raw("usb", UsbJson(entry.usb))
+        .Raw("aliases", JsonArray(entry.aliases))
+        .Done();
 }
 
 int PrintPortList(std::ostream& out, const std::string& moduleDir, bool json) {
