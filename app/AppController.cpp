@@ -147,16 +147,13 @@ void AppController::StartSimultaneous(int ports) {
 
 // The list is expanded once, here: a device plugged in later joins no run.
 void AppController::StartListedPorts() {
-    const PortSelection selection =
-        effects_.simultaneous
-            ? PortSelection{{}, "-Ports and -C cannot be given together: -C counts COM1 to COMN, -Ports names the ports"}
-            : ExpandPortList(*effects_.portList, PortMap(moduleDir_));
+    const PortSelection selection = ExpandPortList(*effects_.portList, PortMap(moduleDir_), effects_.simultaneous);
     if (!selection.error.empty()) {
         view_.ShowMessage(selection.error);
         refused_ = true;
         return;
     }
-    view_.ShowStatus("Ports of this run: " + PortListText(selection.ports));
+    view_.ShowStatus(RunPortsLine(selection.ports));
     if (PassesPreflight()) StartJobs(selection.ports);
 }
 

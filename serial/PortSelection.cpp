@@ -41,7 +41,8 @@ std::string Identity(const std::string& port, const PortMap& map) {
 
 }  // namespace
 
-PortSelection ExpandPortList(const std::string& list, const PortMap& map) {
+PortSelection ExpandPortList(const std::string& list, const PortMap& map, bool withPortCount) {
+    if (withPortCount) return {{}, "-Ports and -C cannot be given together: -C counts COM1 to COMN, -Ports names the ports"};
     PortSelection selection;
     std::size_t begin = 0;
     while (begin <= list.size()) {
@@ -72,9 +73,9 @@ PortSelection ExpandPortList(const std::string& list, const PortMap& map) {
     return selection;
 }
 
-std::string PortListText(const std::vector<std::string>& ports) {
-    std::string text;
-    for (const std::string& port : ports) text += (text.empty() ? "" : ", ") + port;
+std::string RunPortsLine(const std::vector<std::string>& ports) {
+    std::string text = "Ports of this run: ";
+    for (std::size_t i = 0; i < ports.size(); ++i) text += (i == 0 ? "" : ", ") + ports[i];
     return text;
 }
 

@@ -17,9 +17,10 @@ struct PortSelection {
     std::string error;               // one sentence; empty when the list is good
 };
 
-PortSelection ExpandPortList(const std::string& list, const PortMap& map);
+// `withPortCount`: "-C" was given too, which counts its ports instead.
+PortSelection ExpandPortList(const std::string& list, const PortMap& map, bool withPortCount = false);
 
-// "COM1, /dev/ttyUSB0, rfc2217://host:4001": how the expanded list is shown.
-std::string PortListText(const std::vector<std::string>& ports);
+// "Ports of this run: COM1, /dev/ttyUSB0, rfc2217://host:4001".
+std::string RunPortsLine(const std::vector<std::string>& ports);
 
 }  // namespace ostrel

@@ -15,37 +15,10 @@
 #include "tests/support/OstrelProcess.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WatchedPort.h"
 
 namespace ostrel {
 namespace {
-
-// A loopback port that tells whether anyone connected to it.
-class WatchedPort {
-public:
-    WatchedPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 8);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        url_ = "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    }
-    ~WatchedPort() { ::close(fd_); }
-    const std::string& url() const { return url_; }
-    bool connected() const {
-        const int client = ::accept(fd_, nullptr, nullptr);
-        if (client < 0) return false;
-        ::close(client);
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    std::string url_;
-};
 
 class PortsRunTest : public ::testing::Test {
 protected:
@@ -83,7 +56,7 @@ protected:
 // listed, and nobody ever connects to it.
 TEST_F(PortsRunTest, ExactlyTheListedPortsAreFlashed) {
     test::SimProcess sim = Modules(3);
-    const WatchedPort unlisted;
+    const test::WatchedPort unlisted;
     home_.write("Ports.ini", "[Ports]\nCOM1=" + sim.url(0) + "\nCOM2=" + unlisted.url() + "\nCOM3=" + sim.url(1) + "\n");
     auto run = Start("COM1, COM3," + sim.url(2), {"-Json"});
     EXPECT_EQ(run.finish(), 0) << run.errors();
@@ -147,7 +120,7 @@ TEST_F(PortsRunTest, AVanishedDeviceEndsItsJobAndTheOtherPortsGoOn) {
 }
 
 TEST_F(PortsRunTest, ADoubtfulListIsAUsageErrorAndOpensNoPort) {
-    const WatchedPort port;
+    const test::WatchedPort port;
     home_.write("Ports.ini", "[Ports]\nCOM1=" + port.url() + "\n");
     struct Case {
         std::string list;
