@@ -139,10 +139,8 @@ bool AppController::PassesPreflight() {
 }
 
 void AppController::StartSimultaneous(int ports) {
-    std::vector<std::string> names;
-    for (int port = 1; port <= ports; ++port) names.push_back("COM" + std::to_string(port));
     countedPorts_ = true;
-    StartJobs(names);
+    StartJobs(CountedPorts(ports));
 }
 
 // The list is expanded once, here: a device plugged in later joins no run.

@@ -73,6 +73,12 @@ PortSelection ExpandPortList(const std::string& list, const PortMap& map, bool w
     return selection;
 }
 
+std::vector<std::string> CountedPorts(int count) {
+    std::vector<std::string> names;
+    for (int port = 1; port <= count; ++port) names.push_back("COM" + std::to_string(port));
+    return names;
+}
+
 std::string RunPortsLine(const std::vector<std::string>& ports) {
     std::string text = "Ports of this run: ";
     for (std::size_t i = 0; i < ports.size(); ++i) text += (i == 0 ? "" : ", ") + ports[i];

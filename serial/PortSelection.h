@@ -20,6 +20,9 @@ struct PortSelection {
 // `withPortCount`: "-C" was given too, which counts its ports instead.
 PortSelection ExpandPortList(const std::string& list, const PortMap& map, bool withPortCount = false);
 
+// The ports of "-C N": COM1 to COMN.
+std::vector<std::string> CountedPorts(int count);
+
 // "Ports of this run: COM1, /dev/ttyUSB0, rfc2217://host:4001".
 std::string RunPortsLine(const std::vector<std::string>& ports);
 

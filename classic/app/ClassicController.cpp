@@ -113,10 +113,8 @@ void ClassicController::OpenJournal() {
 // COM1..COMn from the settings, one after the other; their results are
 // written to Dwl.trc and Exit.trc when the last one ends.
 void ClassicController::StartSimultaneous(int ports) {
-    std::vector<std::string> names;
-    for (int port = 1; port <= ports; ++port) names.push_back("COM" + std::to_string(port));
     countedPorts_ = true;
-    StartJobs(names);
+    StartJobs(CountedPorts(ports));
 }
 
 // The list is expanded once, here: a device plugged in later joins no run.
