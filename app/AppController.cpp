@@ -23,7 +23,6 @@ namespace {
 AppController* current = nullptr;
 
 constexpr int kShutdownClientCount = 65535;
-constexpr int kAbortedCode = 1;
 constexpr int kSimultaneousStartPauseMs = 50;
 
 std::atomic<bool> abortAllRequested{false};
@@ -235,7 +234,7 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
         vigilPort_ = 0;
     }
     // The shutdown waits until the manager has finished with this end.
-    if (settings_.autoQuit && code != kAbortedCode && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
+    if (settings_.autoQuit && code != kAborted && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
 }
 
 void AppController::ReportStart(const std::string& port, const char* origin) {

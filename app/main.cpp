@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     if (commandLine.Has("-Embedding")) eventLoop = std::make_unique<QCoreApplication>(argc, argv);
     AppController controller(view, ProgramDirectory(), commandLine, &server, std::move(services));
     controller.UseConsoleConventions();
-    controller.SetDataDirectory(DataDirectory());
+    controller.SetDataDirectory(BuiltinsDirectory());
     JsonEventWriter json(std::cout);
     const bool jsonEvents = commandLine.Has(std::string(kJsonOption));
     if (jsonEvents) controller.AddJobListener(json);

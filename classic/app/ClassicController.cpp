@@ -8,6 +8,7 @@
 #include "app/OptionTable.h"
 #include "app/StartWarnings.h"
 #include "classic/app/ClassicStartChecks.h"
+#include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicStartValidation.h"
 #include "journal/JournalLocation.h"
 #include "serial/PortSelection.h"
@@ -16,7 +17,6 @@
 namespace ostrel::classic {
 namespace {
 
-constexpr std::int32_t kAbortedCode = 1;
 constexpr int kSimultaneousStartPauseMs = 50;
 constexpr auto kRateWindow = std::chrono::milliseconds(2500);
 constexpr const char* kRemoteCaption = "A remote client is connected";
@@ -40,8 +40,8 @@ constexpr StartWarning kStartWarnings[] = {
 // Why the manager refused a window start, after "Could not initialize download\n".
 std::string RefusalReason(std::int32_t code, const std::string& port) {
     switch (code) {
-        case kPortBusy: return "a download already runs on " + port;
-        case kJobNotCreated: return "the job for " + port + " could not be made";
+        case classic::code::kPortBusy: return "a download already runs on " + port;
+        case classic::code::kJobNotCreated: return "the job for " + port + " could not be made";
         default: return "the job thread for " + port + " could not be started";
     }
 }
@@ -189,7 +189,7 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
         return;
     }
     std::string status = "Aborted";
-    if (origin == JobOrigin::Window && (code == kPortBusy || code == kJobNotCreated || code == kThreadNotStarted)) {
+    if (origin == JobOrigin::Window && (code == classic::code::kPortBusy || code == classic::code::kJobNotCreated || code == classic::code::kThreadNotStarted)) {
         view_.ShowMessage("Could not initialize download\n" + RefusalReason(code, port));
     } else if (const StartRefusal refusal = ValidateStart(job); refusal.code == code) {
         status = refusal.message;
@@ -218,7 +218,7 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     if (remoteDownloadActive_ && remoteEvents_) remoteEvents_->DownloadEnded(end.port, end.code);
     // AutoQuit waits for a window download, a remote client and a
     // simultaneous run; an abort by the user never quits.
-    if (settings_.autoQuit && end.code != kAbortedCode && !windowPort_ && !remoteClient_ && !SimultaneousMode())
+    if (settings_.autoQuit && end.code != classic::code::kAborted && !windowPort_ && !remoteClient_ && !SimultaneousMode())
         autoQuitPending_ = true;
 }
 
@@ -327,7 +327,7 @@ void ClassicController::LeaveRemoteMode() {
 
 std::int32_t ClassicController::StartRemoteDownload(const std::string& port, const ClassicJob& job) {
     std::lock_guard lock(managerLock_);
-    if (!manager_) return kJobNotCreated;
+    if (!manager_) return classic::code::kJobNotCreated;
     remoteDownloadActive_ = true;
     ClassicJob remoteJob = job;
     remoteJob.portName = port;
