@@ -22,11 +22,14 @@ std::string Trimmed(const std::string& text) {
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
+// The paths a pattern matches that lead to something: a stale link of an
+// adapter that was pulled out is no device.
 std::vector<std::string> Matches(const std::string& pattern) {
     glob_t found{};
     std::vector<std::string> paths;
     if (::glob(pattern.c_str(), 0, nullptr, &found) == 0)
-        for (std::size_t i = 0; i < found.gl_pathc; ++i) paths.emplace_back(found.gl_pathv[i]);
+        for (std::size_t i = 0; i < found.gl_pathc; ++i)
+            if (!LinkTarget(found.gl_pathv[i]).empty()) paths.emplace_back(found.gl_pathv[i]);
     ::globfree(&found);
     return paths;
 }
