@@ -17,6 +17,7 @@
 #include "jobs/cvDownloadThread.h"
 #include "journal/JournalLocation.h"
 #include "package/archive/Sources.h"
+#include "serial/PortSelection.h"
 #include "settings/PortMap.h"
 
 namespace ostrel {
@@ -132,7 +133,9 @@ void AppController::OpenJournal() {
 // "-C N" starts N ports at once; otherwise "AutoStart" starts one download.
 // A "-C" that is not a positive number starts nothing, AutoStart included.
 void AppController::StartRequestedDownloads() {
-    if (effects_.simultaneous) {
+    if (effects_.portList) {
+        StartListedPorts();
+    } else if (effects_.simultaneous) {
         if (effects_.simultaneousIsNumber || effects_.simultaneousPorts > 0) {
             if (PassesPreflight()) StartSimultaneous(effects_.simultaneousPorts);
         } else {
@@ -167,13 +170,30 @@ bool AppController::PassesPreflight() {
 }
 
 void AppController::StartSimultaneous(int ports) {
-    simultaneousLeft_ = ports;
-    view_.SetCaption(Caption() + " - " + std::to_string(ports) + " simultaneous downloads...");
+    countedPorts_ = true;
+    StartJobs(CountedPorts(ports));
+}
+
+// The list is expanded once, here: a device plugged in later joins no run.
+void AppController::StartListedPorts() {
+    const PortSelection selection = ExpandPortList(*effects_.portList, PortMap(moduleDir_), effects_.simultaneous);
+    if (!selection.error.empty()) {
+        view_.ShowMessage(selection.error);
+        refused_ = true;
+        return;
+    }
+    view_.ShowStatus(RunPortsLine(selection.ports));
+    if (PassesPreflight()) StartJobs(selection.ports);
+}
+
+void AppController::StartJobs(const std::vector<std::string>& ports) {
+    simultaneousLeft_ = static_cast<int>(ports.size());
+    view_.SetCaption(Caption() + " - " + std::to_string(ports.size()) + " simultaneous downloads...");
     successMask_ = SuccessMask();
     outcomes_.clear();
     simultaneousMode_ = true;
-    for (int port = 1; port <= ports; ++port) {
-        StartDownload("COM" + std::to_string(port), true);
+    for (const std::string& port : ports) {
+        StartDownload(port, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
     }
 }
@@ -242,7 +262,7 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
         if (--simultaneousLeft_ <= 0) {
             simultaneousMode_ = false;
             view_.SetCaption(Caption());
-            WriteResultFiles(moduleDir_, successMask_);
+            if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
             std::stable_sort(outcomes_.begin(), outcomes_.end(), [](const PortOutcome& a, const PortOutcome& b) {
                 return PortNumberOf(a.port) < PortNumberOf(b.port);
             });

@@ -129,6 +129,9 @@ private:
     bool PassesPreflight();
     void RefuseARunWithoutJob();
     void StartSimultaneous(int ports);
+    // "-Ports LIST": one job on each listed port, as "-C" runs them.
+    void StartListedPorts();
+    void StartJobs(const std::vector<std::string>& ports);
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
 
@@ -154,6 +157,7 @@ private:
     // Ports whose automation download runs: the shutdown waits for them.
     std::set<std::string> automationPorts_;
     bool simultaneousMode_ = false;
+    bool countedPorts_ = false;  // the run of "-C N", whose result files tell COM1..COMN
     bool quitRequested_ = false;
     bool console_ = false;
     bool anyJobFailed_ = false;

@@ -13,6 +13,7 @@
 #include "classic/engine/ClassicStartValidation.h"
 #include "core/FileNames.h"
 #include "journal/JournalLocation.h"
+#include "serial/PortSelection.h"
 #include "settings/PortMap.h"
 
 namespace ostrel::classic {
@@ -98,7 +99,9 @@ void ClassicController::InitInstance() {
     if (TimeoutScale() > 1) manager_->SetTimings(ClassicTimings{}.widened(TimeoutScale()));
 
     OpenJournal();
-    if (effects_.simultaneous) {
+    if (effects_.portList) {
+        StartListedPorts();
+    } else if (effects_.simultaneous) {
         if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
     } else if (settings_.autoStart) {
         StartOrAbort();
@@ -123,12 +126,29 @@ void ClassicController::OpenJournal() {
 // COM1..COMn from the settings, one after the other; their results are
 // written to Dwl.trc and Exit.trc when the last one ends.
 void ClassicController::StartSimultaneous(int ports) {
+    countedPorts_ = true;
+    StartJobs(CountedPorts(ports));
+}
+
+// The list is expanded once, here: a device plugged in later joins no run.
+void ClassicController::StartListedPorts() {
+    const PortSelection selection = ExpandPortList(*effects_.portList, PortMap(moduleDir_), effects_.simultaneous);
+    if (!selection.error.empty()) {
+        view_.ShowMessage(selection.error);
+        refused_ = true;
+        return;
+    }
+    view_.ShowStatus(RunPortsLine(selection.ports));
+    StartJobs(selection.ports);
+}
+
+void ClassicController::StartJobs(const std::vector<std::string>& ports) {
     successMask_ = SuccessMask();
-    simultaneousPorts_ = simultaneousLeft_ = ports;
+    simultaneousPorts_ = simultaneousLeft_ = static_cast<int>(ports.size());
     view_.SetCaption(Caption());
-    for (int port = 1; port <= ports; ++port) {
-        StartDownload("COM" + std::to_string(port), JobOrigin::Simultaneous);
-        if (port < ports) std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        StartDownload(ports[i], JobOrigin::Simultaneous);
+        if (i + 1 < ports.size()) std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
     }
 }
 
@@ -206,7 +226,7 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     }
     if (end.origin == JobOrigin::Simultaneous && SimultaneousMode()) {
         if (end.code == 0) successMask_.Set(PortNumberOf(end.port));
-        if (--simultaneousLeft_ == 0) WriteResultFiles(moduleDir_, successMask_);
+        if (--simultaneousLeft_ == 0 && countedPorts_) WriteResultFiles(moduleDir_, successMask_);
         view_.SetCaption(Caption());
     }
     if (remoteDownloadActive_ && remoteEvents_) remoteEvents_->DownloadEnded(end.port, end.code);

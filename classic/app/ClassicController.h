@@ -126,6 +126,9 @@ public:
 
 private:
     void StartSimultaneous(int ports);
+    // "-Ports LIST": one job on each listed port, as "-C" runs them.
+    void StartListedPorts();
+    void StartJobs(const std::vector<std::string>& ports);
     bool PassesStartChecks();
     bool WarningsAccepted();
     void StartDownload(const std::string& port, JobOrigin origin);
@@ -158,7 +161,8 @@ private:
     RemoteEvents* remoteEvents_ = nullptr;
 
     std::optional<std::string> windowPort_;  // the port of the window's download
-    int simultaneousPorts_ = 0;  // "-C N"
+    int simultaneousPorts_ = 0;  // the jobs of "-C N" or "-Ports"
+    bool countedPorts_ = false;  // "-C N", whose result files tell COM1..COMN
     int simultaneousLeft_ = 0;
     SuccessMask successMask_;
     bool remoteClient_ = false;
