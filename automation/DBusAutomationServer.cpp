@@ -13,7 +13,7 @@
 #include "automation/DispatchArguments.h"
 #include "automation/Introspection.h"
 #include "automation/ServiceFile.h"
-#include "automation/TerminationSignals.h"
+#include "core/TerminationSignals.h"
 #include "core/Messages.h"
 
 namespace ostrel {

@@ -1,4 +1,4 @@
-#include "automation/TerminationSignals.h"
+#include "core/TerminationSignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 namespace ostrel {
 namespace {
 
-// One server per process: the handler reaches its pipe through this.
+// One instance at a time: the handler reaches its pipe through this.
 int gPipe[2] = {-1, -1};
 
 void OnSignal(int number) {

@@ -1,6 +1,6 @@
 // SIGINT and SIGTERM turned into readable bytes: while an instance lives,
-// their handler only writes the signal's number into a pipe, so that the
-// event loop sees them between two events and ends the server in order.
+// their handler only writes the signal's number into a pipe, so that a
+// server's event loop sees them between two events and ends in order.
 #pragma once
 
 #include <csignal>
@@ -15,8 +15,8 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // The pipe's end to watch; -1 when no pipe could be made (the signals
-    // then keep their previous handlers).
+    // The pipe's end to watch; -1 when no pipe could be made or another
+    // instance lives (the signals then keep their previous handlers).
     int Descriptor() const;
     // The signal that arrived, 0 when none is waiting.
     int Take();
