@@ -153,6 +153,7 @@ bool DBusAutomationServer::handleMessage(const QDBusMessage& message, const QDBu
     } catch (...) {
         Fail(message, kFailed, QString("The call ") + message.member() + " failed");
     }
+    caller_.clear();
     return true;
 }
 
