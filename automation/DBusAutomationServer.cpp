@@ -13,7 +13,7 @@
 #include "automation/DispatchArguments.h"
 #include "automation/Introspection.h"
 #include "automation/ServiceFile.h"
-#include "core/TerminationSignals.h"
+#include "core/SignalPipe.h"
 #include "core/Messages.h"
 
 namespace ostrel {
@@ -108,10 +108,10 @@ int DBusAutomationServer::Serve(AppController& controller) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), [&controller] { controller.HandlePendingEvents(); },
                                   Qt::QueuedConnection);
     });
-    TerminationSignals interrupts;
+    const SignalPipe interrupts{SIGINT, SIGTERM};
     std::unique_ptr<QSocketNotifier> signalWatch;
-    if (interrupts.Descriptor() >= 0) {
-        signalWatch = std::make_unique<QSocketNotifier>(interrupts.Descriptor(), QSocketNotifier::Read);
+    if (interrupts.fd() >= 0) {
+        signalWatch = std::make_unique<QSocketNotifier>(interrupts.fd(), QSocketNotifier::Read);
         QObject::connect(signalWatch.get(), &QSocketNotifier::activated, [this, &controller, &interrupts] {
             if (const int number = interrupts.Take()) End(controller, kSignalStatusBase + number);
         });

@@ -3,20 +3,20 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include "core/TerminationSignals.h"
+#include "core/SignalPipe.h"
 
 namespace ostrel::classic {
 
 int ServeUntilSignal() {
-    TerminationSignals interrupts;
-    if (interrupts.Descriptor() < 0) {
+    const SignalPipe pipe{SIGINT, SIGTERM};
+    if (pipe.fd() < 0) {
         QCoreApplication::exec();
         return 0;
     }
     int received = 0;
-    QSocketNotifier notifier(interrupts.Descriptor(), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&received, &interrupts] {
-        received = interrupts.Take();
+    QSocketNotifier notifier(pipe.fd(), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&received, &pipe] {
+        received = pipe.Take();
         QCoreApplication::quit();
     });
     QCoreApplication::exec();
