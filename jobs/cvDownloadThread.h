@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,7 +35,8 @@ public:
     ~cvDownloadThread() override;
 
     // Takes the job: its context, its variables (the client's extra ones,
-    // then the job variables).
+    // then the job variables). What this throws is kept: the job then fails
+    // with it as soon as it runs.
     void SetJob(const DownloadOptions& options);
     // Starts the thread; false when it could not be started (the reason
     // goes to the diagnostic output).
@@ -76,7 +78,9 @@ protected:
     int Run() override;
 
     // Shared by both job threads.
-    bool HasJob() const { return job_.has_value(); }
+    bool HasJob() const { return jobGiven_; }
+    // Raises what SetJob failed with, if anything: the first step of a job.
+    void ThrowSetUpFailure() const;
     const JobContext& Job() const { return *job_; }
     SharedParameterSet& Variables() { return *variables_; }
     JobStatus& Status() { return status_; }
@@ -103,6 +107,8 @@ private:
     JobServices services_;
     std::optional<JobContext> job_;
     std::unique_ptr<SharedParameterSet> variables_;
+    bool jobGiven_ = false;
+    std::exception_ptr setUpFailure_;
     JobStatus status_;
     std::string portName_;
     std::atomic<ErrorCode> exitCode_{0};
