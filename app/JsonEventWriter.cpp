@@ -9,43 +9,19 @@ namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
-std::string Quoted(const std::string& text) { return JsonQuoted(text); }
-
 double Seconds(JsonEventWriter::Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
+// An event's object: "event" first, then its fields.
+JsonObject Object(const char* event) {
+    JsonObject object;
+    object.Text("event", event);
+    return object;
 }
-
-// Builds one object field by field.
-class Object {
-public:
-    // An event's object, or a plain one without event.
-    explicit Object(const char* event) : json_(event ? "{\"event\":" + Quoted(event) : "{") {}
-    Object& Text(const char* name, const std::string& value) { return Raw(name, Quoted(value)); }
-    Object& Int(const char* name, std::int64_t value) { return Raw(name, std::to_string(value)); }
-    template <typename Integer>
-    Object& Int(const char* name, const std::optional<Integer>& value) {
-        return Raw(name, value ? std::to_string(*value) : "null");
-    }
-    Object& Real(const char* name, double value) { return Raw(name, Number(value)); }
-    Object& Bool(const char* name, bool value) { return Raw(name, value ? "true" : "false"); }
-    Object& Raw(const char* name, const std::string& json) {
-        json_ += (json_.size() > 1 ? ",\"" : "\"") + std::string(name) + "\":" + json;
-        return *this;
-    }
-    std::string Done() const { return json_ + "}"; }
-
-private:
-    std::string json_;
-};
 
 std::string PhasesArray(const std::vector<PhaseRecord>& phases) {
     std::string json = "[";
     for (const PhaseRecord& phase : phases) {
-        Object object(nullptr);
+        JsonObject object;
         object.Text("name", phase.name);
         if (!phase.file.empty()) object.Text("file", phase.file);
         object.Real("start", phase.startSeconds).Real("seconds", phase.seconds)
@@ -65,7 +41,7 @@ void JsonEventWriter::JobStarted(const JobStart& start) {
     state.started = state.lastProgress = Clock::now();
     state.totalBytes = start.totalBytes;
     std::string files = "[";
-    for (const std::string& file : start.files) files += (files.size() > 1 ? "," : "") + Quoted(file);
+    for (const std::string& file : start.files) files += (files.size() > 1 ? "," : "") + JsonQuoted(file);
     Emit(Object("start").Text("port", start.port).Text("device", start.device).Raw("files", files + "]")
              .Text("rate", start.rate).Int("total", start.totalBytes).Done());
 }
