@@ -1,8 +1,6 @@
 #include "app/AppController.h"
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "app/Environment.h"
 #include "app/FileTypeAccess.h"
@@ -86,6 +84,7 @@ bool AppController::InitInstance() {
     SetModuleDirectory(dataDir_.empty() ? moduleDir_ : dataDir_);
     manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, *eventSink_, services_);
     if (!dataDir_.empty()) manager_->SetDataDirectory(dataDir_);
+    if (vigil_) manager_->SetVigilConnector(vigil_);
 
     if (effects_.automation) {
         automationMode_ = true;
@@ -94,7 +93,10 @@ bool AppController::InitInstance() {
         view_.EnterAutomationMode();
     }
 
-    if (!automationMode_) StartRequestedDownloads();
+    // The downloads asked for begin once the banner has gone.
+    if (!automationMode_) view_.AfterBanner([this] {
+        if (!shutDown_) StartRequestedDownloads();
+    });
 
     if (effects_.endAtOnce) {
         Shutdown();
@@ -124,26 +126,44 @@ bool AppController::PassesPreflight() {
     return problems.empty();
 }
 
+// COM1..COMN, 50 ms apart; the view's timer paces the starts, so that the
+// window keeps answering meanwhile. The run ends with the last of its own
+// jobs.
 void AppController::StartSimultaneous(int ports) {
-    simultaneousLeft_ = ports;
     view_.SetCaption(Caption() + " - " + std::to_string(ports) + " simultaneous downloads...");
     successMask_ = SuccessMask();
     simultaneousMode_ = true;
-    for (int port = 1; port <= ports; ++port) {
-        StartDownload("COM" + std::to_string(port), true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
-    }
+    runPorts_.clear();
+    std::vector<std::string> names;
+    for (int port = 1; port <= ports; ++port) names.push_back("COM" + std::to_string(port));
+    runPorts_.insert(names.begin(), names.end());
+    view_.BeginPortRun(names);
+    StartRunPort(1, ports);
 }
 
-// The action stays disabled until the download has reported its end.
+void AppController::StartRunPort(int port, int ports) {
+    if (shutDown_ || !manager_ || !simultaneousMode_) return;
+    runStarting_ = true;
+    StartDownload("COM" + std::to_string(port), true);
+    runStarting_ = false;
+    if (port < ports) view_.After(kSimultaneousStartPauseMs, [this, port, ports] { StartRunPort(port + 1, ports); });
+}
+
+// The action stays disabled until the download has reported its end; a
+// start refused before it began leaves it enabled. A run on several ports
+// keeps it disabled.
 void AppController::StartOrAbort() {
+    if (simultaneousMode_) return;
     view_.EnableStart(false);
     if (guiDownloadRunning_) {
         manager_->Stop(settings_.port);
         return;
     }
     view_.StoreInto(settings_);
-    if (!PassesPreflight()) return;
+    if (!PassesPreflight()) {
+        view_.EnableStart(true);
+        return;
+    }
     if (!settings_.disableWarnings) {
         for (const StartWarning& warning : kStartWarnings) {
             if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) {
@@ -189,13 +209,18 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     if (guiDownloadRunning_) {
         guiDownloadRunning_ = false;
         view_.EndMonitoring();
-        view_.ShowStatus(MessageOf(code));
+        view_.ShowOutcome(code, MessageOf(code));
     }
-    if (simultaneousMode_) {
+    // Only the run's own jobs end it: a start refused because its port was
+    // busy is not the end of the job there.
+    const bool runJobEnded = runStarting_ || !manager_->IsBusy(port);
+    if (simultaneousMode_ && runJobEnded && runPorts_.erase(port) > 0) {
         if (code == 0) successMask_.Set(number);
-        if (--simultaneousLeft_ <= 0) {
+        view_.ShowPortResult(port, code, MessageOf(code));
+        if (runPorts_.empty()) {
             simultaneousMode_ = false;
             view_.SetCaption(Caption());
+            view_.EndPortRun();
             WriteResultFiles(moduleDir_, successMask_);
         }
     }

@@ -52,6 +52,9 @@ public:
     // Where the read-only data (the builtin archive) is, when it is not the
     // module directory: an installed program keeps it apart.
     void SetDataDirectory(std::string dir) { dataDir_ = std::move(dir); }
+    // How downloads reach the trace tool ("Vigil awareness"); set before
+    // InitInstance, so that the first start follows it too.
+    void SetVigilConnector(VigilConnector vigil) { vigil_ = std::move(vigil); }
     // The window program always ends with 0: results are reported otherwise.
     // The console: 0 when every job succeeded, 1 when one failed or was
     // aborted, 2 when a check refused the run before it began.
@@ -126,6 +129,7 @@ private:
     // true when there is none.
     bool PassesPreflight();
     void StartSimultaneous(int ports);
+    void StartRunPort(int port, int ports);
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
 
@@ -155,7 +159,10 @@ private:
     bool persistent_ = false;
     bool shutDown_ = false;
     bool autoQuitPending_ = false;
-    int simultaneousLeft_ = 0;
+    // The ports of the "-C" run whose job has not ended yet.
+    std::set<std::string> runPorts_;
+    bool runStarting_ = false;
+    VigilConnector vigil_;
     SuccessMask successMask_;
     int vigilPort_ = 0;
     std::map<int, int> lastErrorCodes_;

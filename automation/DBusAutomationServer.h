@@ -29,6 +29,7 @@ public:
     void Unregister() override;
     void StartServing() override;
     void StopServing() override;
+    std::string ServingFailure() const override { return failure_; }
 
     // Runs the event loop until the program ends; 1 when serving could not
     // begin (the reason is on stderr), else 0.

@@ -3,8 +3,10 @@
 // serial line can carry (above its nominal rate or below a hundredth of it).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <string>
 
 namespace ostrel {
@@ -31,6 +33,26 @@ private:
     std::int64_t sampleTime_ = 0;
     std::int64_t sampleBytes_ = 0;
     std::uint32_t rate_ = 0;
+};
+
+// One meter per port, each measuring from the moment its port was first
+// sampled.
+class PortRates {
+public:
+    std::uint32_t Sample(const std::string& port, std::int64_t bytes, std::uint32_t nominalRate) {
+        const auto now = std::chrono::steady_clock::now();
+        auto [entry, fresh] = meters_.try_emplace(port, Meter{now, RateMeter(nominalRate)});
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - entry->second.started);
+        return entry->second.rate.Sample(elapsed.count(), bytes);
+    }
+    void Clear() { meters_.clear(); }
+
+private:
+    struct Meter {
+        std::chrono::steady_clock::time_point started;
+        RateMeter rate;
+    };
+    std::map<std::string, Meter> meters_;
 };
 
 // The nominal rate of a rate setting ("115200"); 0 when it is no number.

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "app/Environment.h"
 #include "app/OptionTable.h"
@@ -96,21 +95,30 @@ void ClassicController::InitInstance() {
     }
 }
 
-// COM1..COMn from the settings, one after the other; their results are
+// COM1..COMn from the settings, 50 ms apart: the view's timer paces the
+// starts, so that the window keeps answering meanwhile. Their results are
 // written to Dwl.trc and Exit.trc when the last one ends.
 void ClassicController::StartSimultaneous(int ports) {
     successMask_ = SuccessMask();
     simultaneousPorts_ = simultaneousLeft_ = ports;
     view_.SetCaption(Caption());
-    for (int port = 1; port <= ports; ++port) {
-        StartDownload("COM" + std::to_string(port), JobOrigin::Simultaneous);
-        if (port < ports) std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
-    }
+    std::vector<std::string> names;
+    for (int port = 1; port <= ports; ++port) names.push_back("COM" + std::to_string(port));
+    view_.BeginPortRun(names);
+    StartRunPort(1);
 }
 
-// The button stays disabled until the download has reported its end.
+void ClassicController::StartRunPort(int port) {
+    if (shutDown_ || !manager_ || !SimultaneousMode()) return;
+    StartDownload("COM" + std::to_string(port), JobOrigin::Simultaneous);
+    if (port < simultaneousPorts_)
+        view_.After(kSimultaneousStartPauseMs, [this, port] { StartRunPort(port + 1); });
+}
+
+// The button stays disabled until the download has reported its end, and
+// during a run on several ports.
 void ClassicController::StartOrAbort() {
-    if (remoteClient_) return;
+    if (remoteClient_ || SimultaneousMode()) return;
     view_.EnableStart(false);
     if (windowPort_) {
         manager_->Stop(*windowPort_);
@@ -182,7 +190,11 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     }
     if (end.origin == JobOrigin::Simultaneous && SimultaneousMode()) {
         if (end.code == 0) successMask_.Set(PortNumberOf(end.port));
-        if (--simultaneousLeft_ == 0) WriteResultFiles(moduleDir_, successMask_);
+        view_.ShowPortResult(end.port, end.code, end.status);
+        if (--simultaneousLeft_ == 0) {
+            view_.EndPortRun();
+            WriteResultFiles(moduleDir_, successMask_);
+        }
         view_.SetCaption(Caption());
     }
     if (remoteDownloadActive_ && remoteEvents_) remoteEvents_->DownloadEnded(end.port, end.code);

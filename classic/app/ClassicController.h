@@ -124,6 +124,7 @@ public:
 
 private:
     void StartSimultaneous(int ports);
+    void StartRunPort(int port);
     bool PassesStartChecks();
     bool WarningsAccepted();
     void StartDownload(const std::string& port, JobOrigin origin);

@@ -6,6 +6,7 @@
 #include "classic/ui/ClassicRemotePage.h"
 #include "classic/ui/ClassicWindowHost.h"
 #include "ui/PanelTexts.h"
+#include "ui/PortJobList.h"
 
 namespace ostrel::classic {
 namespace {
@@ -47,9 +48,15 @@ std::uint32_t ClassicMainDialog::NominalRate() const { return NominalRateOf(host
 // the line can carry).
 void ClassicMainDialog::UpdateMonitoring() {
     if (remotePage_) remotePage_->ShowSelected();
+    const std::vector<ClassicJobDisplay> jobs = host_.RunningJobs();
+    std::vector<PortJobList::Job> rows;
+    for (const ClassicJobDisplay& running : jobs)
+        rows.push_back({running.port, running.status, running.progress, running.bytesPerSecond});
+    PortList().ShowJobs(rows);
     if (!Monitoring() || !isVisible()) return;
-    const std::optional<ClassicJobDisplay> job = host_.WindowJob();
-    if (!job) return;
+    const auto first = std::find_if(jobs.begin(), jobs.end(), [](const ClassicJobDisplay& j) { return !j.remote; });
+    if (first == jobs.end()) return;
+    const ClassicJobDisplay* job = &*first;
     MonitoringPanel& panel = Panel();
     panel.Show(1091, QString::number(job->elapsedSeconds) + " s");
     panel.Show(1093, RateText(job->bytesPerSecond));
