@@ -54,9 +54,8 @@ void ClassicMainDialog::UpdateMonitoring() {
         rows.push_back({running.port, running.status, running.progress, running.bytesPerSecond});
     PortList().ShowJobs(rows);
     if (!Monitoring() || !isVisible()) return;
-    const auto first = std::find_if(jobs.begin(), jobs.end(), [](const ClassicJobDisplay& j) { return !j.remote; });
-    if (first == jobs.end()) return;
-    const ClassicJobDisplay* job = &*first;
+    const std::optional<ClassicJobDisplay> job = host_.WindowJob();
+    if (!job) return;
     MonitoringPanel& panel = Panel();
     panel.Show(1091, QString::number(job->elapsedSeconds) + " s");
     panel.Show(1093, RateText(job->bytesPerSecond));
