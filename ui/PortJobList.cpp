@@ -41,6 +41,7 @@ void PortJobList::ShowResult(const std::string& port, bool passed, const QString
     row->setIcon(kResult, QApplication::style()->standardIcon(icon));
     for (int column : {kStatus, kResult}) row->setForeground(column, passed ? kPassedColour : kFailedColour);
     row->setText(kRate, QString());
+    if (passed) row->setText(kProgress, "100 %");
 }
 
 void PortJobList::ShowJobs(const std::vector<Job>& jobs) {

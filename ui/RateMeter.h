@@ -1,6 +1,9 @@
 // The transfer rate of the monitoring panel: sampled when more than 2500 ms
 // passed since the last sample, and shown as 0 when it is outside what the
 // serial line can carry (above its nominal rate or below a hundredth of it).
+// The first sample begins with the first byte: the boot before it sends no
+// data, and counting it would show a fraction of the line's real pace for
+// the first seconds.
 #pragma once
 
 #include <chrono>
@@ -19,12 +22,16 @@ public:
 
     // The rate to show at `elapsedMs` after the start with `bytes` sent.
     std::uint32_t Sample(std::int64_t elapsedMs, std::int64_t bytes) {
+        if (bytes == 0) {
+            sampleTime_ = elapsedMs;
+            rate_ = 0;
+            return 0;
+        }
         if (elapsedMs - sampleTime_ > kSamplePeriodMs) {
             rate_ = static_cast<std::uint32_t>((bytes - sampleBytes_) * 1000 / (elapsedMs - sampleTime_));
             sampleTime_ = elapsedMs;
             sampleBytes_ = bytes;
         }
-        if (bytes == 0) rate_ = 0;
         return rate_ > nominal_ || rate_ < nominal_ / 100 ? 0 : rate_;
     }
 

@@ -59,6 +59,41 @@ void TakeDownload(Camera& camera) {
     qunsetenv("OSTREL_HOME");
 }
 
+// A "-C 2" run on two simulated modules: the per-port list while both
+// ports download and after both ended.
+void TakeRunOnTwoPorts(Camera& camera) {
+    ostrel::test::TempDir home("classic-screenshots-run");
+    ostrel::test::TempDir files("classic-screenshots-run-files");
+    ostrel::test::TempDir outputs("classic-screenshots-run-sim");
+    for (int type = 1; type <= 3; ++type) home.write("dwlcpu" + std::to_string(type) + ".bin", "stand-in");
+    files.write("firmware.bin", std::string(200 * 1024, '\x5A'));
+    ostrel::test::SimProcess sim({"--personality", "classic-rom", "--line-rate", "--output-dir",
+                                  outputs.path().string(), "--module", "--module"});
+    home.write("Ports.ini", "[Ports]\nCOM1=" + sim.url(0) + "\nCOM2=" + sim.url(1) + "\n");
+    qputenv("OSTREL_HOME", QByteArray::fromStdString(home.path().string()));
+    {
+        ClassicWindowProgram program(home.path().string(),
+                                     ParseClassicCommandLine({"-NoBanner", "-PATH", files.path().string(), "-BIN",
+                                                              "firmware.bin", "-C", "2"}),
+                                     false);
+        program.Start();
+        ClassicMainDialog* window = program.Window();
+        window->resize(620, 720);
+        window->show();
+        QWidget* panel = Find<QWidget>(window, 1088);
+        ostrel::test::WaitFor([&program] {
+            const auto jobs = program.Controller().Jobs();
+            return jobs.size() == 2 && jobs.back().progress > 0;
+        }, 120000);
+        Settle(2800);
+        camera.Take(window, "classic-run-two-ports");
+        ostrel::test::WaitFor([panel] { return Find<QPushButton>(panel, 1026)->isEnabled(); }, 480000);
+        Settle();
+        camera.Take(window, "classic-run-two-ports-done");
+    }
+    qunsetenv("OSTREL_HOME");
+}
+
 int Run(const std::string& outputDir) {
     Camera camera(outputDir);
     if (auto splash = NewClassicSplash(OSTREL_CLASSIC_DIR, "Ostrel Classic", OSTREL_VERSION)) {
@@ -102,6 +137,7 @@ int Run(const std::string& outputDir) {
     window.SetRemoteMode(false);
     window.hide();
     TakeDownload(camera);
+    TakeRunOnTwoPorts(camera);
 
     QTimer::singleShot(500, [&camera] {
         QWidget* about = QApplication::activeModalWidget();

@@ -135,6 +135,15 @@ private slots:
         QCOMPARE(meter.Sample(6000, 90000), 20000u);  // (90000 - 30000) / 3 s
     }
 
+    // The boot sends nothing: the first sample starts with the first byte.
+    void rateStartsWithTheFirstByte() {
+        RateMeter meter(115200);
+        QCOMPARE(meter.Sample(1000, 0), 0u);
+        QCOMPARE(meter.Sample(2000, 0), 0u);
+        QCOMPARE(meter.Sample(3000, 5000), 0u);      // one second of data: no sample yet
+        QCOMPARE(meter.Sample(5000, 30000), 10000u);  // 30000 bytes in the 3 s since 2000 ms
+    }
+
     void sizesAreKibibytesAndEmptyWhenUnknown() {
         QCOMPARE(SizeText(0), QString());
         QCOMPARE(SizeText(262144), QString("256 Ko"));

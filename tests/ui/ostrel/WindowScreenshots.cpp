@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "jobs/cvDownloadThread.h"
 #include "tests/support/ScreenshotCamera.h"
 #include "tests/support/SimProcess.h"
 #include "tests/ui/ostrel/WindowFixture.h"
@@ -20,6 +21,29 @@
 
 namespace ostrel::test {
 namespace {
+
+// A "-C 2" run on two simulated modules: the per-port list while both
+// ports download and after both ended.
+void TakeRunOnTwoPorts(Camera& camera, const TempDir& files) {
+    WindowHome home;
+    TempDir output("screenshots-run-out");
+    SimProcess sim({"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8", "--builtins",
+                    OSTREL_BUILTINS, "--flash-size", "4M", "--output-dir", output.path().string(), "--line-rate",
+                    "--module", "--module"});
+    home.MapPorts({sim.url(0), sim.url(1)});
+    auto program = home.Open({"-NoBanner", "-PATH", files.path().string(), "-BIN", "firmware.bin", "-C", "2"});
+    MainDialog* window = program->Window();
+    window->resize(620, 760);
+    WaitFor([&program] {
+        const auto& jobs = program->Controller().Manager()->Running();
+        return jobs.size() == 2 && jobs.back()->Progress() > 0;
+    }, kWaitMs);
+    Settle(2800);
+    camera.Take(window, "run-two-ports");
+    WaitFor([window] { return Find<QPushButton>(window, 1026)->isEnabled(); }, 4 * kWaitMs);
+    Settle();
+    camera.Take(window, "run-two-ports-done");
+}
 
 int Run(const std::string& outputDir) {
     Camera camera(outputDir);
@@ -54,11 +78,13 @@ int Run(const std::string& outputDir) {
     start->click();
     WaitFor([window] {
         const QString rate = Find<QLineEdit>(window, 1093)->text();
-        return !Find<QLineEdit>(window, 1095)->text().isEmpty() && !rate.isEmpty() && rate != "0 Bytes/s";
+        return !Find<QLineEdit>(window, 1095)->text().isEmpty() && !rate.isEmpty() && rate != "0 Bytes/s" &&
+               Find<QLineEdit>(window, 1092)->text().startsWith("Downloading");
     }, kWaitMs);
     camera.Take(window, "download-running");
-    start->click();
+    WaitFor([start] { return start->text() == "Start"; }, 4 * kWaitMs);
     Settle();
+    camera.Take(window, "download-passed");
 
     QTimer::singleShot(500, [&camera] {
         QWidget* prompt = QApplication::activeModalWidget();
@@ -83,6 +109,8 @@ int Run(const std::string& outputDir) {
     camera.Take(menu, "tray-menu");
     menu->hide();
     window->RestoreFromTray();
+    program.reset();
+    TakeRunOnTwoPorts(camera, files);
     return 0;
 }
 
