@@ -140,7 +140,8 @@ FileListBoxes AddFileLists(QWidget* page, QGridLayout* layout, int row, std::fun
     FileListBoxes boxes{};
     int column = 0;
     const char* const* heading = kListHeadings;
-    for (auto [list, number] : {std::pair{&boxes.binaries, 1006}, {&boxes.eeproms, 1008}, {&boxes.customizations, 1009}}) {
+    for (auto [list, number] :
+         {std::pair{&boxes.binaries, 1006}, {&boxes.eeproms, 1008}, {&boxes.customizations, 1009}}) {
         auto* group = new QGroupBox(*heading++, page);
         *list = new QListWidget(group);
         (new QVBoxLayout(group))->addWidget(*list);

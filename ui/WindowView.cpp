@@ -116,7 +116,8 @@ void WindowView::EndPortRun() {
 void WindowView::After(int ms, std::function<void()> next) { QTimer::singleShot(ms, this, std::move(next)); }
 
 void WindowView::AfterBanner(std::function<void()> next) {
-    if (splash_ && splash_->isVisible()) connect(splash_, &Splash::Closed, this, std::move(next), Qt::SingleShotConnection);
+    if (splash_ && splash_->isVisible())
+        connect(splash_, &Splash::Closed, this, std::move(next), Qt::SingleShotConnection);
     else next();
 }
 

@@ -1,6 +1,6 @@
 // Takes the classic window's pictures: every page, the Remote page of a
-// connected client, a download running against ostrel-sim, About and the
-// splash. Run under a display
+// connected client, a download running against ostrel-sim, a run on two
+// ports with its per-port list, About and the splash. Run under a display
 // (scripts/screenshots.sh uses Xvfb): classic_window_screenshots OUTPUT_DIR
 #include <QApplication>
 #include <QListWidget>

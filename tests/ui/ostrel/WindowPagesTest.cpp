@@ -296,11 +296,10 @@ private slots:
         VigilCalls calls;
         QTRY_VERIFY(VigilRunning());
         MessageBoxes boxes;
-        program_ = home_->Open({"-NoBanner", "-r", "115200", "-PATH", files_->path().string(), "-BIN", "a.bin", "-COM", "COM1",
-                                "-AutoStart"},
-                               [&calls](WindowProgram& program) {
-                                   program.SetVigilConnector([&calls] { return std::make_unique<VigilStandIn>(calls); });
-                               });
+        const auto standIn = [&calls] { return std::make_unique<VigilStandIn>(calls); };
+        program_ = home_->Open({"-NoBanner", "-r", "115200", "-PATH", files_->path().string(), "-BIN", "a.bin",
+                                "-COM", "COM1", "-AutoStart"},
+                               [&standIn](WindowProgram& program) { program.SetVigilConnector(standIn); });
         QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join("\n")));
         QCOMPARE(calls.disconnects, 1);
         QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) != -1, kWaitMs);
@@ -312,7 +311,8 @@ private slots:
         TakenServer server;
         MessageBoxes boxes;
         program_ = home_->Open({"-NoBanner", "-Embedding"}, {}, &server);
-        QCOMPARE(boxes.texts, QStringList{"The automation server cannot serve: the bus name ostrel.application is taken"});
+        QCOMPARE(boxes.texts,
+                 QStringList{"The automation server cannot serve: the bus name ostrel.application is taken"});
         QVERIFY(program_->Controller().HasShutDown());
         QCOMPARE(program_->Run(), 1);
     }

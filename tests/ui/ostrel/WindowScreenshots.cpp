@@ -1,6 +1,6 @@
 // Takes the window's pictures for the README and the help pages: every
-// page, a download running against ostrel-sim, a prompt, the splash, the
-// tray menu and About. Run under a display (scripts/screenshots.sh uses
+// page, a download running against ostrel-sim and passed, a prompt, the
+// splash, the tray menu, About and a run on two ports. Run under a display (scripts/screenshots.sh uses
 // Xvfb): ostrel_window_screenshots OUTPUT_DIR
 #include <QApplication>
 #include <QElapsedTimer>
