@@ -44,6 +44,10 @@ public:
     explicit Object(const char* event) : json_(event ? "{\"event\":" + Quoted(event) : "{") {}
     Object& Text(const char* name, const std::string& value) { return Raw(name, Quoted(value)); }
     Object& Int(const char* name, std::int64_t value) { return Raw(name, std::to_string(value)); }
+    template <typename Integer>
+    Object& Int(const char* name, const std::optional<Integer>& value) {
+        return Raw(name, value ? std::to_string(*value) : "null");
+    }
     Object& Real(const char* name, double value) { return Raw(name, Number(value)); }
     Object& Bool(const char* name, bool value) { return Raw(name, value ? "true" : "false"); }
     Object& Raw(const char* name, const std::string& json) {
@@ -88,7 +92,7 @@ void JsonEventWriter::JobsRunning(const std::vector<JobLine>& lines) {
     for (const JobLine& line : lines) {
         PortState& state = ports_[line.port];
         Phase(line, state);
-        if (!state.targetShown && !line.target.flashName.empty()) {
+        if (!state.targetShown && line.target.complete) {
             state.targetShown = true;
             Emit(Object("target").Text("port", line.port).Text("flash", line.target.flashName)
                      .Int("id", line.target.flashId).Int("size", line.target.flashSize)

@@ -1,5 +1,7 @@
 #include "app/OptionTable.h"
 
+#include "app/CommandLineParser.h"
+
 #include <algorithm>
 #include <array>
 
@@ -90,5 +92,22 @@ bool IsHelpOption(std::string_view name) {
 }
 
 bool IsVersionOption(std::string_view name) { return name == "--version"; }
+
+bool IsPurposeOption(std::string_view name) {
+    for (std::string_view purpose : kPurposeOptions)
+        if (name == purpose) return true;
+    return false;
+}
+
+bool HasPurposeOption(const CommandLineParser& commandLine) {
+    for (const auto& [name, values] : commandLine.All())
+        if (IsPurposeOption(name)) return true;
+    return false;
+}
+
+std::string NoDownloadLine(std::string_view program, const std::string& why) {
+    return "No download was started: " + why + "; start one with -AutoStart (" + std::string(program) +
+           " -COM COM1 -BIN fw.bin -AutoStart) or -C N";
+}
 
 }  // namespace ostrel

@@ -192,6 +192,7 @@ void cvDownloadThread::PostEnded() {
 }
 
 void cvDownloadThread::Fail(std::exception_ptr error, bool downloadRules) {
+    failed_ = true;
     JobOutcome outcome = OutcomeOf(error);
     try {
         std::rethrow_exception(error);

@@ -58,6 +58,9 @@ public:
     std::int32_t FlashId() const;
     std::int32_t RamSize() const;
     bool IsBootOk() const { return bootOk_.load(); }
+    // Set as the job's failure is being recorded, before its detail says
+    // why: the result line that follows tells the rest.
+    bool HasFailed() const { return failed_.load(); }
     bool HasIntVariable(const std::string& name) const;
     bool GetIntVariable(const std::string& name, std::int32_t& value) const;
     bool HasStrVariable(const std::string& name) const;
@@ -104,6 +107,7 @@ private:
     std::string portName_;
     std::atomic<ErrorCode> exitCode_{0};
     std::atomic<bool> bootOk_{false};
+    std::atomic<bool> failed_{false};
     bool waitAfterSuccess_ = false;
 
     // The link's stop (main thread) and its deletion (job thread) meet

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -57,6 +58,8 @@ public:
     void ShowPortResult(const std::string& port, bool passed, const std::string& text);
     void EndPortRun();
 
+    // Into the notification area; on a desktop without one the window is
+    // minimised instead, and the first time says why.
     void HideToTray();
     void RestoreFromTray();
     bool InTray() const { return tray_ != nullptr; }
@@ -92,6 +95,7 @@ protected:
 
 private:
     void BuildMenus();
+    void TellNoNotificationArea();
     void OnPageChanged(int index);
 
     Product product_;
@@ -107,6 +111,8 @@ private:
     QElapsedTimer started_;
     RateMeter rateMeter_;
     QSystemTrayIcon* tray_ = nullptr;
+    QPointer<QWidget> noTrayNote_;
+    bool toldNoTray_ = false;
 };
 
 }  // namespace ostrel

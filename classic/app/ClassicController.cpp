@@ -4,16 +4,21 @@
 #include <filesystem>
 
 #include "app/Environment.h"
+#include "app/FileTypeAccess.h"
 #include "app/OptionTable.h"
 #include "app/StartWarnings.h"
 #include "classic/app/ClassicStartChecks.h"
 #include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicStartValidation.h"
+#include "core/FileNames.h"
 #include "journal/JournalLocation.h"
 #include "settings/PortMap.h"
 
 namespace ostrel::classic {
+
 namespace {
+
+constexpr AssociationOwner kClassicAssociations{"ostrel-classic", "Ostrel Classic"};
 
 constexpr int kSimultaneousStartPauseMs = 50;
 constexpr auto kRateWindow = std::chrono::milliseconds(2500);
@@ -80,6 +85,8 @@ void ClassicController::InitInstance() {
     productName_ = version.productName + " Classic";
     productVersion_ = version.productVersion;
     settingsFile_ = settings_.Load(iniPath_);
+    settings_.workingDir = DirectoryOfSetting(settings_.workingDir);
+    settings_.uploadDirectory = DirectoryOfSetting(settings_.uploadDirectory);
     if (!settingsFile_.MayBeReplaced())
         view_.ShowWarning(settingsFile_.problem + ": the defaults are used, and the file is left as it is");
     effects_ = ApplyClassicCommandLine(commandLine_, settings_, moduleDir_);
@@ -94,6 +101,12 @@ void ClassicController::InitInstance() {
         if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
     } else if (settings_.autoStart) {
         StartOrAbort();
+    }
+    // A console run exists to download; one that started nothing says why.
+    const bool declined = anyJobFailed_ || refused_;
+    if (console_ && !effects_.serve && !jobStarted_ && !declined && !HasPurposeOption(commandLine_)) {
+        view_.ShowMessage(NoDownloadLine("ostrel-classic", effects_.simultaneous ? "-C names no port count" : kNoStartOption));
+        refused_ = true;
     }
 }
 
@@ -171,6 +184,7 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
         rates_.erase(port);
     }
     ReportStart(job, origin);
+    jobStarted_ = true;
     const std::int32_t code = manager_->Start(job, origin);
     if (code == 0) {
         if (origin == JobOrigin::Window) view_.BeginMonitoring();
@@ -223,7 +237,7 @@ void ClassicController::ReportStart(const ClassicJob& job, JobOrigin origin) {
             start.files.push_back(job.pathOf(name));
             std::error_code error;
             const auto size = std::filesystem::file_size(start.files.back(), error);
-            if (!error) start.totalBytes += static_cast<std::int64_t>(size);
+            if (!error) *start.totalBytes += static_cast<std::int64_t>(size);
         }
     }
     for (JobListener* listener : listeners_) listener->JobStarted(start);
@@ -269,7 +283,8 @@ void ClassicController::ShowRunningJobs() {
     for (const ClassicJobStatus& job : manager_->Running()) {
         const ClassicJobView& v = job.view;
         lines.push_back({job.port, v.status, "", v.progress, static_cast<std::int64_t>(v.bytesSent),
-                         {v.flashName, 0, static_cast<std::int32_t>(v.flashSizeKb * 1024), 0}});
+                         {v.flashName, std::nullopt, static_cast<std::int32_t>(v.flashSizeKb * 1024), std::nullopt,
+                          !v.flashName.empty()}});
     }
     if (lines.empty()) return;
     view_.ShowJobs(lines);
@@ -358,9 +373,22 @@ void ClassicController::Shutdown(bool force) {
         manager_.reset();
     }
     view_.StoreInto(settings_);
-    if (!console_ || commandLine_.Has(std::string(kSaveSettingsOption))) SaveSettings();
+    if (!console_ || commandLine_.Has(std::string(kSaveSettingsOption))) {
+        SaveSettings();
+        ApplyAssociations();
+    }
     view_.Close();
     shutDown_ = true;
+}
+
+// The four boxes of the General page, applied at quitting as their group
+// says; the files open with this program's own desktop file.
+void ClassicController::ApplyAssociations() const {
+    const Association extensions[] = {{"bin", settings_.binAssociation},
+                                      {"qpb", settings_.qpbAssociation},
+                                      {"e2p", settings_.e2pAssociation},
+                                      {"cus", settings_.cusAssociation}};
+    ostrel::ApplyAssociations(extensions, kClassicAssociations, productName_, ProgramPath());
 }
 
 // A file that could not be parsed at start-up is never replaced.

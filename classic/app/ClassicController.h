@@ -136,6 +136,7 @@ private:
     void ReportStart(const ClassicJob& job, JobOrigin origin);
     void OpenJournal();
     void SaveSettings();
+    void ApplyAssociations() const;
 
     struct RateSample {
         std::chrono::steady_clock::time_point at;
@@ -168,6 +169,7 @@ private:
     bool console_ = false;
     bool anyJobFailed_ = false;
     bool refused_ = false;
+    bool jobStarted_ = false;
     bool autoQuitPending_ = false;
     bool shutDown_ = false;
 

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -56,8 +57,13 @@ bool AnswersAtOnce(const CommandLineParser& commandLine) {
 }
 
 // Ctrl-C or a polite kill aborts every running job; each still reports its
-// result, and the program then ends as after its last download.
-void OnInterrupt(int) { ClassicController::RequestAbortAll(); }
+// result, and a console run then ends with the shell's status for the signal
+// (128 + its number), so that a script tells an abort from a failure.
+volatile std::sig_atomic_t stopSignal = 0;
+void OnInterrupt(int signal) {
+    stopSignal = signal;
+    ClassicController::RequestAbortAll();
+}
 
 void CatchStopSignals() {
     struct sigaction action {};
@@ -102,7 +108,7 @@ int RunClassicConsole(const CommandLineParser& commandLine, ClassicMode mode) {
     controller.Shutdown();
     if (jsonEvents) json.Summary();
     SetDiagnosticSink({});
-    return controller.ExitCode();
+    return stopSignal != 0 ? 128 + stopSignal : controller.ExitCode();
 }
 
 }  // namespace

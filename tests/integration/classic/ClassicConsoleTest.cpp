@@ -12,6 +12,7 @@
 #include "journal/Journal.h"
 #include "journal/Sha256.h"
 #include "tests/integration/classic/ClassicJobFixture.h"
+#include "tests/support/OstrelProcess.h"
 
 namespace ostrel::test {
 namespace {
@@ -69,6 +70,33 @@ TEST_F(ClassicConsole, ABinaryGoesThroughThePortMapAndTheRunSucceeds) {
     EXPECT_EQ(result.status, 0) << result.stderrText;
     EXPECT_TRUE(Has(result.stderrText, "ostrel-classic: COM4: [0] Process successful")) << result.stderrText;
     EXPECT_EQ(Slice(flash(), 0, 3000), Pattern(3000));
+}
+
+// A stop signal ends the job, which still reports; the status is the
+// shell's for the signal, not the 1 of a failed download.
+TEST_F(ClassicConsole, AStopSignalEndsTheRunWithTheSignalsStatus) {
+    file("fw.bin", Pattern(200000));
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        startSim({"--personality", "classic-rom", "--line-rate"});
+        dir.write("Ports.ini", "[Ports]\nCOM4=" + sim->url() + "\n");
+        OstrelProcess run(dir.path().string(), {"-Console", "-COM", "COM4", "-BIN", "fw.bin"});
+        ASSERT_TRUE(run.waitFor("Downloading fw.bin")) << run.errors();
+        run.signal(signal);
+        EXPECT_EQ(run.finish(), status) << run.errors();
+        EXPECT_TRUE(Has(run.errors(), "ostrel-classic: COM4: [1] ")) << run.errors();
+    }
+}
+
+// Without AutoStart nothing starts: one line says so and the status is 2;
+// the port (a missing device) is never opened.
+TEST_F(ClassicConsole, ARunThatStartsNoDownloadEndsWithTwo) {
+    file("fw.bin", Pattern(3000));
+    dir.write("Ostrel.ini", "[Download]\nWorking Dir=" + dir.path().string() + "\nRate=115200\n");
+    const ProgramRun result = run("-NoBanner -COM COM9 -BIN fw.bin");
+    EXPECT_EQ(result.status, 2) << result.stderrText;
+    EXPECT_EQ(result.stderrText, "No download was started: -AutoStart (or the AutoStart setting) and -C are not "
+                                 "given; start one with -AutoStart (ostrel-classic -COM COM1 -BIN fw.bin "
+                                 "-AutoStart) or -C N\n");
 }
 
 TEST_F(ClassicConsole, JsonLinesFollowTheJobOnStdout) {

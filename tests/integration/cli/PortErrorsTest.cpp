@@ -59,13 +59,24 @@ TEST(PortErrorsTest, EachReasonIsSaidAndTheRunFails) {
          }) {
         SCOPED_TRACE(c.message);
         home.write("Ports.ini", c.ports);
-        test::OstrelProcess run(home.path().string(), {"-NoBanner", "-AutoStart", "-NoWarnings", "-COM", c.port});
+        test::OstrelProcess run(home.path().string(), {"-NoBanner", "-AutoStart", "-NoWarnings", "-EraseObj", "-COM", c.port});
         EXPECT_EQ(run.finish(), 1);
         // The reason is in the job's result line too.
         const std::size_t result = run.errors().find("[ERR 000014@");
         ASSERT_NE(result, std::string::npos) << run.errors();
         const std::string line = run.errors().substr(result, run.errors().find('\n', result) - result);
         EXPECT_NE(line.find(c.message), std::string::npos) << line;
+        // The last line is the reason itself, naming the port; the code's
+        // catch-all text stands only in the result line.
+        const std::string last = run.errors().substr(run.errors().rfind('\n', run.errors().size() - 2) + 1);
+        EXPECT_EQ(last.rfind(c.port, 0), 0u) << last;
+        EXPECT_NE(last.find(c.message.substr(c.message.find(' '))), std::string::npos) << last;
+        EXPECT_EQ(run.errors().find("\nThe serial port is already in use or is not available\n"), std::string::npos);
+        // Besides those two lines the reason is not repeated.
+        const std::string reason = c.message.substr(c.message.find(' '));
+        std::size_t times = 0;
+        for (std::size_t at = 0; (at = run.errors().find(reason, at)) != std::string::npos; at += reason.size()) ++times;
+        EXPECT_EQ(times, 2u) << run.errors();
     }
 }
 

@@ -17,6 +17,7 @@
 #include "classic/ui/ClassicSplash.h"
 #include "tests/ui/WindowControls.h"
 #include "tests/ui/classic/ClassicTestHost.h"
+#include "ui/NotificationIcon.h"
 
 namespace ostrel::classic::test {
 
@@ -124,6 +125,23 @@ private slots:
         window_->SavePages();
         QCOMPARE(host_->settings.displayOnStartUp, 1);
         QVERIFY(host_->settings.beep);
+    }
+
+    // Without a notification area Hide minimises, and tells why only once.
+    void hideWithoutANotificationAreaMinimises() {
+        NotificationAreaProbe() = [] { return false; };
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        window_->show();
+        for (int round = 0; round < 2; ++round) {
+            Button(1212)->click();
+            QVERIFY(window_->isVisible());
+            QVERIFY(window_->isMinimized());
+            QVERIFY(!window_->InTray());
+            int notes = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                notes += widget->objectName() == "noNotificationArea" && widget->isVisible();
+            QCOMPARE(notes, 1);
+        }
     }
 
     void firmwareEraseShowsTheSettingAndCannotChange() {
@@ -283,15 +301,34 @@ private slots:
     }
 
     void splashComesFromSplashBmpOnly() {
-        QVERIFY(!NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0"));
+        const std::vector<std::string> home{host_->home.path().string()};
+        QVERIFY(!NewClassicSplash(home, "Ostrel Classic", "1.0.0"));
         host_->home.write(kSplashFileName, "not a picture");
-        QVERIFY(!NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0"));
+        QVERIFY(!NewClassicSplash(home, "Ostrel Classic", "1.0.0"));
         QImage picture(520, 320, QImage::Format_RGB888);
         picture.fill(Qt::darkGreen);
         QVERIFY(picture.save(QString::fromStdString(host_->home.file(kSplashFileName)), "BMP"));
-        const auto splash = NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0");
+        const auto splash = NewClassicSplash(home, "Ostrel Classic", "1.0.0");
         QVERIFY(splash);
         QCOMPARE(splash->pixmap().size(), QSize(520, 320));
+    }
+
+    // A module directory with the RAM programs but no picture: the picture
+    // beside the program is shown.
+    void splashFallsBackToTheProgramsOwnPicture() {
+        ostrel::test::TempDir own("classic-own");
+        host_->home.write("dwlcpu1.bin", "RAM program");
+        QImage picture(300, 200, QImage::Format_RGB888);
+        picture.fill(Qt::darkBlue);
+        QVERIFY(picture.save(QString::fromStdString(own.file(kSplashFileName)), "BMP"));
+        const auto splash =
+            NewClassicSplash({host_->home.path().string(), own.path().string()}, "Ostrel Classic", "1.0.0");
+        QVERIFY(splash);
+        QCOMPARE(splash->pixmap().size(), QSize(300, 200));
+
+        const std::vector<std::string> searched = SplashDirectories(host_->home.path().string());
+        QCOMPARE(searched.front(), host_->home.path().string());
+        QCOMPARE(QString::fromStdString(searched.at(1)), QCoreApplication::applicationDirPath());
     }
 
 private:

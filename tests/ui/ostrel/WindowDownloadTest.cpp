@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
+#include <csignal>
 #include <sstream>
 
 #include "core/Messages.h"
@@ -238,6 +239,53 @@ private slots:
         QApplication::sendEvent(list->viewport(), &help);
         QTRY_VERIFY(QToolTip::isVisible());
         QVERIFY2(QToolTip::text().endsWith("\nPackage \"ask\""), qPrintable(QToolTip::text()));
+    }
+
+    // The port map written while the window runs leads COM1 to the module
+    // at the next start.
+    void aPortMapEditedWhileTheWindowRunsIsUsedAtTheNextStart() {
+        home_->MapPorts({"rfc2217://127.0.0.1:1"});
+        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb"});
+        StartSim(1, false);
+        Find<QPushButton>(program_->Window(), 1026)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) != -1, kWaitMs);
+        QCOMPARE(program_->Controller().LastErrorCode(1), 0);
+    }
+
+    void aSignalEndsTheProgramAsExitDoes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("downloading");
+        QTest::newRow("SIGTERM while idle") << SIGTERM << false;
+        QTest::newRow("SIGTERM during a download") << SIGTERM << true;
+        QTest::newRow("SIGINT while idle") << SIGINT << false;
+        QTest::newRow("SIGHUP during a download") << SIGHUP << true;
+    }
+    // The whole program's run, as main runs it: the signal stops the job,
+    // which reports its abort, the settings are saved and the status is 0.
+    void aSignalEndsTheProgramAsExitDoes() {
+        QFETCH(int, signal);
+        QFETCH(bool, downloading);
+        StartSim(1, true);
+        std::vector<std::string> args{"ostrel", "-NoBanner", "-COM", "COM1", "-PATH", files_->path().string(),
+                                      "-BIN", "long.bin"};
+        if (downloading) args.push_back("-AutoStart");
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        CommandLineParser commandLine;
+        commandLine.Parse(static_cast<int>(argv.size()), argv.data());
+        program_ = std::make_unique<WindowProgram>(home_->Path(), commandLine);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (downloading && FirstJobBytes() == 0) return;
+            poll.stop();
+            ::raise(signal);
+        });
+        poll.start(10);
+        QCOMPARE(program_->Run(), 0);
+        QVERIFY(program_->Controller().HasShutDown());
+        QCOMPARE(program_->Controller().LastErrorCode(1), downloading ? 1 : -1);
+        const std::string ini = TempDir::read(home_->File("Ostrel.ini"));
+        QVERIFY2(ini.find("Bin File #0=long.bin\n") != std::string::npos, ini.c_str());
     }
 
 private:

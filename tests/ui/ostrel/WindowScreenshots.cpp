@@ -15,6 +15,7 @@
 
 #include "jobs/cvDownloadThread.h"
 #include "tests/support/ScreenshotCamera.h"
+#include "ui/NotificationIcon.h"
 #include "tests/support/SimProcess.h"
 #include "tests/ui/ostrel/WindowFixture.h"
 #include "ui/PromptDialog.h"
@@ -102,6 +103,9 @@ int Run(const std::string& outputDir) {
     });
     window->ShowAbout();
 
+    // The icon's menu is drawn even where the virtual display has no
+    // notification area.
+    NotificationAreaProbe() = [] { return true; };
     window->HideToTray();
     QMenu* menu = window->findChild<QSystemTrayIcon*>("tray")->contextMenu();
     menu->popup(QPoint(40, 40));
