@@ -15,6 +15,7 @@
 #include "jobs/cvDownloadThread.h"
 #include "journal/JournalLocation.h"
 #include "package/archive/Sources.h"
+#include "serial/PortSelection.h"
 #include "settings/PortMap.h"
 
 namespace ostrel {
@@ -133,7 +134,9 @@ void AppController::OpenJournal() {
 // "-C N" starts N ports at once; otherwise "AutoStart" starts one download.
 // A "-C" that is not a positive number starts nothing, AutoStart included.
 void AppController::StartRequestedDownloads() {
-    if (effects_.simultaneous) {
+    if (effects_.portList) {
+        StartListedPorts();
+    } else if (effects_.simultaneous) {
         if (effects_.simultaneousIsNumber || effects_.simultaneousPorts > 0) {
             if (PassesPreflight()) StartSimultaneous(effects_.simultaneousPorts);
         } else {
@@ -167,28 +170,44 @@ bool AppController::PassesPreflight() {
     return !refused_;
 }
 
-// COM1..COMN, 50 ms apart; the view's timer paces the starts, so that the
-// window keeps answering meanwhile. The run ends with the last of its own
-// jobs.
 void AppController::StartSimultaneous(int ports) {
-    view_.SetCaption(Caption() + " - " + std::to_string(ports) + " simultaneous downloads...");
+    countedPorts_ = true;
+    StartJobs(CountedPorts(ports));
+}
+
+// The list is expanded once, here: a device plugged in later joins no run.
+void AppController::StartListedPorts() {
+    const PortSelection selection = ExpandPortList(*effects_.portList, PortMap(moduleDir_), effects_.simultaneous);
+    if (!selection.error.empty()) {
+        view_.ShowMessage(selection.error);
+        refused_ = true;
+        return;
+    }
+    view_.ShowStatus(RunPortsLine(selection.ports));
+    if (PassesPreflight()) StartJobs(selection.ports);
+}
+
+// One job per port, 50 ms apart; the view's timer paces the starts, so that
+// the window keeps answering meanwhile. The run ends with the last of its
+// own jobs.
+void AppController::StartJobs(const std::vector<std::string>& ports) {
+    view_.SetCaption(Caption() + " - " + std::to_string(ports.size()) + " simultaneous downloads...");
     successMask_ = SuccessMask();
     outcomes_.clear();
     simultaneousMode_ = true;
-    runPorts_.clear();
-    std::vector<std::string> names;
-    for (int port = 1; port <= ports; ++port) names.push_back("COM" + std::to_string(port));
-    runPorts_.insert(names.begin(), names.end());
-    view_.BeginPortRun(names);
-    StartRunPort(1, ports);
+    runQueue_ = ports;
+    runPorts_ = std::multiset<std::string>(ports.begin(), ports.end());
+    view_.BeginPortRun(ports);
+    StartRunPort(0);
 }
 
-void AppController::StartRunPort(int port, int ports) {
-    if (shutDown_ || !manager_ || !simultaneousMode_) return;
+void AppController::StartRunPort(std::size_t index) {
+    if (shutDown_ || !manager_ || !simultaneousMode_ || index >= runQueue_.size()) return;
     runStarting_ = true;
-    StartDownload("COM" + std::to_string(port), true);
+    StartDownload(runQueue_[index], true);
     runStarting_ = false;
-    if (port < ports) view_.After(kSimultaneousStartPauseMs, [this, port, ports] { StartRunPort(port + 1, ports); });
+    if (index + 1 < runQueue_.size())
+        view_.After(kSimultaneousStartPauseMs, [this, index] { StartRunPort(index + 1); });
 }
 
 // The action stays disabled until the download has reported its end; a
@@ -258,7 +277,9 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     // Only the run's own jobs end it: a start refused because its port was
     // busy is not the end of the job there.
     const bool runJobEnded = runStarting_ || !manager_->IsBusy(port);
-    if (simultaneousMode_ && runJobEnded && runPorts_.erase(port) > 0) {
+    const auto runPort = runPorts_.find(port);
+    if (simultaneousMode_ && runJobEnded && runPort != runPorts_.end()) {
+        runPorts_.erase(runPort);
         if (code == 0) successMask_.Set(number);
         view_.ShowPortResult(port, code, MessageOf(code));
         outcomes_.push_back({port, code});
@@ -266,7 +287,7 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
             simultaneousMode_ = false;
             view_.SetCaption(Caption());
             view_.EndPortRun();
-            WriteResultFiles(moduleDir_, successMask_);
+            if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
             std::stable_sort(outcomes_.begin(), outcomes_.end(), [](const PortOutcome& a, const PortOutcome& b) {
                 return PortNumberOf(a.port) < PortNumberOf(b.port);
             });

@@ -132,7 +132,10 @@ private:
     bool PassesPreflight();
     void RefuseARunWithoutJob();
     void StartSimultaneous(int ports);
-    void StartRunPort(int port, int ports);
+    // "-Ports LIST": one job on each listed port, as "-C" runs them.
+    void StartListedPorts();
+    void StartJobs(const std::vector<std::string>& ports);
+    void StartRunPort(std::size_t index);
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
 
@@ -158,6 +161,7 @@ private:
     // Ports whose automation download runs: the shutdown waits for them.
     std::set<std::string> automationPorts_;
     bool simultaneousMode_ = false;
+    bool countedPorts_ = false;  // the run of "-C N", whose result files tell COM1..COMN
     bool quitRequested_ = false;
     bool console_ = false;
     bool anyJobFailed_ = false;
@@ -167,8 +171,9 @@ private:
     bool persistent_ = false;
     bool shutDown_ = false;
     bool autoQuitPending_ = false;
-    // The ports of the "-C" run whose job has not ended yet.
-    std::set<std::string> runPorts_;
+    // The ports of the run ("-C", "-Ports") whose job has not ended yet.
+    std::multiset<std::string> runPorts_;
+    std::vector<std::string> runQueue_;  // the run's ports in start order
     bool runStarting_ = false;
     VigilConnector vigil_;
     SuccessMask successMask_;

@@ -2,32 +2,14 @@
 
 #include <cstdio>
 
+#include "core/JsonText.h"
+
 namespace ostrel {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
-std::string Quoted(const std::string& text) {
-    std::string json = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': json += "\\\""; break;
-            case '\\': json += "\\\\"; break;
-            case '\n': json += "\\n"; break;
-            case '\r': json += "\\r"; break;
-            case '\t': json += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    json += escaped;
-                } else {
-                    json += static_cast<char>(c);
-                }
-        }
-    }
-    return json + "\"";
-}
+std::string Quoted(const std::string& text) { return JsonQuoted(text); }
 
 double Seconds(JsonEventWriter::Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 

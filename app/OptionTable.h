@@ -38,6 +38,7 @@ std::string_view GroupTitle(OptionGroup group);
 inline constexpr std::string_view kStrictOption = "-Strict";
 inline constexpr std::string_view kSaveSettingsOption = "-SaveSettings";
 inline constexpr std::string_view kJsonOption = "-Json";
+inline constexpr std::string_view kListPortsOption = "--list-ports";
 inline constexpr std::string_view kTimingOption = "-Timing";
 
 // Options that give a console run a purpose other than a download, so that

@@ -27,6 +27,7 @@
 #include "journal/JournalLocation.h"
 #include "link/frame/LinkTimeouts.h"
 #include "package/interp/ConsolePrompts.h"
+#include "serial/PortListing.h"
 #include "settings/InstallLayout.h"
 #include "ui/WindowProgram.h"
 
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
     if (AnswersAtOnce(commandLine)) return 0;
     if (const auto listed = RunJournalCommand({argv + 1, argv + argc}, DefaultJournalPath(), std::cout, std::cerr))
         return *listed;
+    // Lists the ports and ends, window or not, before any job could start.
+    if (commandLine.Has(std::string(kListPortsOption)))
+        return PrintPortList(std::cout, PortMap::ModuleDirectory(), commandLine.Has(std::string(kJsonOption)));
     DBusAutomationServer server(ProgramPath());
 
     // With a display, and without "-Console", the program runs its window.

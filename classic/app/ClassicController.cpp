@@ -12,6 +12,7 @@
 #include "classic/engine/ClassicStartValidation.h"
 #include "core/FileNames.h"
 #include "journal/JournalLocation.h"
+#include "serial/PortSelection.h"
 #include "settings/PortMap.h"
 
 namespace ostrel::classic {
@@ -97,7 +98,9 @@ void ClassicController::InitInstance() {
     if (TimeoutScale() > 1) manager_->SetTimings(ClassicTimings{}.widened(TimeoutScale()));
 
     OpenJournal();
-    if (effects_.simultaneous) {
+    if (effects_.portList) {
+        StartListedPorts();
+    } else if (effects_.simultaneous) {
         if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
     } else if (settings_.autoStart) {
         StartOrAbort();
@@ -119,24 +122,41 @@ void ClassicController::OpenJournal() {
     listeners_.push_back(journal_.get());
 }
 
-// COM1..COMn from the settings, 50 ms apart: the view's timer paces the
-// starts, so that the window keeps answering meanwhile. Their results are
-// written to Dwl.trc and Exit.trc when the last one ends.
+// COM1..COMn from the settings; their results are written to Dwl.trc and
+// Exit.trc when the last one ends.
 void ClassicController::StartSimultaneous(int ports) {
-    successMask_ = SuccessMask();
-    simultaneousPorts_ = simultaneousLeft_ = ports;
-    view_.SetCaption(Caption());
-    std::vector<std::string> names;
-    for (int port = 1; port <= ports; ++port) names.push_back("COM" + std::to_string(port));
-    view_.BeginPortRun(names);
-    StartRunPort(1);
+    countedPorts_ = true;
+    StartJobs(CountedPorts(ports));
 }
 
-void ClassicController::StartRunPort(int port) {
-    if (shutDown_ || !manager_ || !SimultaneousMode()) return;
-    StartDownload("COM" + std::to_string(port), JobOrigin::Simultaneous);
-    if (port < simultaneousPorts_)
-        view_.After(kSimultaneousStartPauseMs, [this, port] { StartRunPort(port + 1); });
+// The list is expanded once, here: a device plugged in later joins no run.
+void ClassicController::StartListedPorts() {
+    const PortSelection selection = ExpandPortList(*effects_.portList, PortMap(moduleDir_), effects_.simultaneous);
+    if (!selection.error.empty()) {
+        view_.ShowMessage(selection.error);
+        refused_ = true;
+        return;
+    }
+    view_.ShowStatus(RunPortsLine(selection.ports));
+    StartJobs(selection.ports);
+}
+
+// One job per port, 50 ms apart: the view's timer paces the starts, so that
+// the window keeps answering meanwhile.
+void ClassicController::StartJobs(const std::vector<std::string>& ports) {
+    successMask_ = SuccessMask();
+    simultaneousPorts_ = simultaneousLeft_ = static_cast<int>(ports.size());
+    view_.SetCaption(Caption());
+    runQueue_ = ports;
+    view_.BeginPortRun(ports);
+    StartRunPort(0);
+}
+
+void ClassicController::StartRunPort(std::size_t index) {
+    if (shutDown_ || !manager_ || !SimultaneousMode() || index >= runQueue_.size()) return;
+    StartDownload(runQueue_[index], JobOrigin::Simultaneous);
+    if (index + 1 < runQueue_.size())
+        view_.After(kSimultaneousStartPauseMs, [this, index] { StartRunPort(index + 1); });
 }
 
 // The button stays disabled until the download has reported its end, and
@@ -217,7 +237,7 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
         view_.ShowPortResult(end.port, end.code, end.status);
         if (--simultaneousLeft_ == 0) {
             view_.EndPortRun();
-            WriteResultFiles(moduleDir_, successMask_);
+            if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
         }
         view_.SetCaption(Caption());
     }

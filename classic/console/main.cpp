@@ -25,6 +25,7 @@
 #include "classic/ui/ClassicWindowProgram.h"
 #include "core/Diagnostics.h"
 #include "journal/JournalLocation.h"
+#include "serial/PortListing.h"
 #include "settings/InstallLayout.h"
 
 namespace {
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
     if (const auto listed = RunJournalCommand({argv + 1, argv + argc}, DefaultJournalPath(), std::cout, std::cerr,
                                               "ostrel-classic"))
         return *listed;
+    // Lists the ports and ends, window or not, before any job could start.
+    if (commandLine.Has(std::string(kListPortsOption)))
+        return PrintPortList(std::cout, ConfigDirectory("ostrel-classic"), commandLine.Has(std::string(kJsonOption)));
     const ClassicMode mode = ChooseClassicMode(commandLine, DisplayAvailable());
     if (mode == ClassicMode::Window) return RunClassicWindow(argc, argv, commandLine);
     return RunClassicConsole(commandLine, mode);

@@ -36,9 +36,12 @@ public:
         // An empty home leaves the program to find its own directories.
         std::vector<std::string> env{TimeoutScaleVariable()};
         if (!home.empty()) env.push_back("OSTREL_HOME=" + home);
+        // A fake device tree that the test installed goes along.
         for (char** e = environ; *e; ++e) {
             const std::string_view var(*e);
-            if (!var.starts_with("OSTREL_") && !var.starts_with("DISPLAY=") && !var.starts_with("WAYLAND_DISPLAY="))
+            const bool deviceRoot = var.starts_with("OSTREL_SYSFS_ROOT=") || var.starts_with("OSTREL_DEV_ROOT=");
+            if (deviceRoot ||
+                (!var.starts_with("OSTREL_") && !var.starts_with("DISPLAY=") && !var.starts_with("WAYLAND_DISPLAY=")))
                 env.emplace_back(var);
         }
         std::vector<char*> envp;

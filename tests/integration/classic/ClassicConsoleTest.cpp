@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -152,6 +153,37 @@ TEST_F(ClassicConsole, SimultaneousPortsWriteTheirSuccessMask) {
     EXPECT_TRUE(Has(result.stderrText, "ostrel-classic: COM2: [10] ")) << result.stderrText;
     EXPECT_EQ(TempDir::read(dir.file("Dwl.trc")), "Exit Code: 1");
     EXPECT_EQ(TempDir::read(dir.file("Exit.trc")), "1");
+}
+
+// Exactly the listed ports run: COM1 by name and the third module by URL;
+// COM2 is mapped, not listed, and its module never sees a command.
+TEST_F(ClassicConsole, ListedPortsRunAndNoOther) {
+    file("fw.bin", Pattern(500));
+    startSim({"--personality", "classic-rom", "--count", "3"});
+    dir.write("Ports.ini", "[Ports]\nCOM1=" + sim->url(0) + "\nCOM2=" + sim->url(1) + "\n");
+    const ProgramRun result = run("-Ports COM1," + sim->url(2) + " -BIN fw.bin");
+    EXPECT_EQ(result.status, 0) << result.stderrText;
+    EXPECT_TRUE(Has(result.stderrText, "Ports of this run: COM1, " + sim->url(2))) << result.stderrText;
+    EXPECT_TRUE(Has(result.stderrText, "ostrel-classic: COM1: [0] Process successful")) << result.stderrText;
+    EXPECT_TRUE(Has(result.stderrText, "ostrel-classic: " + sim->url(2) + ": [0] Process successful"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Dwl.trc")));
+    sim->stop();
+    EXPECT_EQ(TempDir::read(outputs.file("module1.commands.txt")), "");
+    const Bytes image = Pattern(500);
+    for (const char* flash : {"module0.flash.bin", "module2.flash.bin"})
+        EXPECT_EQ(TempDir::read(outputs.file(flash)).substr(0, 500), std::string(image.begin(), image.end())) << flash;
+}
+
+TEST_F(ClassicConsole, ADoubtfulPortListEndsWithTwo) {
+    for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
+             {"-Ports COM1 -C 2", "-Ports and -C cannot be given together"},
+             {"-Ports COM1,COM1", "-Ports names COM1 twice"},
+             {"-Ports " + dir.file("usb-None_*"), "-Ports: the pattern " + dir.file("usb-None_*") + " matches no device"},
+         }) {
+        const ProgramRun result = run(arguments + " -BIN fw.bin");
+        EXPECT_EQ(result.status, 2) << arguments;
+        EXPECT_TRUE(Has(result.stderrText, message)) << result.stderrText;
+    }
 }
 
 struct RefusalCase {

@@ -29,6 +29,7 @@
 #include "tests/support/BinaryFiles.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WatchedPort.h"
 
 #include <zlib.h>
 
@@ -161,35 +162,6 @@ TEST_F(DownloadRunTest, AFirstRunInTheUsersFolderFindsTheFileHoweverItIsNamed) {
     }
 }
 
-// A loopback port that counts who connects to it, to show that a refused
-// run never opened its port.
-class WatchedPort {
-public:
-    WatchedPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 8);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        url_ = "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    }
-    ~WatchedPort() { ::close(fd_); }
-    const std::string& url() const { return url_; }
-    bool connected() const {
-        const int client = ::accept(fd_, nullptr, nullptr);
-        if (client < 0) return false;
-        ::close(client);
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    std::string url_;
-};
-
 TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
     const test::TempDir files("preflight");
     files.write("empty.bin", "");
@@ -226,7 +198,7 @@ TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(Home("Ostrel.ini"));
         if (!c.settings.empty()) home_.write("Ostrel.ini", c.settings);
-        WatchedPort port;
+        test::WatchedPort port;
         MapPorts({port.url()});
         std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", dir};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -263,7 +235,7 @@ TEST_F(DownloadRunTest, RunsThatWouldDoNothingEndWithTwoAndLeaveThePortAlone) {
         SCOPED_TRACE(c.message);
         std::filesystem::remove(Home("Ostrel.ini"));
         if (!c.settings.empty()) home_.write("Ostrel.ini", c.settings);
-        WatchedPort port;
+        test::WatchedPort port;
         MapPorts({port.url()});
         std::vector<std::string> args = c.args;
         // A start address makes the start warning ask (and nobody answers).
@@ -418,7 +390,7 @@ TEST_F(DownloadRunTest, SixtyFourPortsWithEightFailingLeaveTheOthersUnaffected) 
     std::vector<std::string> targets(kPorts);
     for (std::size_t i = 0; i < served.size(); ++i) targets[served[i] - 1] = sim.url(i);
     {
-        const WatchedPort closed;  // its address, with nothing listening once it is gone
+        const test::WatchedPort closed;  // its address, with nothing listening once it is gone
         targets[kUnheard - 1] = closed.url();
     }
     MapPorts(targets);
@@ -753,7 +725,7 @@ TEST_F(DownloadFilesTest, EepromFilesBesideAPackageGetOneWarningThatStrictCounts
     const std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", files_.path().string(),
                                         "-BIN", "mixed.qpk", "-e", "params.e2p"};
     {
-        WatchedPort port;
+        test::WatchedPort port;
         MapPorts({port.url()});
         std::vector<std::string> strict = args;
         strict.push_back("-Strict");

@@ -15,6 +15,7 @@
 
 #include "classic/ui/ClassicMainDialog.h"
 #include "classic/ui/ClassicSplash.h"
+#include "tests/support/FakeSerialTree.h"
 #include "tests/ui/WindowControls.h"
 #include "tests/ui/classic/ClassicTestHost.h"
 #include "ui/NotificationIcon.h"
@@ -165,9 +166,27 @@ private slots:
         QVERIFY(Find<QCheckBox>(window_.get(), 1066)->isEnabled());
     }
 
+    // Each port shows where it leads; the devices that no port maps follow,
+    // and picking one keeps its stable path.
     void portsAndRatesAreTheOffered() {
+        ostrel::test::FakeSerialTree tree;
+        tree.Install();
+        using Tree = ostrel::test::FakeSerialTree;
+        const auto dev = [&](const char* name) { return QString::fromStdString(tree.devicePath(name)); };
+        const QString uartLink = QString::fromStdString(tree.byId(Tree::kUartLink));
+        host_->home.write("Ports.ini", "[Ports]\nCOM1=rfc2217://127.0.0.1:1\nCOM3=" + tree.byId(Tree::kUartLink) + "\n");
         window_ = std::make_unique<ClassicMainDialog>(*host_);
-        QCOMPARE(Items(Find<QComboBox>(window_.get(), 1075)), (QStringList{"COM1", "COM3"}));
+        auto* ports = Find<QComboBox>(window_.get(), 1075);
+        QCOMPARE(Items(ports), (QStringList{"COM1  rfc2217://127.0.0.1:1", "COM3  " + dev("ttyUSB0") + "  FT232R USB UART A1B2C3",
+                                            dev("ttyACM0") + "  Cellular Module", dev("ttyS0") + "  serial8250",
+                                            dev("ttyUSB1") + "  QW-Serial QW0001"}));
+        QStringList values;
+        for (int i = 0; i < ports->count(); ++i) values << ports->itemData(i).toString();
+        QCOMPARE(values, (QStringList{"COM1", "COM3", dev("ttyACM0"), dev("ttyS0"),
+                                      QString::fromStdString(tree.byId(Tree::kAdapterLink))}));
+        ports->setCurrentIndex(4);
+        window_->SavePages();
+        QCOMPARE(host_->settings.port, tree.byId(Tree::kAdapterLink));
         QCOMPARE(Items(Find<QComboBox>(window_.get(), 1076)), (QStringList{"115200", "230400", "460800", "921600"}));
         QCOMPARE(Items(Find<QComboBox>(window_.get(), 1112)), (QStringList{"AutoDetect", "Hornbeam", "Linden", "Spruce"}));
         QCOMPARE(Find<QComboBox>(window_.get(), 1112)->currentText(), QString("Hornbeam"));

@@ -288,6 +288,24 @@ private slots:
         QVERIFY2(ini.find("Bin File #0=long.bin\n") != std::string::npos, ini.c_str());
     }
 
+    // "-Ports" on the window's command line runs exactly the listed ports;
+    // the result files stay those of "-C" runs.
+    void listedPortsRunFromTheCommandLine() {
+        StartSim(3, false);
+        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb", "-Ports", "COM1,COM3"});
+        auto* list = program_->Window()->findChild<QTreeWidget*>("jobs");
+        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible() && list->topLevelItemCount() == 2, kWaitMs);
+        QCOMPARE(list->topLevelItem(0)->text(0), QString("COM1"));
+        QCOMPARE(list->topLevelItem(1)->text(0), QString("COM3"));
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(3) == 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) == 0, kWaitMs);
+        QCOMPARE(program_->Controller().LastErrorCode(2), -1);
+        QVERIFY(!std::filesystem::exists(home_->File("Exit.trc")));
+        sim_->stop();
+        QCOMPARE(TempDir::read(out_->file("module1.commands.txt")), std::string());
+        QVERIFY(!TempDir::read(out_->file("module2.commands.txt")).empty());
+    }
+
 private:
     // ask.qpk: a package that asks yes or no and fails on No.
     void WritePromptPackage() {
