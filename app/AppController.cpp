@@ -1,9 +1,7 @@
 #include "app/AppController.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "app/Environment.h"
 #include "app/FileTypeAccess.h"
@@ -100,6 +98,7 @@ bool AppController::InitInstance() {
     SetModuleDirectory(dataDir_.empty() ? moduleDir_ : dataDir_);
     manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, *eventSink_, services_);
     if (!dataDir_.empty()) manager_->SetDataDirectory(dataDir_);
+    if (vigil_) manager_->SetVigilConnector(vigil_);
 
     if (effects_.automation) {
         automationMode_ = true;
@@ -109,10 +108,12 @@ bool AppController::InitInstance() {
     }
 
     OpenJournal();
-    if (!automationMode_) {
+    // The downloads asked for begin once the banner has gone.
+    if (!automationMode_) view_.AfterBanner([this] {
+        if (shutDown_) return;
         StartRequestedDownloads();
         if (console_) RefuseARunWithoutJob();
-    }
+    });
 
     if (effects_.endAtOnce) {
         Shutdown();
@@ -186,27 +187,44 @@ void AppController::StartListedPorts() {
     if (PassesPreflight()) StartJobs(selection.ports);
 }
 
+// One job per port, 50 ms apart; the view's timer paces the starts, so that
+// the window keeps answering meanwhile. The run ends with the last of its
+// own jobs.
 void AppController::StartJobs(const std::vector<std::string>& ports) {
-    simultaneousLeft_ = static_cast<int>(ports.size());
     view_.SetCaption(Caption() + " - " + std::to_string(ports.size()) + " simultaneous downloads...");
     successMask_ = SuccessMask();
     outcomes_.clear();
     simultaneousMode_ = true;
-    for (const std::string& port : ports) {
-        StartDownload(port, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
-    }
+    runQueue_ = ports;
+    runPorts_ = std::multiset<std::string>(ports.begin(), ports.end());
+    view_.BeginPortRun(ports);
+    StartRunPort(0);
 }
 
-// The action stays disabled until the download has reported its end.
+void AppController::StartRunPort(std::size_t index) {
+    if (shutDown_ || !manager_ || !simultaneousMode_ || index >= runQueue_.size()) return;
+    runStarting_ = true;
+    StartDownload(runQueue_[index], true);
+    runStarting_ = false;
+    if (index + 1 < runQueue_.size())
+        view_.After(kSimultaneousStartPauseMs, [this, index] { StartRunPort(index + 1); });
+}
+
+// The action stays disabled until the download has reported its end; a
+// start refused before it began leaves it enabled. A run on several ports
+// keeps it disabled.
 void AppController::StartOrAbort() {
+    if (simultaneousMode_) return;
     view_.EnableStart(false);
     if (guiDownloadRunning_) {
         manager_->Stop(settings_.port);
         return;
     }
     view_.StoreInto(settings_);
-    if (!PassesPreflight()) return;
+    if (!PassesPreflight()) {
+        view_.EnableStart(true);
+        return;
+    }
     if (!settings_.disableWarnings) {
         for (const StartWarning& warning : kStartWarnings) {
             if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) {
@@ -254,14 +272,21 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     if (guiDownloadRunning_) {
         guiDownloadRunning_ = false;
         view_.EndMonitoring();
-        view_.ShowStatus(console_ ? Headline(port, code) : MessageOf(code));
+        view_.ShowOutcome(code, console_ ? Headline(port, code) : MessageOf(code));
     }
-    if (simultaneousMode_) {
+    // Only the run's own jobs end it: a start refused because its port was
+    // busy is not the end of the job there.
+    const bool runJobEnded = runStarting_ || !manager_->IsBusy(port);
+    const auto runPort = runPorts_.find(port);
+    if (simultaneousMode_ && runJobEnded && runPort != runPorts_.end()) {
+        runPorts_.erase(runPort);
         if (code == 0) successMask_.Set(number);
+        view_.ShowPortResult(port, code, MessageOf(code));
         outcomes_.push_back({port, code});
-        if (--simultaneousLeft_ <= 0) {
+        if (runPorts_.empty()) {
             simultaneousMode_ = false;
             view_.SetCaption(Caption());
+            view_.EndPortRun();
             if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
             std::stable_sort(outcomes_.begin(), outcomes_.end(), [](const PortOutcome& a, const PortOutcome& b) {
                 return PortNumberOf(a.port) < PortNumberOf(b.port);

@@ -54,6 +54,9 @@ public:
     // Where the read-only data (the builtin archive) is, when it is not the
     // module directory: an installed program keeps it apart.
     void SetDataDirectory(std::string dir) { dataDir_ = std::move(dir); }
+    // How downloads reach the trace tool ("Vigil awareness"); set before
+    // InitInstance, so that the first start follows it too.
+    void SetVigilConnector(VigilConnector vigil) { vigil_ = std::move(vigil); }
     // The window program always ends with 0: results are reported otherwise.
     // The console: 0 when every job succeeded, 1 when one failed or was
     // aborted, 2 when a check refused the run before it began.
@@ -132,6 +135,7 @@ private:
     // "-Ports LIST": one job on each listed port, as "-C" runs them.
     void StartListedPorts();
     void StartJobs(const std::vector<std::string>& ports);
+    void StartRunPort(std::size_t index);
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
 
@@ -167,7 +171,11 @@ private:
     bool persistent_ = false;
     bool shutDown_ = false;
     bool autoQuitPending_ = false;
-    int simultaneousLeft_ = 0;
+    // The ports of the run ("-C", "-Ports") whose job has not ended yet.
+    std::multiset<std::string> runPorts_;
+    std::vector<std::string> runQueue_;  // the run's ports in start order
+    bool runStarting_ = false;
+    VigilConnector vigil_;
     SuccessMask successMask_;
     std::vector<PortOutcome> outcomes_;  // of the "-C" run, in the order they ended
     int vigilPort_ = 0;

@@ -121,10 +121,11 @@ int main(int argc, char** argv) {
     PhaseTable timing;
     const bool timingTable = commandLine.Has(std::string(kTimingOption));
     if (timingTable) controller.AddJobListener(timing);
+    // Every start follows "Vigil awareness", the automatic ones included.
+    controller.SetVigilConnector(ConnectDBusVigil);
     int exitCode = controller.ExitCode();
     if (controller.InitInstance()) {
         if (controller.AutomationMode()) {
-            controller.Manager()->SetVigilConnector(ConnectDBusVigil);
             exitCode = server.Serve(controller);
         } else {
             controller.RunUntilIdle();

@@ -33,6 +33,7 @@ public:
     void Unregister() override;
     void StartServing() override;
     void StopServing() override;
+    std::string ServingFailure() const override { return failure_; }
 
     // Runs the event loop until the program ends: 0 after "terminate" or
     // the last release, 128 + the signal's number after SIGINT or SIGTERM,

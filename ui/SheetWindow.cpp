@@ -12,6 +12,7 @@
 #include "ui/AboutBox.h"
 #include "ui/AppIcon.h"
 #include "ui/NotificationIcon.h"
+#include "ui/PortJobList.h"
 #include "ui/SheetPage.h"
 
 namespace ostrel {
@@ -36,6 +37,8 @@ SheetWindow::SheetWindow(const std::string& helpDir, Product product, std::span<
     layout->addWidget(sheet_, 1);
     panel_ = new MonitoringPanel(panelRows, this);
     layout->addWidget(panel_);
+    portList_ = new PortJobList(this);
+    layout->addWidget(portList_);
 
     auto* row = new QHBoxLayout;
     QPushButton* help = Button(6, "&Help", this);
@@ -76,12 +79,6 @@ void SheetWindow::AddPage(SheetPage* page, const char* title) {
     sheet_->addTab(page, title);
 }
 
-void SheetWindow::AddBelowPanel(QWidget* widget) {
-    // Above the row of buttons, the layout's last item.
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    layout->insertWidget(layout->count() - 1, widget);
-}
-
 void SheetWindow::FinishPages() {
     connect(sheet_, &QTabWidget::currentChanged, this, &SheetWindow::OnPageChanged);
     RefreshPages();
@@ -112,8 +109,10 @@ void SheetWindow::SetMonitoring(bool on) {
     if (on) {
         started_.start();
         rateMeter_ = RateMeter(NominalRate());
-        startAbort->setText("Abort");
-        startAbort->setEnabled(true);
+        // A new start takes the results of the last run away.
+        if (!portRun_) portList_->Clear();
+        startAbort->setText(portRun_ ? "Start" : "Abort");
+        startAbort->setEnabled(!portRun_);
         return;
     }
     panel_->Progress()->setValue(0);
@@ -122,7 +121,24 @@ void SheetWindow::SetMonitoring(bool on) {
     EnableStart(!LockedOut());
 }
 
+void SheetWindow::BeginPortRun(const std::vector<std::string>& ports) {
+    portRun_ = true;
+    SetMonitoring(true);
+    portList_->BeginRun(ports);
+}
+
+void SheetWindow::ShowPortResult(const std::string& port, bool passed, const std::string& text) {
+    portList_->ShowResult(port, passed, QString::fromStdString(text));
+}
+
+void SheetWindow::EndPortRun() {
+    portRun_ = false;
+    portList_->EndRun();
+    SetMonitoring(false);
+}
+
 void SheetWindow::EnableStart(bool on) {
+    on = on && !portRun_;
     panel_->StartAbort()->setEnabled(on);
     if (on) panel_->StartAbort()->setFocus();
 }

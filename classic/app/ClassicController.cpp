@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "app/Environment.h"
 #include "app/FileTypeAccess.h"
@@ -123,8 +122,8 @@ void ClassicController::OpenJournal() {
     listeners_.push_back(journal_.get());
 }
 
-// COM1..COMn from the settings, one after the other; their results are
-// written to Dwl.trc and Exit.trc when the last one ends.
+// COM1..COMn from the settings; their results are written to Dwl.trc and
+// Exit.trc when the last one ends.
 void ClassicController::StartSimultaneous(int ports) {
     countedPorts_ = true;
     StartJobs(CountedPorts(ports));
@@ -142,19 +141,28 @@ void ClassicController::StartListedPorts() {
     StartJobs(selection.ports);
 }
 
+// One job per port, 50 ms apart: the view's timer paces the starts, so that
+// the window keeps answering meanwhile.
 void ClassicController::StartJobs(const std::vector<std::string>& ports) {
     successMask_ = SuccessMask();
     simultaneousPorts_ = simultaneousLeft_ = static_cast<int>(ports.size());
     view_.SetCaption(Caption());
-    for (std::size_t i = 0; i < ports.size(); ++i) {
-        StartDownload(ports[i], JobOrigin::Simultaneous);
-        if (i + 1 < ports.size()) std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
-    }
+    runQueue_ = ports;
+    view_.BeginPortRun(ports);
+    StartRunPort(0);
 }
 
-// The button stays disabled until the download has reported its end.
+void ClassicController::StartRunPort(std::size_t index) {
+    if (shutDown_ || !manager_ || !SimultaneousMode() || index >= runQueue_.size()) return;
+    StartDownload(runQueue_[index], JobOrigin::Simultaneous);
+    if (index + 1 < runQueue_.size())
+        view_.After(kSimultaneousStartPauseMs, [this, index] { StartRunPort(index + 1); });
+}
+
+// The button stays disabled until the download has reported its end, and
+// during a run on several ports.
 void ClassicController::StartOrAbort() {
-    if (remoteClient_) return;
+    if (remoteClient_ || SimultaneousMode()) return;
     view_.EnableStart(false);
     if (windowPort_) {
         manager_->Stop(*windowPort_);
@@ -226,7 +234,11 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     }
     if (end.origin == JobOrigin::Simultaneous && SimultaneousMode()) {
         if (end.code == 0) successMask_.Set(PortNumberOf(end.port));
-        if (--simultaneousLeft_ == 0 && countedPorts_) WriteResultFiles(moduleDir_, successMask_);
+        view_.ShowPortResult(end.port, end.code, end.status);
+        if (--simultaneousLeft_ == 0) {
+            view_.EndPortRun();
+            if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
+        }
         view_.SetCaption(Caption());
     }
     if (remoteDownloadActive_ && remoteEvents_) remoteEvents_->DownloadEnded(end.port, end.code);

@@ -129,6 +129,7 @@ private:
     // "-Ports LIST": one job on each listed port, as "-C" runs them.
     void StartListedPorts();
     void StartJobs(const std::vector<std::string>& ports);
+    void StartRunPort(std::size_t index);
     bool PassesStartChecks();
     bool WarningsAccepted();
     void StartDownload(const std::string& port, JobOrigin origin);
@@ -164,6 +165,7 @@ private:
     int simultaneousPorts_ = 0;  // the jobs of "-C N" or "-Ports"
     bool countedPorts_ = false;  // "-C N", whose result files tell COM1..COMN
     int simultaneousLeft_ = 0;
+    std::vector<std::string> runQueue_;  // the run's ports in start order
     SuccessMask successMask_;
     bool remoteClient_ = false;
     std::atomic<bool> remoteDownloadActive_{false};

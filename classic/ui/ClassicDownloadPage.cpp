@@ -47,8 +47,8 @@ ClassicDownloadPage::ClassicDownloadPage(ClassicSettings& settings, std::string 
     for (QCheckBox* box : {eraseFirmware_, eraseObjects_, eraseCustomization_}) eraseLayout->addWidget(box);
     layout->addWidget(erase, 2, 3, 3, 3);
 
-    connect(binaries_, &QListWidget::itemClicked, this, [this](QListWidgetItem* clicked) {
-        ApplyBinarySelectionRule(binaries_, clicked, flashPlace_, eeproms_, customizations_);
+    FollowUserSelection(binaries_, [this](QListWidgetItem* changed) {
+        ApplyBinarySelectionRule(binaries_, changed, flashPlace_, eeproms_, customizations_);
     });
 }
 

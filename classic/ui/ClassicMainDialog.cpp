@@ -7,6 +7,7 @@
 #include "classic/ui/ClassicWindowHost.h"
 #include "settings/InstallLayout.h"
 #include "ui/PanelTexts.h"
+#include "ui/PortJobList.h"
 
 namespace ostrel::classic {
 namespace {
@@ -48,6 +49,11 @@ std::uint32_t ClassicMainDialog::NominalRate() const { return NominalRateOf(host
 // the line can carry).
 void ClassicMainDialog::UpdateMonitoring() {
     if (remotePage_) remotePage_->ShowSelected();
+    const std::vector<ClassicJobDisplay> jobs = host_.RunningJobs();
+    std::vector<PortJobList::Job> rows;
+    for (const ClassicJobDisplay& running : jobs)
+        rows.push_back({running.port, running.status, running.progress, running.bytesPerSecond});
+    PortList().ShowJobs(rows);
     if (!Monitoring() || !isVisible()) return;
     const std::optional<ClassicJobDisplay> job = host_.WindowJob();
     if (!job) return;

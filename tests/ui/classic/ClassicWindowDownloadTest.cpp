@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QtTest>
 #include <csignal>
 #include <filesystem>
@@ -260,6 +261,38 @@ private slots:
         QVERIFY(Start()->isEnabled());
         QCOMPARE(Window()->Sheet().count(), 3);
         for (int page = 0; page < 3; ++page) QVERIFY(Window()->Sheet().widget(page)->isEnabled());
+    }
+
+    // A run on two ports: the controls stay disabled until its last job
+    // ended, the list shows each port and its result, and the result files
+    // are written once with both ports.
+    void aRunOnTwoPortsListsEachPortAndKeepsTheControlsUntilItsEnd() {
+        files_->write("fw.bin", Pattern(64000));
+        sim_ = std::make_unique<SimProcess>(std::vector<std::string>{
+            "--personality", "classic-rom", "--output-dir", outputs_->path().string(), "--line-rate", "--module",
+            "--module"});
+        home_->write("Ports.ini", "[Ports]\nCOM1=" + sim_->url(0) + "\nCOM2=" + sim_->url(1) + "\n");
+        Open({"-PATH", files_->path().string(), "-BIN", "fw.bin", "-C", "2"});
+        auto* list = Window()->findChild<QTreeWidget*>("jobs");
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QVERIFY(!Start()->isEnabled());
+        QVERIFY(!Window()->Sheet().widget(0)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(Window()->findChild<QProgressBar*>("1064")->value() > 0, kWaitMs);
+        QVERIFY(!Field(1092).isEmpty());
+        // The button is inert even if it were reached.
+        Program().Controller().StartOrAbort();
+        QVERIFY(!Program().Controller().WindowDownloadRunning());
+
+        QTRY_VERIFY_WITH_TIMEOUT(Start()->isEnabled(), kWaitMs);
+        QCOMPARE(TempDir::read(home_->file("Exit.trc")), std::string("3"));
+        QCOMPARE(TempDir::read(home_->file("Dwl.trc")), std::string("Exit Code: 3"));
+        QVERIFY(Window()->Sheet().widget(0)->isEnabled());
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(list->topLevelItem(row)->text(0), QString("COM%1").arg(row + 1));
+            QCOMPARE(list->topLevelItem(row)->text(1), QString("Passed"));
+            QCOMPARE(list->topLevelItem(row)->text(4), QString("Process successful"));
+        }
     }
 
     // Run by its own ctest entry under dbus-run-session: the window's

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
 #include <csignal>
@@ -82,6 +83,7 @@ private slots:
         QCOMPARE(recorder.changes.back(), std::make_pair(true, 1));
         QCOMPARE(button->text(), QString("Start"));
         QCOMPARE(Find<QLineEdit>(program_->Window(), 1098)->text().toStdString(), MessageOf(1));
+        QVERIFY(Outcome("failed"));
         QVERIFY(program_->Window()->Sheet().widget(0)->isEnabled());
         QCOMPARE(controller.Manager()->RunningCount(), 0u);
     }
@@ -105,8 +107,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, 1026)->text(), QString("Start"), kWaitMs);
         QCOMPARE(program_->Controller().LastErrorCode(1), 0);
         QCOMPARE(field(1098).toStdString(), MessageOf(0));
+        QVERIFY(Outcome("passed") && !Outcome("failed"));
         QCOMPARE(field(1093), QString());
         QCOMPARE(Find<QProgressBar>(window, 1064)->value(), 0);
+        // The mark stays until the next start.
+        Find<QPushButton>(window, 1026)->click();
+        QVERIFY(!Outcome("passed"));
     }
 
     void startWarningAnsweredNoThenYes() {
@@ -187,16 +193,52 @@ private slots:
         QVERIFY(std::filesystem::exists(home_->File("Ostrel.ini")));
     }
 
-    void severalPortsShowOneRowEach() {
+    // The starts are paced by a timer, not by sleeping: the second waits
+    // while the window answers. Start and the pages stay disabled until the
+    // run's last job ended; a start asked meanwhile counts for nothing.
+    void aRunOnTwoPortsListsEachPortAndKeepsTheControlsUntilItsEnd() {
         StartSim(2, true);
         Open({"-PATH", files_->path().string(), "-BIN", "long.bin", "-C", "2"});
-        auto* list = program_->Window()->findChild<QTreeWidget*>("jobs");
-        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible() && list->topLevelItemCount() == 2, kWaitMs);
-        QCOMPARE(list->topLevelItem(0)->text(0), QString("COM1"));
-        QCOMPARE(list->topLevelItem(1)->text(0), QString("COM2"));
-        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(home_->File("Exit.trc")), kWaitMs);
-        QCOMPARE(QString::fromStdString(TempDir::read(home_->File("Exit.trc"))).trimmed(), QString("3"));
-        QTRY_VERIFY_WITH_TIMEOUT(!list->isVisible(), kWaitMs);
+        AppController& controller = program_->Controller();
+        MainDialog* window = program_->Window();
+        QCOMPARE(controller.Manager()->RunningCount(), 1u);
+        auto* list = window->findChild<QTreeWidget*>("jobs");
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.Manager()->RunningCount(), 2u, kWaitMs);
+        auto* button = Find<QPushButton>(window, 1026);
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!window->Sheet().widget(0)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(FirstJobBytes() > 0, kWaitMs);
+        QVERIFY(!Find<QLineEdit>(window, 1092)->text().isEmpty());
+        controller.StartOrAbort();
+        QCOMPARE(controller.Manager()->RunningCount(), 2u);
+        QVERIFY(!std::filesystem::exists(home_->File("Exit.trc")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), kWaitMs);
+        QCOMPARE(TempDir::read(home_->File("Exit.trc")), std::string("3"));
+        QCOMPARE(TempDir::read(home_->File("Dwl.trc")), std::string("Exit Code: 3"));
+        QVERIFY(window->Sheet().widget(0)->isEnabled());
+        QVERIFY(list->isVisible());
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(list->topLevelItem(row)->text(0), QString("COM%1").arg(row + 1));
+            QCOMPARE(list->topLevelItem(row)->text(1), QString("Passed"));
+            QCOMPARE(list->topLevelItem(row)->text(4).toStdString(), MessageOf(0));
+        }
+    }
+
+    // A package archive's tooltip carries the package's own summary.
+    void packageTooltipCarriesItsSummary() {
+        WritePromptPackage();
+        Open({"-PATH", files_->path().string()});
+        auto* list = Find<QListWidget>(program_->Window(), 1006);
+        const auto items = list->findItems("ask.qpk", Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        const QPoint at = list->visualItemRect(items.front()).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().endsWith("\nPackage \"ask\""), qPrintable(QToolTip::text()));
     }
 
     // The port map written while the window runs leads COM1 to the module
@@ -288,6 +330,10 @@ private:
     void Open(std::vector<std::string> args) {
         args.insert(args.begin(), {"-NoBanner", "-COM", "COM1"});
         program_ = home_->Open(args);
+    }
+    // The pass or fail mark beside the detail line.
+    bool Outcome(const char* name) const {
+        return Find<QLineEdit>(program_->Window(), 1098)->findChild<QAction*>(name) != nullptr;
     }
     std::int64_t FirstJobBytes() const {
         const auto& jobs = program_->Controller().Manager()->Running();

@@ -1,6 +1,6 @@
 // Takes the window's pictures for the README and the help pages: every
-// page, a download running against ostrel-sim, a prompt, the splash, the
-// tray menu and About. Run under a display (scripts/screenshots.sh uses
+// page, a download running against ostrel-sim and passed, a prompt, the
+// splash, the tray menu, About and a run on two ports. Run under a display (scripts/screenshots.sh uses
 // Xvfb): ostrel_window_screenshots OUTPUT_DIR
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "jobs/cvDownloadThread.h"
 #include "tests/support/FakeSerialTree.h"
 #include "tests/support/ScreenshotCamera.h"
 #include "ui/NotificationIcon.h"
@@ -25,6 +26,29 @@
 
 namespace ostrel::test {
 namespace {
+
+// A "-C 2" run on two simulated modules: the per-port list while both
+// ports download and after both ended.
+void TakeRunOnTwoPorts(Camera& camera, const TempDir& files) {
+    WindowHome home;
+    TempDir output("screenshots-run-out");
+    SimProcess sim({"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8", "--builtins",
+                    OSTREL_BUILTINS, "--flash-size", "4M", "--output-dir", output.path().string(), "--line-rate",
+                    "--module", "--module"});
+    home.MapPorts({sim.url(0), sim.url(1)});
+    auto program = home.Open({"-NoBanner", "-PATH", files.path().string(), "-BIN", "firmware.bin", "-C", "2"});
+    MainDialog* window = program->Window();
+    window->resize(620, 760);
+    WaitFor([&program] {
+        const auto& jobs = program->Controller().Manager()->Running();
+        return jobs.size() == 2 && jobs.back()->Progress() > 0;
+    }, kWaitMs);
+    Settle(2800);
+    camera.Take(window, "run-two-ports");
+    WaitFor([window] { return Find<QPushButton>(window, 1026)->isEnabled(); }, 4 * kWaitMs);
+    Settle();
+    camera.Take(window, "run-two-ports-done");
+}
 
 // The Download page with its port list open: the screen around the window
 // and the list, as a user sees it.
@@ -79,11 +103,13 @@ int Run(const std::string& outputDir) {
     start->click();
     WaitFor([window] {
         const QString rate = Find<QLineEdit>(window, 1093)->text();
-        return !Find<QLineEdit>(window, 1095)->text().isEmpty() && !rate.isEmpty() && rate != "0 Bytes/s";
+        return !Find<QLineEdit>(window, 1095)->text().isEmpty() && !rate.isEmpty() && rate != "0 Bytes/s" &&
+               Find<QLineEdit>(window, 1092)->text().startsWith("Downloading");
     }, kWaitMs);
     camera.Take(window, "download-running");
-    start->click();
+    WaitFor([start] { return start->text() == "Start"; }, 4 * kWaitMs);
     Settle();
+    camera.Take(window, "download-passed");
 
     QTimer::singleShot(500, [&camera] {
         QWidget* prompt = QApplication::activeModalWidget();
@@ -111,6 +137,8 @@ int Run(const std::string& outputDir) {
     camera.Take(menu, "tray-menu");
     menu->hide();
     window->RestoreFromTray();
+    program.reset();
+    TakeRunOnTwoPorts(camera, files);
     return 0;
 }
 
