@@ -452,22 +452,50 @@ TEST_F(DownloadRunTest, TerminalBarsFollowTheWidthAndShowTheirFigures) {
     EXPECT_LE(last.size(), 50u) << last;
 }
 
-TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {
-    test::SimProcess sim(Modules(1, {{"--slow-flash", "4:25"}}));
+// Each connection to a module is a power-on: whatever the session before it
+// left the module doing (a finished download, a verify's read-back, a
+// command cut short by an abort, a refused region), the next one boots it
+// and downloads; only the flash is kept.
+TEST_F(DownloadRunTest, EverySessionIntoOneModuleBootsAndDownloadsWhateverTheLastOneLeft) {
+    // The module keeps erasing its objects until the abort comes.
+    test::SimProcess sim(Modules(1, {{"--reply", "0x10=plain,busy:1000000"}}));
     MapPorts(Urls(sim));
-    std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1"};
-    args.insert(args.end(), std::begin(kSampleArgs), std::end(kSampleArgs));
-    auto aborted = Start(args);
-    ASSERT_TRUE(aborted.waitFor("Downloading binary file")) << aborted.errors();
+    const test::TempDir files("sessions");
+    files.write("too-large.bin", std::string(300 * 1024, 'x'));
+    auto session = [&](const std::string& file, const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-BIN", file};
+        args.insert(args.end(), {"-PATH", file == "sample.qpb" ? OSTREL_SAMPLE_DIR : files.path().string()});
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Start(args);
+    };
+    auto success = session("sample.qpb", {});
+    EXPECT_EQ(success.finish(), 0) << success.errors();
+
+    auto verified = session("sample.qpb", {"-Verify"});
+    EXPECT_EQ(verified.finish(), 0) << verified.errors();
+    EXPECT_NE(verified.errors().find("Process successful (Flash verified)"), std::string::npos) << verified.errors();
+
+    auto aborted = session("sample.qpb", {"-EraseObj"});
+    ASSERT_TRUE(aborted.waitFor("Erasing the applicative data")) << aborted.errors();
     aborted.signal(SIGINT);
     EXPECT_EQ(aborted.finish(), 1);
     EXPECT_NE(aborted.errors().find("01@01] " + MessageOf(1)), std::string::npos) << aborted.errors();
-    // The port is free again: the next run opens it and talks to the module.
-    auto again = Start(args);
-    ASSERT_TRUE(again.waitFor("autodetection")) << again.errors();
-    again.signal(SIGINT);
-    EXPECT_EQ(again.finish(), 1);
-    EXPECT_EQ(again.errors().find("[ERR 000014@01]"), std::string::npos) << again.errors();
+
+    // The module boots after the abort and refuses a region past its flash.
+    auto failed = session("too-large.bin", {});
+    EXPECT_EQ(failed.finish(), 1);
+    EXPECT_NE(failed.errors().find("Downloading binary file too-large.bin / Media is full"), std::string::npos)
+        << failed.errors();
+
+    auto last = session("sample.qpb", {});
+    EXPECT_EQ(last.finish(), 0) << last.errors();
+    sim.stop();
+    EXPECT_TRUE(Output("module0.flash.bin") == ExpectedFlash(256 * 1024));
+    const std::string commands = Output("module0.commands.txt");
+    std::size_t hellos = 0;
+    for (std::size_t at = commands.find("hello "); at != std::string::npos; at = commands.find("hello ", at + 1))
+        ++hellos;
+    EXPECT_EQ(hellos, 6u) << commands;  // the verify's uploader says hello too
 }
 
 TEST_F(DownloadRunTest, AModuleThatStopsAnsweringEndsWithATimeout) {
