@@ -329,10 +329,13 @@ void Module::setBreak(bool on) {
     });
 }
 
+// A host's write returns once its bytes have left the host (it drains), so
+// a purge of the data towards the module finds them already on the line:
+// paced bytes still reach the module, as a line's bits cannot be recalled.
+// Only what the module has received and not yet acted on is forgotten.
 void Module::purge(bool toDevice, bool fromDevice) {
     if (toDevice) {
         flushDelivered();
-        rxQueue_.discardBytes();
         if (!dead_) personality_->inputPurged();
         applySwitch();
     }

@@ -799,6 +799,30 @@ TEST_F(VerifyRunTest, ACheckValueThatDiffersIsFollowedByAReadBack) {
     EXPECT_NE(run.commands.find("33 GET_FWCKSUM"), std::string::npos) << run.commands;
 }
 
+// On a line paced at its rate the host's acknowledgement of a size
+// announcement is still on the line when its handshake purges: it must reach
+// the uploader all the same, or the announcement comes again in place of an
+// answer. A 20 KB binary ends with a short block announced by its size.
+TEST_F(VerifyRunTest, ALinePacedAtItsRateIsVerifiedAndShowsADifference) {
+    const test::Bytes small = test::Pattern(20 * 1024, 9);
+    write("small.bin", small);
+    const Run clean = Download("small.bin", {"--line-rate"}, {"-COM", "COM1", "-Verify", "-r", "115200"});
+    EXPECT_EQ(clean.status, 0) << clean.errors;
+    EXPECT_NE(clean.errors.find("Process successful (Flash verified)"), std::string::npos) << clean.errors;
+    EXPECT_EQ(clean.flash.substr(0, small.size()), std::string(small.begin(), small.end()));
+
+    std::vector<std::string> noisy = kNoisyLine;
+    noisy.push_back("--line-rate");
+    const Run differing = Download("image.bin", noisy, {"-COM", "COM1", "-Verify", "-r", "460800"});
+    const std::optional<std::uint32_t> first = FirstDifference(differing, 0);
+    ASSERT_TRUE(first) << "the seeded line left no undetected corruption";
+    EXPECT_EQ(differing.status, 1) << differing.errors;
+    EXPECT_NE(differing.errors.find("[ERR 000061@01] " + MessageOf(97)), std::string::npos) << differing.errors;
+    EXPECT_NE(differing.errors.find("COM1: the flash differs from image.bin at " + HexAddress(*first)),
+              std::string::npos)
+        << differing.errors;
+}
+
 TEST_F(VerifyRunTest, ACleanDownloadIsProvenByCheckValueOrReadBack) {
     struct Case {
         const char* what;
