@@ -784,19 +784,26 @@ TEST_F(VerifyRunTest, AFlashThatDiffersIsReportedOnlyWithVerifyAndNeverAsSuccess
     EXPECT_EQ(test::TempDir::read(Home("Exit.trc")), "0");  // no port succeeded
 }
 
-// The module keeps the check value a kind-1 image sent and would give it back
-// whatever its flash holds; a module that computes the check value over its
-// flash shows the difference, and the read-back then names the address.
+// A module computes GET_FWCKSUM over its flash: a kind-1 image stored with
+// a difference gives another value, and the read-back then names the
+// address. A module that only echoes the value the host sent (--echo-checks)
+// proves nothing: the same run passes with the difference in flash.
 TEST_F(VerifyRunTest, ACheckValueThatDiffersIsFollowedByAReadBack) {
-    std::vector<std::string> module = kNoisyLine;
-    module.insert(module.end(), {"--computed-checks"});
-    const Run run = Download("sent.qpb", module, {"-COM", "COM1", "-Verify"});
+    const Run run = Download("sent.qpb", kNoisyLine, {"-COM", "COM1", "-Verify"});
     const std::optional<std::uint32_t> first = FirstDifference(run, kPackagedAt);
     ASSERT_TRUE(first) << "the seeded line left no undetected corruption";
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_NE(run.errors.find("COM1: the flash differs from sent.qpb at " + HexAddress(*first)), std::string::npos)
         << run.errors;
     EXPECT_NE(run.commands.find("33 GET_FWCKSUM"), std::string::npos) << run.commands;
+    EXPECT_NE(run.commands.find("60 UPLOAD"), std::string::npos) << run.commands;
+
+    std::vector<std::string> echoing = kNoisyLine;
+    echoing.push_back("--echo-checks");
+    const Run trusted = Download("sent.qpb", echoing, {"-COM", "COM1", "-Verify"});
+    EXPECT_EQ(FirstDifference(trusted, kPackagedAt), first);
+    EXPECT_EQ(trusted.status, 0) << trusted.errors;
+    EXPECT_EQ(trusted.commands.find("60 UPLOAD"), std::string::npos) << trusted.commands;
 }
 
 // On a line paced at its rate the host's acknowledgement of a size
@@ -821,6 +828,18 @@ TEST_F(VerifyRunTest, ALinePacedAtItsRateIsVerifiedAndShowsADifference) {
     EXPECT_NE(differing.errors.find("COM1: the flash differs from image.bin at " + HexAddress(*first)),
               std::string::npos)
         << differing.errors;
+}
+
+// An upload job lets the uploader repeat a block for ever; the read-back of
+// a verify gives up after ten failed attempts at one block in a row.
+TEST_F(VerifyRunTest, AFlashThatCannotBeReadBackFailsTheVerify) {
+    const Run run = Download("image.bin", {"--fault", "corrupt-tx@block=3+*"}, {"-COM", "COM1", "-Verify"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_FALSE(FirstDifference(run, 0));
+    EXPECT_NE(run.errors.find("[ERR 000061@01] " + MessageOf(97) + " (Uploading the memory... / COM1: the flash "
+                              "cannot be read back: image.bin at 0x00002000: no valid block after 10 attempts)"),
+              std::string::npos)
+        << run.errors;
 }
 
 TEST_F(VerifyRunTest, ACleanDownloadIsProvenByCheckValueOrReadBack) {
