@@ -253,7 +253,9 @@ def main():
             args.runs, "paced at its rate" if args.line_rate else "unpaced", platform.node() or "host",
             os.cpu_count(), datetime.date.today().isoformat(), minutes),
         "",
-        "Command: `scripts/soak.sh %d%s`" % (args.runs, " build --line-rate" if args.line_rate else ""),
+        "Command: `scripts/soak.sh %d%s`" % (args.runs, "".join(
+            [" build"] + [" --line-rate"] * args.line_rate + [" --output " + args.output] * (
+                args.output != "bench/SOAK.md")) if args.line_rate or args.output != "bench/SOAK.md" else ""),
         "",
         table(results, args.runs),
         "",

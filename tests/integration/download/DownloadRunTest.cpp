@@ -559,8 +559,9 @@ protected:
         write("raw.bin", raw_);
         ::utimbuf times{kRawWritten, kRawWritten};
         ::utime(files_.file("raw.bin").c_str(), &times);
-        // Version 259, kind 1: INIT type 8, and the stored check value closes it.
-        write("app.qpb", test::Packaged(259, app_.size(), 0, 0x30000, 1, 1, 0x12345678, app_));
+        // Version 259, kind 1: INIT type 8, and the check value closes it; the
+        // module computes its own, the image's CRC-32, for isFirmwareInstalled.
+        write("app.qpb", test::Packaged(259, app_.size(), 0, 0x30000, 1, 1, AppCheckValue(), app_));
         // Options bit 0 clear: the image carries its 32-byte extension.
         write("custo.cus", test::Packaged(260, custo_.size() - 32, 1, 0x38000, 0, 0, 0, custo_));
         files_.write("params.e2p", "WX 300 4 0\n1 -2 %s8\n513 %u16\n");
@@ -589,6 +590,18 @@ protected:
         trailer.replace(0, length + 1, text, length + 1);
         trailer[27] = '\0';
         return trailer;
+    }
+
+    std::uint32_t AppCheckValue() const {
+        return static_cast<std::uint32_t>(::crc32(0L, app_.data(), static_cast<uInt>(app_.size())));
+    }
+    // The closing frame of app.qpb: its check value, as the module logs it.
+    std::string AppClosingFrame() const {
+        const std::uint32_t check = AppCheckValue();
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "close %02X%02X%02X%02X", check & 0xFF, (check >> 8) & 0xFF,
+                      (check >> 16) & 0xFF, check >> 24);
+        return hex;
     }
 
     // The closing frame of the raw binary: the running XOR of data and trailer.
@@ -645,7 +658,7 @@ TEST_F(DownloadFilesTest, EachKindOfFileLeavesTheExpectedImage) {
     };
     const std::string dir = files_.path().string();
     const std::vector<std::string> mixedLog{"plugin nand_wren2", "stream 5028 bytes to flash at 0x00002000",
-                                            "close " + RawClosingFrame(), "close 78563412"};
+                                            "close " + RawClosingFrame(), AppClosingFrame()};
     const std::string mixedFlash = Flash({{0x2000, &raw_}, {0x30000, &app_}});
     for (const Case& c : std::vector<Case>{
              {"raw binary at a start address",
@@ -661,7 +674,7 @@ TEST_F(DownloadFilesTest, EachKindOfFileLeavesTheExpectedImage) {
               {},
               Flash({{0x30000, &app_}}),
               {"20 INIT 0000000800004E200003000000000000", "stream 20000 bytes to flash at 0x00030000",
-               "close 78563412"},
+               AppClosingFrame()},
               ""},
              {"customization file", {"-FullPathFile", files_.file("custo.cus")}, {}, Flash({{0x38000, &custo_}}),
               {"20 INIT 0000000400000BD80003800000000001", "close -"}, ""},
