@@ -33,7 +33,6 @@ namespace {
 // port, however fast a client starts the next one.
 constexpr int kEndPauseMs = 133;
 constexpr int kDefaultResetDelayMs = 7000;
-constexpr int kSessionFailedCode = 23;
 
 // The package: "control" of the job's package archive, or the one made
 // from the job's options.
@@ -242,7 +241,7 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     JobStepReporter steps(reporter);
     cvCommandChannel commands(link, &steps, environment.timeouts().command);
     if (!DownloaderHandshake(link, job_->rate, HandshakeMode(*job_), environment)) {
-        exitCode_ = kSessionFailedCode;
+        exitCode_ = code::kSessionFailed;
         return;
     }
     const std::string text = PackageText(*job_);

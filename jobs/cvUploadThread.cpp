@@ -10,7 +10,6 @@
 namespace ostrel {
 namespace {
 
-constexpr int kSessionFailedCode = 23;
 
 }  // namespace
 
@@ -50,7 +49,7 @@ void cvUploadThread::RunJob(StatusReporter& reporter) {
     JobStepReporter steps(reporter);
     cvCommandChannel commands(link, &steps, environment.timeouts().command);
     if (!DownloaderHandshake(link, Job().rate, HandshakeMode(Job()), environment)) {
-        SetExitCode(kSessionFailedCode);
+        SetExitCode(code::kSessionFailed);
         return;
     }
     JobSession session{link, commands, Job(), Variables(), reporter, steps, environment.timeouts()};

@@ -7,22 +7,16 @@
 
 #include "ostrel/Version.h"
 #include "tester/TamsicDlg.h"
+#include "tester/TamsicUsage.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: tamsic [--help | --version]\n"
-    "Opens a serial port of the port map (Ports.ini) and sends AT commands to a modem at the press\n"
-    "of a button, showing the answers. The window needs a display.\n"
-    "  --help     show this text\n"
-    "  --version  show the program's name and version\n";
 
 // "--help" and "--version" answer before any window is made, so they work
 // without a display. Returns the exit status, or -1 to go on.
 int AnswerAtOnce(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
+            std::fputs(ostrel::tamsic::UsageText().c_str(), stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

@@ -1,6 +1,7 @@
 #include "ui/MainDialog.h"
 
 #include "app/AppController.h"
+#include "app/Environment.h"
 #include "jobs/cvDownloadThread.h"
 #include "ui/AdvancedPage.h"
 #include "ui/ClientOptionsPage.h"
@@ -27,7 +28,7 @@ constexpr int kPanelControls[] = {1026, 1064, 1089, 1090, 1041, 1042, 1043, 1044
 }  // namespace
 
 MainDialog::MainDialog(AppController& controller)
-    : SheetWindow(controller.ModuleDir(), {controller.ProductName(), controller.ProductVersion()}, kPanelRows),
+    : SheetWindow(HelpDirectory(), {controller.ProductName(), controller.ProductVersion()}, kPanelRows),
       controller_(controller) {
     AppSettings& settings = controller.Settings();
     auto* downloadPage = new DownloadPage(settings, controller.ModuleDir());

@@ -24,8 +24,8 @@ QPushButton* Button(int number, const char* text, QWidget* parent) {
 
 }  // namespace
 
-SheetWindow::SheetWindow(const std::string& moduleDir, Product product, std::span<const PanelRow> panelRows)
-    : product_(std::move(product)), help_(moduleDir) {
+SheetWindow::SheetWindow(const std::string& helpDir, Product product, std::span<const PanelRow> panelRows)
+    : product_(std::move(product)), help_(helpDir) {
     setObjectName("134");
     setWindowIcon(AppIcon());
     auto* layout = new QVBoxLayout(this);

@@ -56,7 +56,7 @@ public:
     void OpenHelp(int context) const { help_.Open(context); }
 
 protected:
-    SheetWindow(const std::string& moduleDir, Product product, std::span<const PanelRow> panelRows);
+    SheetWindow(const std::string& helpDir, Product product, std::span<const PanelRow> panelRows);
 
     // Building: the settings pages in order, anything to show under the
     // panel, then FinishPages.

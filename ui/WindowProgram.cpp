@@ -49,6 +49,7 @@ int RunWindowProgram(int argc, char** argv, CommandLineParser commandLine, Autom
     QApplication::setApplicationName(QString::fromStdString(ReadVersionInfo().productName));
     QApplication::setQuitOnLastWindowClosed(false);
     WindowProgram program(ProgramDirectory(), std::move(commandLine), server);
+    program.Controller().SetDataDirectory(BuiltinsDirectory());
     program.SetVigilConnector(std::move(vigil));
     return program.Run();
 }

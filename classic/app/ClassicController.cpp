@@ -8,13 +8,14 @@
 #include "app/OptionTable.h"
 #include "app/StartWarnings.h"
 #include "classic/app/ClassicStartChecks.h"
+#include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicStartValidation.h"
+#include "journal/JournalLocation.h"
 #include "settings/PortMap.h"
 
 namespace ostrel::classic {
 namespace {
 
-constexpr std::int32_t kAbortedCode = 1;
 constexpr int kSimultaneousStartPauseMs = 50;
 constexpr auto kRateWindow = std::chrono::milliseconds(2500);
 constexpr const char* kRemoteCaption = "A remote client is connected";
@@ -38,8 +39,8 @@ constexpr StartWarning kStartWarnings[] = {
 // Why the manager refused a window start, after "Could not initialize download\n".
 std::string RefusalReason(std::int32_t code, const std::string& port) {
     switch (code) {
-        case kPortBusy: return "a download already runs on " + port;
-        case kJobNotCreated: return "the job for " + port + " could not be made";
+        case classic::code::kPortBusy: return "a download already runs on " + port;
+        case classic::code::kJobNotCreated: return "the job for " + port + " could not be made";
         default: return "the job thread for " + port + " could not be started";
     }
 }
@@ -89,11 +90,21 @@ void ClassicController::InitInstance() {
     manager_ = std::make_unique<ClassicDownloadManager>(events_, programDir_, moduleDir_);
     if (TimeoutScale() > 1) manager_->SetTimings(ClassicTimings{}.widened(TimeoutScale()));
 
+    OpenJournal();
     if (effects_.simultaneous) {
         if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
     } else if (settings_.autoStart) {
         StartOrAbort();
     }
+}
+
+// Every job that ends from now on gets its row, unless "-NoJournal".
+void ClassicController::OpenJournal() {
+    if (commandLine_.Has("-NoJournal")) return;
+    const std::string path = commandLine_.Has("-Journal") ? commandLine_.Value("-Journal") : DefaultJournalPath();
+    journal_ = std::make_unique<JournalListener>(path, "ostrel-classic", productVersion_,
+                                                 [this](const std::string& text) { view_.ShowWarning(text); });
+    listeners_.push_back(journal_.get());
 }
 
 // COM1..COMn from the settings, one after the other; their results are
@@ -151,14 +162,14 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
         windowPort_ = port;
         rates_.erase(port);
     }
-    ReportStart(job);
+    ReportStart(job, origin);
     const std::int32_t code = manager_->Start(job, origin);
     if (code == 0) {
         if (origin == JobOrigin::Window) view_.BeginMonitoring();
         return;
     }
     std::string status = "Aborted";
-    if (origin == JobOrigin::Window && (code == kPortBusy || code == kJobNotCreated || code == kThreadNotStarted)) {
+    if (origin == JobOrigin::Window && (code == classic::code::kPortBusy || code == classic::code::kJobNotCreated || code == classic::code::kThreadNotStarted)) {
         view_.ShowMessage("Could not initialize download\n" + RefusalReason(code, port));
     } else if (const StartRefusal refusal = ValidateStart(job); refusal.code == code) {
         status = refusal.message;
@@ -168,9 +179,8 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
 
 void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     if (end.code != 0) anyJobFailed_ = true;
-    if (listener_)
-        listener_->JobEnded(
-            {end.port, end.code, end.status, ResultLine(end), static_cast<std::int64_t>(end.bytesSent)});
+    const JobEnd reported{end.port, end.code, end.status, ResultLine(end), static_cast<std::int64_t>(end.bytesSent)};
+    for (JobListener* listener : listeners_) listener->JobEnded(reported);
     view_.ClearJobs();
     view_.ShowResult(end);
     if (settings_.beep) view_.Beep();
@@ -188,13 +198,14 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     if (remoteDownloadActive_ && remoteEvents_) remoteEvents_->DownloadEnded(end.port, end.code);
     // AutoQuit waits for a window download, a remote client and a
     // simultaneous run; an abort by the user never quits.
-    if (settings_.autoQuit && end.code != kAbortedCode && !windowPort_ && !remoteClient_ && !SimultaneousMode())
+    if (settings_.autoQuit && end.code != classic::code::kAborted && !windowPort_ && !remoteClient_ && !SimultaneousMode())
         autoQuitPending_ = true;
 }
 
-void ClassicController::ReportStart(const ClassicJob& job) {
-    if (!listener_) return;
-    JobStart start{job.portName, PortMap(moduleDir_).resolve(job.portName), {}, job.rate};
+void ClassicController::ReportStart(const ClassicJob& job, JobOrigin origin) {
+    if (listeners_.empty()) return;
+    const char* from = origin == JobOrigin::Remote ? "remote" : console_ ? "console" : "window";
+    JobStart start{job.portName, PortMap(moduleDir_).resolve(job.portName), {}, job.rate, 0, from};
     for (const auto* list : {&job.binaries, &job.eepromFiles, &job.customizationFiles}) {
         for (const std::string& name : *list) {
             start.files.push_back(job.pathOf(name));
@@ -203,7 +214,7 @@ void ClassicController::ReportStart(const ClassicJob& job) {
             if (!error) start.totalBytes += static_cast<std::int64_t>(size);
         }
     }
-    listener_->JobStarted(start);
+    for (JobListener* listener : listeners_) listener->JobStarted(start);
 }
 
 void ClassicController::RequestAbortAll() { abortAllRequested = true; }
@@ -218,7 +229,7 @@ void ClassicController::HandleEvent(const ClassicEvent& event) {
                 remoteEvents_->FlashInfoFound(event.port, event.flashName, event.flashSizeKb);
             break;
         case ClassicEvent::Kind::RemoteStarted:
-            ReportStart(event.job);
+            ReportStart(event.job, JobOrigin::Remote);
             break;
     }
 }
@@ -250,7 +261,7 @@ void ClassicController::ShowRunningJobs() {
     }
     if (lines.empty()) return;
     view_.ShowJobs(lines);
-    if (listener_) listener_->JobsRunning(lines);
+    for (JobListener* listener : listeners_) listener->JobsRunning(lines);
 }
 
 // The rate is sampled every 2.5 s; a figure above the line's nominal rate
@@ -296,7 +307,7 @@ void ClassicController::LeaveRemoteMode() {
 
 std::int32_t ClassicController::StartRemoteDownload(const std::string& port, const ClassicJob& job) {
     std::lock_guard lock(managerLock_);
-    if (!manager_) return kJobNotCreated;
+    if (!manager_) return classic::code::kJobNotCreated;
     remoteDownloadActive_ = true;
     ClassicJob remoteJob = job;
     remoteJob.portName = port;

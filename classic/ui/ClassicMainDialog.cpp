@@ -5,6 +5,7 @@
 #include "classic/ui/ClassicGeneralPage.h"
 #include "classic/ui/ClassicRemotePage.h"
 #include "classic/ui/ClassicWindowHost.h"
+#include "settings/InstallLayout.h"
 #include "ui/PanelTexts.h"
 
 namespace ostrel::classic {
@@ -24,7 +25,7 @@ constexpr int kPanelControls[] = {1026, 1064, 1089, 1090, 1041, 1042, 1043, 1045
 }  // namespace
 
 ClassicMainDialog::ClassicMainDialog(ClassicWindowHost& host)
-    : SheetWindow(host.ModuleDir(), {host.ProductName(), host.ProductVersion(), "Buid Date :"}, kPanelRows),
+    : SheetWindow(DataDirectoryOf("help", "ostrel-classic"), {host.ProductName(), host.ProductVersion(), "Buid Date :"}, kPanelRows),
       host_(host) {
     ClassicSettings& settings = host.Settings();
     auto* downloadPage = new ClassicDownloadPage(settings, host.ModuleDir());

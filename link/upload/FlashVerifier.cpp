@@ -16,8 +16,7 @@
 namespace ostrel {
 namespace {
 
-constexpr std::uint8_t kGetCheckValue = static_cast<std::uint8_t>(CommandCode("GET_FWCKSUM"));
-constexpr ErrorCode kCommandUnavailable = 160;
+constexpr std::uint8_t kGetCheckValue = NamedCommand("GET_FWCKSUM");
 // Failed attempts in a row at one block before the read-back gives up: an
 // upload job waits for ever, a verify must end.
 constexpr int kReadBackAttempts = 10;
@@ -73,7 +72,7 @@ std::optional<std::uint32_t> ModuleCheckValue(cvCommandChannel& channel, StepRep
         });
         return computed;
     } catch (const cvRuntimeException& e) {
-        if (e.code() != kCommandUnavailable) throw;
+        if (e.code() != code::kCommandUnavailable) throw;
         return std::nullopt;
     }
 }
