@@ -19,6 +19,7 @@
 #include "app/JobListener.h"
 #include "app/JournalListener.h"
 #include "app/ResultFiles.h"
+#include "app/RunSummary.h"
 #include "jobs/DownloadManager.h"
 #include "settings/AppSettings.h"
 
@@ -126,10 +127,15 @@ private:
     // Shows every problem that would stop the run before a byte is sent;
     // true when there is none.
     bool PassesPreflight();
+    void RefuseARunWithoutJob();
     void StartSimultaneous(int ports);
+    // "-Ports LIST": one job on each listed port, as "-C" runs them.
+    void StartListedPorts();
+    void StartJobs(const std::vector<std::string>& ports);
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
 
+    std::string Headline(const std::string& port, ErrorCode code) const;
     void ReportStart(const std::string& port, const char* origin);
     void OpenJournal();
     void ReportEnd(const std::string& port, ErrorCode code, const std::string& resultLine);
@@ -151,15 +157,19 @@ private:
     // Ports whose automation download runs: the shutdown waits for them.
     std::set<std::string> automationPorts_;
     bool simultaneousMode_ = false;
+    bool countedPorts_ = false;  // the run of "-C N", whose result files tell COM1..COMN
     bool quitRequested_ = false;
     bool console_ = false;
     bool anyJobFailed_ = false;
     bool refused_ = false;
+    bool jobStarted_ = false;
+    std::string notStartedReason_;  // why no job started, when a step knows
     bool persistent_ = false;
     bool shutDown_ = false;
     bool autoQuitPending_ = false;
     int simultaneousLeft_ = 0;
     SuccessMask successMask_;
+    std::vector<PortOutcome> outcomes_;  // of the "-C" run, in the order they ended
     int vigilPort_ = 0;
     std::map<int, int> lastErrorCodes_;
     std::map<int, std::string> lastResultLines_;

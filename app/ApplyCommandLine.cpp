@@ -99,6 +99,7 @@ CommandLineEffects ApplyCommandLine(const CommandLineParser& cmd, AppSettings& s
         effects.simultaneousPorts = static_cast<int>(std::strtol(count.c_str(), &end, 10));
         effects.simultaneousIsNumber = !count.empty() && *end == '\0';
     }
+    if (cmd.Has("-Ports")) effects.portList = cmd.Value("-Ports");
     if (auto v = valueOf("-COM")) settings.port = *v;
     if (auto v = valueOf("-FullPathFile")) ApplyFullPathFile(*v, settings);
     flag("-AutoStart", settings.autoStart);

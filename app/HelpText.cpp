@@ -22,9 +22,10 @@ struct ExitStatus {
     const char* meaning;
 };
 constexpr ExitStatus kExitStatuses[] = {
-    {"0", "every download succeeded (or none was asked for)"},
-    {"1", "a download failed or was aborted"},
-    {"2", "the command line or a file is wrong: nothing was sent to a module"},
+    {"0", "every download succeeded"},
+    {"1", "a download failed"},
+    {"2", "the command line or a file is wrong, or the run starts no download: nothing was sent to a module"},
+    {"130", "Ctrl-C stopped the run (143: SIGTERM), after its jobs reported"},
 };
 
 constexpr FileLocation kFiles[] = {

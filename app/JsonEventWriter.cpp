@@ -2,32 +2,14 @@
 
 #include <cstdio>
 
+#include "core/JsonText.h"
+
 namespace ostrel {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
-std::string Quoted(const std::string& text) {
-    std::string json = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': json += "\\\""; break;
-            case '\\': json += "\\\\"; break;
-            case '\n': json += "\\n"; break;
-            case '\r': json += "\\r"; break;
-            case '\t': json += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    json += escaped;
-                } else {
-                    json += static_cast<char>(c);
-                }
-        }
-    }
-    return json + "\"";
-}
+std::string Quoted(const std::string& text) { return JsonQuoted(text); }
 
 double Seconds(JsonEventWriter::Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
@@ -44,6 +26,10 @@ public:
     explicit Object(const char* event) : json_(event ? "{\"event\":" + Quoted(event) : "{") {}
     Object& Text(const char* name, const std::string& value) { return Raw(name, Quoted(value)); }
     Object& Int(const char* name, std::int64_t value) { return Raw(name, std::to_string(value)); }
+    template <typename Integer>
+    Object& Int(const char* name, const std::optional<Integer>& value) {
+        return Raw(name, value ? std::to_string(*value) : "null");
+    }
     Object& Real(const char* name, double value) { return Raw(name, Number(value)); }
     Object& Bool(const char* name, bool value) { return Raw(name, value ? "true" : "false"); }
     Object& Raw(const char* name, const std::string& json) {
@@ -88,7 +74,7 @@ void JsonEventWriter::JobsRunning(const std::vector<JobLine>& lines) {
     for (const JobLine& line : lines) {
         PortState& state = ports_[line.port];
         Phase(line, state);
-        if (!state.targetShown && !line.target.flashName.empty()) {
+        if (!state.targetShown && line.target.complete) {
             state.targetShown = true;
             Emit(Object("target").Text("port", line.port).Text("flash", line.target.flashName)
                      .Int("id", line.target.flashId).Int("size", line.target.flashSize)

@@ -115,6 +115,10 @@ OSTREL_RUNTIME_EXCEPTION(cvPortUnavailableException, cvPortException, code::kPor
 OSTREL_RUNTIME_EXCEPTION(cvPortTimeoutException, cvPortException, code::kFatalTimeout);
 OSTREL_RUNTIME_EXCEPTION(cvPortUnexpectedException, cvPortException, code::kFatalTimeout);
 OSTREL_RUNTIME_EXCEPTION(cvPortGarbageException, cvPortException, code::kUnexpectedAnswer);
+// The device went away under an open line (an adapter pulled out). It is no
+// cvPortException on purpose: the retries that wait out a lost frame must
+// not wait for a device that is not coming back.
+OSTREL_VERBOSE_EXCEPTION(cvPortGoneException, cvVerboseRuntimeException, code::kPortUnavailable);
 
 // A remote command failed on the target.
 class cvCommandException : public cvRuntimeException {

@@ -43,6 +43,7 @@ int cvUploadThread::Run() {
 }
 
 void cvUploadThread::RunJob(StatusReporter& reporter) {
+    ThrowSetUpFailure();
     cvTargetLink& link = OpenLink();
     JobBootEnvironment environment(link, reporter, Services().timeouts);
     bootAndInstall(link, Job(), true, environment);

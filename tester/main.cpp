@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <optional>
 
 #include "ostrel/Version.h"
 #include "tester/TamsicDlg.h"
@@ -32,7 +34,14 @@ int AnswerAtOnce(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     if (const int status = AnswerAtOnce(argc, argv); status >= 0) return status;
     QApplication app(argc, argv);
-    ostrel::tamsic::CTamsicDlg dialog;
+    std::optional<ostrel::tamsic::CTamsicDlg> made;
+    try {
+        made.emplace();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tamsic: %s\n", error.what());
+        return 1;
+    }
+    ostrel::tamsic::CTamsicDlg& dialog = *made;
     // TAMSIC_SCREENSHOT=<file.png>: save a picture of the window once it is
     // up and quit (used to check the look under a virtual display).
     if (const QString shot = qEnvironmentVariable("TAMSIC_SCREENSHOT"); !shot.isEmpty()) {

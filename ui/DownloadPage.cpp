@@ -61,7 +61,7 @@ void DownloadPage::Refresh() {
     workingDir_->SetRecent(settings_.recentWorkingDirs);
     FillLists();
     FillPortList(port_, moduleDir_);
-    SelectText(port_, settings_.port);
+    SelectPort(port_, settings_.port);
     SelectText(rate_, settings_.rate);
     eraseObjects_->setChecked(settings_.eraseObjects);
     eraseCustomization_->setChecked(settings_.eraseCustomization);
@@ -77,7 +77,7 @@ void DownloadPage::Refresh() {
 void DownloadPage::Store() {
     settings_.SetWorkingDir(workingDir_->Text().toStdString());
     settings_.recentWorkingDirs = workingDir_->Recent();
-    if (port_->currentIndex() >= 0) settings_.port = port_->currentText().toStdString();
+    if (port_->currentIndex() >= 0) settings_.port = SelectedPort(port_);
     if (rate_->currentIndex() >= 0) settings_.rate = rate_->currentText().toStdString();
     settings_.eraseObjects = eraseObjects_->isChecked();
     settings_.eraseCustomization = eraseCustomization_->isChecked();

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -53,7 +54,10 @@ SheetWindow::SheetWindow(const std::string& helpDir, Product product, std::span<
     connect(&timer_, &QTimer::timeout, this, [this] { UpdateMonitoring(); });
 }
 
-SheetWindow::~SheetWindow() { delete tray_; }
+SheetWindow::~SheetWindow() {
+    delete tray_;
+    delete noTrayNote_;
+}
 
 void SheetWindow::BuildMenus() {
     auto* menus = new QMenuBar(this);
@@ -131,11 +135,31 @@ void SheetWindow::EnablePanel(bool on, std::span<const int> controls) {
 }
 
 void SheetWindow::HideToTray() {
+    if (!tray_ && !NotificationAreaProbe()()) {
+        showMinimized();
+        TellNoNotificationArea();
+        return;
+    }
     if (!tray_)
         tray_ = NewNotificationIcon(this, QString::fromStdString(product_.name), [this] { RestoreFromTray(); },
                                     [this] { Shutdown(); });
     showMinimized();
     hide();
+}
+
+// A box of its own that does not block: start-up and the window's download
+// go on while it is shown, and it stays in view while the window is minimised.
+void SheetWindow::TellNoNotificationArea() {
+    if (toldNoTray_) return;
+    toldNoTray_ = true;
+    auto* note = new QMessageBox(QMessageBox::Information, QString::fromStdString(product_.name),
+                                 "This desktop has no notification area to hide the window in: it is "
+                                 "minimised instead.");
+    note->setObjectName("noNotificationArea");
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    note->setModal(false);
+    note->show();
+    noTrayNote_ = note;
 }
 
 void SheetWindow::RestoreFromTray() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -49,6 +50,8 @@ public:
     // Timer 1: the panel reads the figures of the job it follows.
     virtual void UpdateMonitoring() = 0;
 
+    // Into the notification area; on a desktop without one the window is
+    // minimised instead, and the first time says why.
     void HideToTray();
     void RestoreFromTray();
     bool InTray() const { return tray_ != nullptr; }
@@ -85,6 +88,7 @@ protected:
 
 private:
     void BuildMenus();
+    void TellNoNotificationArea();
     void OnPageChanged(int index);
 
     Product product_;
@@ -98,6 +102,8 @@ private:
     QElapsedTimer started_;
     RateMeter rateMeter_;
     QSystemTrayIcon* tray_ = nullptr;
+    QPointer<QWidget> noTrayNote_;
+    bool toldNoTray_ = false;
 };
 
 }  // namespace ostrel

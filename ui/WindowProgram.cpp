@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/Environment.h"
+#include "ui/QuitSignals.h"
 
 namespace ostrel {
 namespace {
@@ -36,6 +37,11 @@ bool WindowProgram::Start() {
 }
 
 int WindowProgram::Run() {
+    // A signal ends the program as Exit does, stopping what still runs.
+    const QuitSignals quitSignals([this] {
+        controller_.RequestQuit();
+        controller_.Shutdown();
+    });
     if (!Start()) return controller_.ExitCode();
     if (controller_.HasShutDown()) return controller_.ExitCode();
     // The loop ends with the shutdown, which releases the window.

@@ -5,16 +5,22 @@
 #include <thread>
 
 #include "app/Environment.h"
+#include "app/FileTypeAccess.h"
 #include "app/OptionTable.h"
 #include "app/StartWarnings.h"
 #include "classic/app/ClassicStartChecks.h"
 #include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicStartValidation.h"
+#include "core/FileNames.h"
 #include "journal/JournalLocation.h"
+#include "serial/PortSelection.h"
 #include "settings/PortMap.h"
 
 namespace ostrel::classic {
+
 namespace {
+
+constexpr AssociationOwner kClassicAssociations{"ostrel-classic", "Ostrel Classic"};
 
 constexpr int kSimultaneousStartPauseMs = 50;
 constexpr auto kRateWindow = std::chrono::milliseconds(2500);
@@ -81,6 +87,8 @@ void ClassicController::InitInstance() {
     productName_ = version.productName + " Classic";
     productVersion_ = version.productVersion;
     settingsFile_ = settings_.Load(iniPath_);
+    settings_.workingDir = DirectoryOfSetting(settings_.workingDir);
+    settings_.uploadDirectory = DirectoryOfSetting(settings_.uploadDirectory);
     if (!settingsFile_.MayBeReplaced())
         view_.ShowWarning(settingsFile_.problem + ": the defaults are used, and the file is left as it is");
     effects_ = ApplyClassicCommandLine(commandLine_, settings_, moduleDir_);
@@ -91,10 +99,18 @@ void ClassicController::InitInstance() {
     if (TimeoutScale() > 1) manager_->SetTimings(ClassicTimings{}.widened(TimeoutScale()));
 
     OpenJournal();
-    if (effects_.simultaneous) {
+    if (effects_.portList) {
+        StartListedPorts();
+    } else if (effects_.simultaneous) {
         if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
     } else if (settings_.autoStart) {
         StartOrAbort();
+    }
+    // A console run exists to download; one that started nothing says why.
+    const bool declined = anyJobFailed_ || refused_;
+    if (console_ && !effects_.serve && !jobStarted_ && !declined && !HasPurposeOption(commandLine_)) {
+        view_.ShowMessage(NoDownloadLine("ostrel-classic", effects_.simultaneous ? "-C names no port count" : kNoStartOption));
+        refused_ = true;
     }
 }
 
@@ -110,12 +126,29 @@ void ClassicController::OpenJournal() {
 // COM1..COMn from the settings, one after the other; their results are
 // written to Dwl.trc and Exit.trc when the last one ends.
 void ClassicController::StartSimultaneous(int ports) {
+    countedPorts_ = true;
+    StartJobs(CountedPorts(ports));
+}
+
+// The list is expanded once, here: a device plugged in later joins no run.
+void ClassicController::StartListedPorts() {
+    const PortSelection selection = ExpandPortList(*effects_.portList, PortMap(moduleDir_), effects_.simultaneous);
+    if (!selection.error.empty()) {
+        view_.ShowMessage(selection.error);
+        refused_ = true;
+        return;
+    }
+    view_.ShowStatus(RunPortsLine(selection.ports));
+    StartJobs(selection.ports);
+}
+
+void ClassicController::StartJobs(const std::vector<std::string>& ports) {
     successMask_ = SuccessMask();
-    simultaneousPorts_ = simultaneousLeft_ = ports;
+    simultaneousPorts_ = simultaneousLeft_ = static_cast<int>(ports.size());
     view_.SetCaption(Caption());
-    for (int port = 1; port <= ports; ++port) {
-        StartDownload("COM" + std::to_string(port), JobOrigin::Simultaneous);
-        if (port < ports) std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        StartDownload(ports[i], JobOrigin::Simultaneous);
+        if (i + 1 < ports.size()) std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
     }
 }
 
@@ -163,6 +196,7 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
         rates_.erase(port);
     }
     ReportStart(job, origin);
+    jobStarted_ = true;
     const std::int32_t code = manager_->Start(job, origin);
     if (code == 0) {
         if (origin == JobOrigin::Window) view_.BeginMonitoring();
@@ -192,7 +226,7 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     }
     if (end.origin == JobOrigin::Simultaneous && SimultaneousMode()) {
         if (end.code == 0) successMask_.Set(PortNumberOf(end.port));
-        if (--simultaneousLeft_ == 0) WriteResultFiles(moduleDir_, successMask_);
+        if (--simultaneousLeft_ == 0 && countedPorts_) WriteResultFiles(moduleDir_, successMask_);
         view_.SetCaption(Caption());
     }
     if (remoteDownloadActive_ && remoteEvents_) remoteEvents_->DownloadEnded(end.port, end.code);
@@ -211,7 +245,7 @@ void ClassicController::ReportStart(const ClassicJob& job, JobOrigin origin) {
             start.files.push_back(job.pathOf(name));
             std::error_code error;
             const auto size = std::filesystem::file_size(start.files.back(), error);
-            if (!error) start.totalBytes += static_cast<std::int64_t>(size);
+            if (!error) *start.totalBytes += static_cast<std::int64_t>(size);
         }
     }
     for (JobListener* listener : listeners_) listener->JobStarted(start);
@@ -257,7 +291,8 @@ void ClassicController::ShowRunningJobs() {
     for (const ClassicJobStatus& job : manager_->Running()) {
         const ClassicJobView& v = job.view;
         lines.push_back({job.port, v.status, "", v.progress, static_cast<std::int64_t>(v.bytesSent),
-                         {v.flashName, 0, static_cast<std::int32_t>(v.flashSizeKb * 1024), 0}});
+                         {v.flashName, std::nullopt, static_cast<std::int32_t>(v.flashSizeKb * 1024), std::nullopt,
+                          !v.flashName.empty()}});
     }
     if (lines.empty()) return;
     view_.ShowJobs(lines);
@@ -346,9 +381,22 @@ void ClassicController::Shutdown(bool force) {
         manager_.reset();
     }
     view_.StoreInto(settings_);
-    if (!console_ || commandLine_.Has(std::string(kSaveSettingsOption))) SaveSettings();
+    if (!console_ || commandLine_.Has(std::string(kSaveSettingsOption))) {
+        SaveSettings();
+        ApplyAssociations();
+    }
     view_.Close();
     shutDown_ = true;
+}
+
+// The four boxes of the General page, applied at quitting as their group
+// says; the files open with this program's own desktop file.
+void ClassicController::ApplyAssociations() const {
+    const Association extensions[] = {{"bin", settings_.binAssociation},
+                                      {"qpb", settings_.qpbAssociation},
+                                      {"e2p", settings_.e2pAssociation},
+                                      {"cus", settings_.cusAssociation}};
+    ostrel::ApplyAssociations(extensions, kClassicAssociations, productName_, ProgramPath());
 }
 
 // A file that could not be parsed at start-up is never replaced.

@@ -126,6 +126,9 @@ public:
 
 private:
     void StartSimultaneous(int ports);
+    // "-Ports LIST": one job on each listed port, as "-C" runs them.
+    void StartListedPorts();
+    void StartJobs(const std::vector<std::string>& ports);
     bool PassesStartChecks();
     bool WarningsAccepted();
     void StartDownload(const std::string& port, JobOrigin origin);
@@ -135,6 +138,7 @@ private:
     void ReportStart(const ClassicJob& job, JobOrigin origin);
     void OpenJournal();
     void SaveSettings();
+    void ApplyAssociations() const;
 
     struct RateSample {
         std::chrono::steady_clock::time_point at;
@@ -157,7 +161,8 @@ private:
     RemoteEvents* remoteEvents_ = nullptr;
 
     std::optional<std::string> windowPort_;  // the port of the window's download
-    int simultaneousPorts_ = 0;  // "-C N"
+    int simultaneousPorts_ = 0;  // the jobs of "-C N" or "-Ports"
+    bool countedPorts_ = false;  // "-C N", whose result files tell COM1..COMN
     int simultaneousLeft_ = 0;
     SuccessMask successMask_;
     bool remoteClient_ = false;
@@ -167,6 +172,7 @@ private:
     bool console_ = false;
     bool anyJobFailed_ = false;
     bool refused_ = false;
+    bool jobStarted_ = false;
     bool autoQuitPending_ = false;
     bool shutDown_ = false;
 

@@ -43,8 +43,10 @@ ClassicDownloadManager::ClassicDownloadManager(EventQueue<ClassicEvent>& events,
                                                std::string moduleDir)
     : events_(events),
       programDirectory_(std::move(programDirectory)),
-      lineFactory_([map = PortMap(std::move(moduleDir))](const std::string& port) {
-          return MakeSerialLine(map.resolve(port));
+      // Ports.ini is read at each start, so that an edit made while the
+      // program runs takes effect without a restart.
+      lineFactory_([moduleDir = std::move(moduleDir)](const std::string& port) {
+          return MakeSerialLine(PortMap(moduleDir).resolve(port));
       }) {}
 
 ClassicDownloadManager::~ClassicDownloadManager() {

@@ -15,9 +15,9 @@ using enum OptionGroup;
 // here what it means in ostrel.
 constexpr std::string_view kNames[] = {
     "-r",         "-BIN",       "-PATH",   "-e",        "-RAM",      "-L",        "-Reset",   "-EraseAll",
-    "-EraseObj",  "-C",         "-COM",    "-FullPathFile", "-AutoStart", "-AutoQuit", "-Beep", "-NoBanner",
+    "-EraseObj",  "-C",         "-Ports",  "-COM",    "-FullPathFile", "-AutoStart", "-AutoQuit", "-Beep", "-NoBanner",
     "-Normal",    "-Minimize",  "-Hide",   "-Console",  kServeOption, kStrictOption, kSaveSettingsOption,
-    kJsonOption,  "-Journal", "-NoJournal", kJournalCommand, "--help",     "--version", "-h",      "-?",        "-help",
+    kJsonOption,  "-Journal", "-NoJournal", kJournalCommand, kListPortsOption, "--help",     "--version", "-h",      "-?",        "-help",
 };
 
 constexpr OptionSpec kOwnRows[] = {

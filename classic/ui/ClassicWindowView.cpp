@@ -31,7 +31,7 @@ bool ClassicWindowView::event(QEvent* event) {
 }
 
 void ClassicWindowView::ShowBanner(const std::string& productName, const std::string& productVersion) {
-    splash_ = NewClassicSplash(controller_->ProgramDir(), productName, productVersion);
+    splash_ = NewClassicSplash(SplashDirectories(controller_->ProgramDir()), productName, productVersion);
     if (splash_) splash_->show();
 }
 

@@ -61,7 +61,7 @@ void TakeDownload(Camera& camera) {
 
 int Run(const std::string& outputDir) {
     Camera camera(outputDir);
-    if (auto splash = NewClassicSplash(OSTREL_CLASSIC_DIR, "Ostrel Classic", OSTREL_VERSION)) {
+    if (auto splash = NewClassicSplash({OSTREL_CLASSIC_DIR}, "Ostrel Classic", OSTREL_VERSION)) {
         splash->show();
         Settle();
         camera.Take(splash.get(), "classic-splash");

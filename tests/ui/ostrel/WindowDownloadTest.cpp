@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <csignal>
 #include <sstream>
 
 #include "core/Messages.h"
@@ -196,6 +197,71 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(home_->File("Exit.trc")), kWaitMs);
         QCOMPARE(QString::fromStdString(TempDir::read(home_->File("Exit.trc"))).trimmed(), QString("3"));
         QTRY_VERIFY_WITH_TIMEOUT(!list->isVisible(), kWaitMs);
+    }
+
+    // The port map written while the window runs leads COM1 to the module
+    // at the next start.
+    void aPortMapEditedWhileTheWindowRunsIsUsedAtTheNextStart() {
+        home_->MapPorts({"rfc2217://127.0.0.1:1"});
+        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb"});
+        StartSim(1, false);
+        Find<QPushButton>(program_->Window(), 1026)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) != -1, kWaitMs);
+        QCOMPARE(program_->Controller().LastErrorCode(1), 0);
+    }
+
+    void aSignalEndsTheProgramAsExitDoes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("downloading");
+        QTest::newRow("SIGTERM while idle") << SIGTERM << false;
+        QTest::newRow("SIGTERM during a download") << SIGTERM << true;
+        QTest::newRow("SIGINT while idle") << SIGINT << false;
+        QTest::newRow("SIGHUP during a download") << SIGHUP << true;
+    }
+    // The whole program's run, as main runs it: the signal stops the job,
+    // which reports its abort, the settings are saved and the status is 0.
+    void aSignalEndsTheProgramAsExitDoes() {
+        QFETCH(int, signal);
+        QFETCH(bool, downloading);
+        StartSim(1, true);
+        std::vector<std::string> args{"ostrel", "-NoBanner", "-COM", "COM1", "-PATH", files_->path().string(),
+                                      "-BIN", "long.bin"};
+        if (downloading) args.push_back("-AutoStart");
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        CommandLineParser commandLine;
+        commandLine.Parse(static_cast<int>(argv.size()), argv.data());
+        program_ = std::make_unique<WindowProgram>(home_->Path(), commandLine);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (downloading && FirstJobBytes() == 0) return;
+            poll.stop();
+            ::raise(signal);
+        });
+        poll.start(10);
+        QCOMPARE(program_->Run(), 0);
+        QVERIFY(program_->Controller().HasShutDown());
+        QCOMPARE(program_->Controller().LastErrorCode(1), downloading ? 1 : -1);
+        const std::string ini = TempDir::read(home_->File("Ostrel.ini"));
+        QVERIFY2(ini.find("Bin File #0=long.bin\n") != std::string::npos, ini.c_str());
+    }
+
+    // "-Ports" on the window's command line runs exactly the listed ports;
+    // the result files stay those of "-C" runs.
+    void listedPortsRunFromTheCommandLine() {
+        StartSim(3, false);
+        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb", "-Ports", "COM1,COM3"});
+        auto* list = program_->Window()->findChild<QTreeWidget*>("jobs");
+        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible() && list->topLevelItemCount() == 2, kWaitMs);
+        QCOMPARE(list->topLevelItem(0)->text(0), QString("COM1"));
+        QCOMPARE(list->topLevelItem(1)->text(0), QString("COM3"));
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(3) == 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) == 0, kWaitMs);
+        QCOMPARE(program_->Controller().LastErrorCode(2), -1);
+        QVERIFY(!std::filesystem::exists(home_->File("Exit.trc")));
+        sim_->stop();
+        QCOMPARE(TempDir::read(out_->file("module1.commands.txt")), std::string());
+        QVERIFY(!TempDir::read(out_->file("module2.commands.txt")).empty());
     }
 
 private:

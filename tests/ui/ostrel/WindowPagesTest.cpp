@@ -14,6 +14,7 @@
 
 #include "tests/ui/ostrel/WindowFixture.h"
 #include "ui/HelpPages.h"
+#include "ui/NotificationIcon.h"
 #include "ui/PanelTexts.h"
 #include "ui/RateMeter.h"
 
@@ -27,6 +28,7 @@ public slots:
 
 private slots:
     void init() {
+        NotificationAreaProbe() = [] { return true; };
         home_ = std::make_unique<WindowHome>();
         files_ = std::make_unique<TempDir>("window-files");
         for (const char* name : {"a.bin", "b.bin", "p.qpb", "q.qpb", "k.qpk", "x.e2p", "y.cus", "note.txt", "C.BIN"})
@@ -216,6 +218,15 @@ private slots:
         QCOMPARE(Find<QLineEdit>(sheet.widget(2), 1068)->text(), QString("0x00010000"));
     }
 
+    // Without Ostrel.ini the working directory is the folder the program
+    // was started from, and the Download page shows it.
+    void aFirstStartShowsTheCurrentFolder() {
+        Open({});
+        const QString here = QString::fromStdString(std::filesystem::current_path().string());
+        QCOMPARE(Find<QComboBox>(program_->Window()->Sheet().widget(0), 1073)->currentText(), here);
+        QCOMPARE(QString::fromStdString(program_->Controller().Settings().uploadDirectory), here);
+    }
+
     void enterTakesTheWorkingDirectoryWithoutTrailingSlash() {
         Open({});
         QWidget* page = program_->Window()->Sheet().widget(0);
@@ -280,6 +291,34 @@ private slots:
         QVERIFY(!window->findChild<QSystemTrayIcon*>("tray"));
     }
 
+    void hideWithoutANotificationAreaMinimises_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("ini");
+        QTest::newRow("Hide button") << QStringList() << "";
+        QTest::newRow("-Hide") << QStringList{"-Hide"} << "";
+        QTest::newRow("Display On StartUp=2") << QStringList() << "[General]\nDisplay On StartUp=2\n";
+    }
+    // The window stays reachable from the task bar, and the reason is told
+    // once however often it is hidden.
+    void hideWithoutANotificationAreaMinimises() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, ini);
+        NotificationAreaProbe() = [] { return false; };
+        if (!ini.isEmpty()) home_->Write("Ostrel.ini", ini.toStdString());
+        std::vector<std::string> options;
+        for (const QString& arg : args) options.push_back(arg.toStdString());
+        Open(options);
+        MainDialog* window = program_->Window();
+        auto* hide = window->findChild<QPushButton*>("1212", Qt::FindDirectChildrenOnly);
+        for (int round = 0; round < 2; ++round) {
+            if (round > 0 || args.isEmpty()) hide->click();
+            QVERIFY(window->isVisible());
+            QVERIFY(window->isMinimized());
+            QVERIFY(!window->InTray());
+            QCOMPARE(NotesShown(), 1);
+        }
+    }
+
     void automationModeShowsTheRemotePageAsAFourthPage() {
         Open({"-Embedding"});
         MainDialog* window = program_->Window();
@@ -319,6 +358,13 @@ private slots:
     }
 
 private:
+    static int NotesShown() {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shown += widget->objectName() == "noNotificationArea" && widget->isVisible();
+        return shown;
+    }
+
     void Open(std::vector<std::string> args) {
         args.insert(args.begin(), "-NoBanner");
         program_ = home_->Open(args);
