@@ -23,8 +23,7 @@ constexpr Clock::duration kReceiveCoalescing = std::chrono::milliseconds(1);
 
 Module::Module(ModuleConfig config, std::uint32_t seed, bool trace)
     : model_(config), faults_(config.faults, seed + static_cast<std::uint32_t>(config.index), config.corruptLowestBit), trace_(trace) {
-    startPersonality(config.personality);
-    applySwitch();
+    powerOn();
 }
 
 Module::~Module() {
@@ -78,6 +77,7 @@ void Module::acceptClient() {
     streaming_ = false;
     hostFormat_ = LineFormat{};
     rts_ = dtr_ = break_ = false;
+    powerOn();
     notifiedLines_ = modemLines_;
     server_ = std::make_unique<ComPortServer>(static_cast<SerialDevice&>(*this), socketOut_,
                                               "ostrel-sim module " + std::to_string(config().index));
@@ -185,6 +185,23 @@ void Module::goDead() {
     adapterQueue_.clear();
     delivered_.clear();
     wake_.reset();
+}
+
+// What a module does when its power comes on: the configured personality
+// starts afresh and nothing of an earlier session is left but what the
+// module keeps in its memory (flash, extension media, EEPROM parameters).
+// A module that had stopped answering answers again; the fault rules and
+// their counts go on, as they describe the line and the test.
+void Module::powerOn() {
+    dead_ = false;
+    mismatchReported_ = false;
+    wake_.reset();
+    pendingSwitch_.clear();
+    uartFormat_ = LineFormat{};
+    modemLines_ = modem::DSR | modem::CTS;
+    model_.setProgramStopBits(stopsize::ONE);
+    startPersonality(config().personality);
+    applySwitch();
 }
 
 void Module::startPersonality(const std::string& name) {
@@ -312,10 +329,13 @@ void Module::setBreak(bool on) {
     });
 }
 
+// A host's write returns once its bytes have left the host (it drains), so
+// a purge of the data towards the module finds them already on the line:
+// paced bytes still reach the module, as a line's bits cannot be recalled.
+// Only what the module has received and not yet acted on is forgotten.
 void Module::purge(bool toDevice, bool fromDevice) {
     if (toDevice) {
         flushDelivered();
-        rxQueue_.discardBytes();
         if (!dead_) personality_->inputPurged();
         applySwitch();
     }

@@ -1,6 +1,8 @@
 // One simulated module: its TCP port, the RFC 2217 session of the client
 // that has it open (one at a time, like a serial port), its serial line with
 // faults and line-rate emulation, its model and the personality it runs.
+// Each client connection powers the module on: the configured personality
+// starts afresh, the model's memory stays.
 #pragma once
 
 #include <memory>
@@ -78,6 +80,7 @@ private:
     void purge(bool toDevice, bool fromDevice) override;
     std::uint8_t modemLines() const override { return notifiedLines_; }
 
+    void powerOn();
     void startPersonality(const std::string& name);
     void applySwitch();
     void disconnect();
