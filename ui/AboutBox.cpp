@@ -31,7 +31,8 @@ AboutBox::AboutBox(QWidget* parent, const std::string& productName, const std::s
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon().pixmap(48, 48));
     layout->addRow(icon, new QLabel("Firmware installation for cellular modules", this));
-    layout->addRow(ReadOnly(this, control::about::kVersion, name + " Version " + QString::fromStdString(productVersion)));
+    layout->addRow(
+        ReadOnly(this, control::about::kVersion, name + " Version " + QString::fromStdString(productVersion)));
     // The date the program was built, fixed when it was compiled.
     layout->addRow(buildDateLabel, ReadOnly(this, control::about::kBuildDate, __DATE__));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
