@@ -13,7 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "tester/TamsicDlg.h"
+#include "tester/CTamsicDlg.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/tamsic/PtyPeer.h"

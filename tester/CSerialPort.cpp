@@ -1,4 +1,4 @@
-#include "tester/SerialPort.h"
+#include "tester/CSerialPort.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

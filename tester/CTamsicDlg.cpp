@@ -1,4 +1,4 @@
-#include "tester/TamsicDlg.h"
+#include "tester/CTamsicDlg.h"
 
 #include <QAction>
 #include <QApplication>
