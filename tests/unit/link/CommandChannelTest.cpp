@@ -7,7 +7,7 @@
 
 #include "core/Exceptions.h"
 #include "link/command/cvCommandChannel.h"
-#include "tests/unit/link/FakeLine.h"
+#include "tests/support/FakeLine.h"
 
 namespace ostrel {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/link/FakeLine.h"
+#include "tests/support/FakeLine.h"
 
 namespace ostrel::test {
 
