@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 namespace ostrel::test {
 
