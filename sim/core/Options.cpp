@@ -139,6 +139,18 @@ const std::vector<ModuleOption>& moduleOptions() {
          [](ModuleConfig& m, const std::string& v, std::string& e) { return variable(v, true, m, e); }},
         {"var-str", "NAME=TEXT", "one more string variable to report (repeatable)",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return variable(v, false, m, e); }},
+        {"swap", "GAP_MS", "after each session that ended with the final reset, the module leaves (its lines, DSR "
+                           "among them, drop at once) for GAP_MS ms of the simulator's clock, counted again from "
+                           "the start of each connection made meanwhile; then a fresh module with the same options "
+                           "but an erased flash takes its place, reporting MODULE_SERIAL (\"1\", \"2\", ...); "
+                           "each module's output files are also written as module<i>-<k>.* (k from 0), the "
+                           "leaving module's at once",
+         [](ModuleConfig& m, const std::string& v, std::string& e) {
+             std::uint32_t gap = 0;
+             if (!size32(v, gap, e)) return false;
+             m.swapGapMs = gap;
+             return true;
+         }},
         {"line-rate", "", "pace the bytes of both directions at the baud rate the host set",
          [](ModuleConfig& m, const std::string&, std::string&) {
              m.lineRate = true;
@@ -272,7 +284,10 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
             return false;
         }
     }
-    for (ModuleConfig& module : explicitModules) module.reportFile = options.reportFile;
+    for (ModuleConfig& module : explicitModules) {
+        module.reportFile = options.reportFile;
+        module.outputDirectory = options.outputDirectory;
+    }
     options.modules = std::move(explicitModules);
     return true;
 }
