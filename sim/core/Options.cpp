@@ -139,12 +139,10 @@ const std::vector<ModuleOption>& moduleOptions() {
          [](ModuleConfig& m, const std::string& v, std::string& e) { return variable(v, true, m, e); }},
         {"var-str", "NAME=TEXT", "one more string variable to report (repeatable)",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return variable(v, false, m, e); }},
-        {"swap", "GAP_MS", "after each session that ended with the final reset, the module leaves (its lines, DSR "
-                           "among them, drop at once) for GAP_MS ms of the simulator's clock, counted again from "
-                           "the start of each connection made meanwhile; then a fresh module with the same options "
-                           "but an erased flash takes its place, reporting MODULE_SERIAL (\"1\", \"2\", ...); "
-                           "each module's output files are also written as module<i>-<k>.* (k from 0), the "
-                           "leaving module's at once",
+        {"swap", "GAP_MS", "after each session that ended with the final reset the module leaves: its lines "
+                           "(DSR among them) drop at once and stay low for GAP_MS ms, counted again from each "
+                           "connection made meanwhile; then a fresh module of the same options arrives, its flash "
+                           "erased, reporting the string MODULE_SERIAL (\"1\", \"2\", ...)",
          [](ModuleConfig& m, const std::string& v, std::string& e) {
              std::uint32_t gap = 0;
              if (!size32(v, gap, e)) return false;
@@ -309,6 +307,8 @@ std::string helpText() {
            "                                                  line: <identifier, 8 hex digits> <data in hex>\n"
            "                        module<i>.commands.txt    each command the module ran, one line each\n"
            "                        module<i>.medium-<id>.bin the image of an extension medium (id: 8 hex digits)\n"
+           "                      with --swap, each module k (from 0) of slot i also as module<i>-<k>.*,\n"
+           "                      a leaving module's at once\n"
            "  --report FILE       append one JSON line per client session to FILE: module, seconds,\n"
            "                      fromHost and toHost (data bytes), lineSeconds (their line time at the\n"
            "                      rate in force, paced or not), moduleSeconds (emulated programming\n"
