@@ -17,6 +17,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/ControlNumbers.h"
 #include "core/Exceptions.h"
 #include "serial/SerialLineFactory.h"
 #include "serial/StopEvent.h"
@@ -26,6 +27,8 @@
 namespace ostrel::tamsic {
 
 namespace {
+
+namespace controls = control::tamsic;
 
 constexpr int kRates[] = {115200, 9600, 57600, 19200};
 constexpr int kAutoClearLines = 24;
@@ -42,21 +45,21 @@ struct CommandButton {
     const char* command;
 };
 constexpr CommandButton kCommandButtons[] = {
-    {1005, "AT+CSQ", "AT+CSQ\r"},
-    {1021, "AT+CCID", "AT+CCID\r"},
-    {1019, "AT+CGMR", "AT+CGMR\r"},
-    {1006, "ATD10086;", "ATD10086;\r"},
-    {1007, "ATH", "ATH\r"},
-    {1020, "AT+CGDCONT", "AT+CGDCONT=1,\"IP\",\"CMWAP\"\r"},
-    {1012, "AT+CMGF=0", "AT+CMGF=0\r"},
-    {1008, "AT+CMGF=1", "AT+CMGF=1\r"},
-    {1013, "ATE1", "ATE1\r"},
-    {1009, "ATE0", "ATE0\r"},
-    {1023, "AT+SCID", "AT^SCID\r"},
-    {1022, "AT+SSYNC", "AT^SSYNC=1\r"},
-    {1024, "ATI3", "ATI3\r\r"},
-    {1028, "+IPR=?", "AT+IPR?\r"},
-    {1017, "AT&W", "AT&W\r"},
+    {controls::kSignalQuality, "AT+CSQ", "AT+CSQ\r"},
+    {controls::kCardId, "AT+CCID", "AT+CCID\r"},
+    {controls::kRevision, "AT+CGMR", "AT+CGMR\r"},
+    {controls::kDial, "ATD10086;", "ATD10086;\r"},
+    {controls::kHangUp, "ATH", "ATH\r"},
+    {controls::kPdpContext, "AT+CGDCONT", "AT+CGDCONT=1,\"IP\",\"CMWAP\"\r"},
+    {controls::kPduMode, "AT+CMGF=0", "AT+CMGF=0\r"},
+    {controls::kTextMode, "AT+CMGF=1", "AT+CMGF=1\r"},
+    {controls::kEchoOn, "ATE1", "ATE1\r"},
+    {controls::kEchoOff, "ATE0", "ATE0\r"},
+    {controls::kSimCardId, "AT+SCID", "AT^SCID\r"},
+    {controls::kSync, "AT+SSYNC", "AT^SSYNC=1\r"},
+    {controls::kIdentify, "ATI3", "ATI3\r\r"},
+    {controls::kRateQuery, "+IPR=?", "AT+IPR?\r"},
+    {controls::kStoreProfile, "AT&W", "AT&W\r"},
 };
 
 // Whether port `number` can be had now: a missing device, one that another
@@ -88,7 +91,7 @@ void ShowErrorBox(QWidget* parent, const QString& text) {
 }  // namespace
 
 CTamsicDlg::CTamsicDlg(QWidget* parent) : QDialog(parent), messageBox_(ShowErrorBox) {
-    setObjectName("102");
+    setObjectName(QString::number(controls::kWindow));
     setWindowTitle("modem池测试程序");
     setWindowIcon(TamsicIcon());
     BuildControls();
@@ -109,14 +112,14 @@ void CTamsicDlg::BuildControls() {
     auto* top = new QHBoxLayout;
     auto* portLabel = new QLabel("串口");
     portNumber_ = new QLineEdit("1");
-    portNumber_->setObjectName("1000");
+    portNumber_->setObjectName(QString::number(controls::kPortNumber));
     portNumber_->setMaximumWidth(60);
     portLabel->setBuddy(portNumber_);
-    auto* next = NamedButton(1001, "下一个串口&N");
-    auto* open = NamedButton(1010, "打开&O");
-    auto* close = NamedButton(1011, "关闭&C");
+    auto* next = NamedButton(controls::kNextPort, "下一个串口&N");
+    auto* open = NamedButton(controls::kOpen, "打开&O");
+    auto* close = NamedButton(controls::kClose, "关闭&C");
     rate_ = new QComboBox;
-    rate_->setObjectName("1003");
+    rate_->setObjectName(QString::number(controls::kRate));
     for (int rate : kRates) rate_->addItem(QString::number(rate));
     rate_->setCurrentIndex(0);
     for (QWidget* widget : {static_cast<QWidget*>(portLabel), static_cast<QWidget*>(portNumber_),
@@ -127,7 +130,7 @@ void CTamsicDlg::BuildControls() {
     top->addStretch();
 
     answers_ = new QListWidget;
-    answers_->setObjectName("1004");
+    answers_->setObjectName(QString::number(controls::kAnswers));
     answers_->setMinimumSize(300, 300);
 
     auto* commands = new QGridLayout;
@@ -137,9 +140,9 @@ void CTamsicDlg::BuildControls() {
         ++slot;
     };
     for (const auto& entry : kCommandButtons) place(AddCommandButton(entry.id, entry.caption, entry.command));
-    auto* shortMessage = NamedButton(1025, "发短信");
-    auto* ipr9600 = NamedButton(1026, "+IPR=9600");
-    auto* ipr115200 = NamedButton(1027, "+IPR=115200");
+    auto* shortMessage = NamedButton(controls::kShortMessage, "发短信");
+    auto* ipr9600 = NamedButton(controls::kRate9600, "+IPR=9600");
+    auto* ipr115200 = NamedButton(controls::kRate115200, "+IPR=115200");
     for (QPushButton* button : {shortMessage, ipr9600, ipr115200}) place(button);
     commands->setRowStretch(slot / 2 + 1, 1);
 
@@ -150,16 +153,16 @@ void CTamsicDlg::BuildControls() {
     auto* bottom = new QHBoxLayout;
     auto* customLabel = new QLabel("自定义");
     custom_ = new QLineEdit;
-    custom_->setObjectName("1014");
+    custom_->setObjectName(QString::number(controls::kCustom));
     customLabel->setBuddy(custom_);
-    auto* send = NamedButton(1015, "发送&S");
-    auto* clear = NamedButton(1016, "清除显示&E");
+    auto* send = NamedButton(controls::kSend, "发送&S");
+    auto* clear = NamedButton(controls::kClearDisplay, "清除显示&E");
     autoClear_ = new QCheckBox("自动清除显示");
-    autoClear_->setObjectName("1018");
+    autoClear_->setObjectName(QString::number(controls::kAutoClear));
     autoClear_->setChecked(true);
     // 确定 is no default button: a Return, in the command field or after a
     // message box, must never end the program.
-    auto* ok = NamedButton(1, "确定");
+    auto* ok = NamedButton(controls::kOk, "确定");
     bottom->addWidget(customLabel);
     bottom->addWidget(custom_, 1);
     for (QWidget* widget : {static_cast<QWidget*>(send), static_cast<QWidget*>(clear),
@@ -189,7 +192,7 @@ void CTamsicDlg::BuildControls() {
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     auto* about = new QAction("关于 Tamsic(&A)...", this);
-    about->setObjectName("16");
+    about->setObjectName(QString::number(controls::kAboutItem));
     connect(about, &QAction::triggered, this, &CTamsicDlg::OnAbout);
     addAction(separator);
     addAction(about);
@@ -263,12 +266,12 @@ void CTamsicDlg::OnShortMessage() {
 
 void CTamsicDlg::OnAbout() {
     QDialog about(this);
-    about.setObjectName("100");
+    about.setObjectName(QString::number(controls::kAboutBox));
     about.setWindowTitle("关于 Tamsic");
     auto* layout = new QVBoxLayout(&about);
     layout->addWidget(new QLabel("Tamsic 1.0 版"));
     auto* ok = new QPushButton("确定");
-    ok->setObjectName("1");
+    ok->setObjectName(QString::number(controls::kOk));
     connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
     about.exec();

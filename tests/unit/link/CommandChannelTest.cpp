@@ -7,7 +7,7 @@
 
 #include "core/Exceptions.h"
 #include "link/command/cvCommandChannel.h"
-#include "tests/unit/link/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 namespace ostrel {
 namespace {

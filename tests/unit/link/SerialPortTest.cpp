@@ -8,7 +8,7 @@
 #include "link/port/cvSerialPort.h"
 #include "settings/PortMap.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/link/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 namespace ostrel {
 namespace {

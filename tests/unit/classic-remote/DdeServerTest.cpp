@@ -6,7 +6,7 @@
 #include <deque>
 #include <mutex>
 
-#include "tests/unit/classic_remote/SetOptionsBytes.h"
+#include "tests/unit/classic-remote/SetOptionsBytes.h"
 
 namespace ostrel::classic {
 namespace {

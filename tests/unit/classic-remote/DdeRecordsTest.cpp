@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/classic_remote/SetOptionsBytes.h"
+#include "tests/unit/classic-remote/SetOptionsBytes.h"
 
 namespace ostrel::classic {
 namespace {

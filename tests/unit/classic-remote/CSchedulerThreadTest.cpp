@@ -5,7 +5,7 @@
 #include <future>
 #include <semaphore>
 
-#include "tests/unit/classic_remote/CommandRecorder.h"
+#include "tests/unit/classic-remote/CommandRecorder.h"
 
 namespace ostrel::classic {
 namespace {

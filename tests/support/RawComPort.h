@@ -97,6 +97,11 @@ public:
     void discardInput() { data_.clear(); }
 
     bool cts() const { return (modem_ & 0x10) != 0; }
+    // DSR once everything the module sent before now has arrived.
+    bool dsrNow() {
+        settle();
+        return (modem_ & 0x20) != 0;
+    }
     bool waitCts(bool on, milliseconds timeout = milliseconds(3000)) {
         if (advance_) return waitStepped([&] { return cts() == on; }, timeout);
         const auto deadline = std::chrono::steady_clock::now() + timeout;
