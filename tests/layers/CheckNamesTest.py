@@ -1,24 +1,16 @@
 """scripts/check-names.py on small planted trees: headers named after their
 cv or C class pass, forward declarations and family files are let be, and a
 prefixed class in a file without its name fails with the file named."""
-import os
-import subprocess
 import sys
-import tempfile
 import unittest
 
-SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-names.py")
+sys.dont_write_bytecode = True  # leave no cache beside the sources
+from PlantedTree import run_check
 
 
 class CheckNames(unittest.TestCase):
     def check(self, files):
-        with tempfile.TemporaryDirectory(prefix="ostrel-names-") as root:
-            for path, text in files.items():
-                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-                with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                    f.write(text)
-            run = subprocess.run([sys.executable, SCRIPT, "--root", root], capture_output=True, text=True)
-            return run.returncode, run.stderr
+        return run_check("check-names.py", files)
 
     def test_headers_named_after_their_class_pass(self):
         status, errors = self.check({
