@@ -1,4 +1,4 @@
-#include "formats/eeprom/EepromParameterSink.h"
+#include "formats/eeprom/cvEepromParameterSink.h"
 
 #include <algorithm>
 #include <utility>

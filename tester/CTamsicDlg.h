@@ -8,7 +8,7 @@
 
 #include "tester/LineCodec.h"
 #include "tester/ReceiveLines.h"
-#include "tester/SerialPort.h"
+#include "tester/CSerialPort.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "tester/TamsicDlg.h"
+#include "tester/CTamsicDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +65,7 @@ constexpr CommandButton kCommandButtons[] = {
 // Whether port `number` can be had now: a missing device, one that another
 // program holds and a terminal server that does not serve us all fail.
 bool CanOpenPort(int number) {
-    auto line = MakeSerialLine(PortMap::ForModule().resolve("COM" + std::to_string(number)));
+    auto line = MakeSerialLine(PortMap::forModule().resolve("COM" + std::to_string(number)));
     StopEvent stop;
     try {
         return line->open(stop);

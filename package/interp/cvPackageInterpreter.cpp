@@ -1,11 +1,11 @@
-#include "package/interp/PackageInterpreter.h"
+#include "package/interp/cvPackageInterpreter.h"
 
 #include <vector>
 
 #include "core/Exceptions.h"
 #include "package/interp/BuiltinFunctions.h"
 #include "package/interp/PackageHost.h"
-#include "package/interp/ParameterSet.h"
+#include "package/interp/cvParameterSet.h"
 #include "package/interp/TargetVariables.h"
 
 namespace ostrel {

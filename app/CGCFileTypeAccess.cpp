@@ -1,4 +1,4 @@
-#include "app/FileTypeAccess.h"
+#include "app/CGCFileTypeAccess.h"
 
 #include <fcntl.h>
 #include <spawn.h>

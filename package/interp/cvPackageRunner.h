@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "package/lang/PackageLexer.h"
-#include "package/lang/PackageParser.h"
+#include "package/lang/cvPackageLexer.h"
+#include "package/lang/cvPackageParser.h"
 
 namespace ostrel {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/eeprom/EepromParameter.h"
+#include "formats/eeprom/cvEepromParameter.h"
 
 namespace ostrel {
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/eeprom/EepromParameter.h"
-#include "formats/eeprom/EepromScanner.h"
+#include "formats/eeprom/cvEepromParameter.h"
+#include "formats/eeprom/cvEepromScanner.h"
 
 namespace ostrel {
 

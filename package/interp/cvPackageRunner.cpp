@@ -1,8 +1,8 @@
-#include "package/interp/PackageRunner.h"
+#include "package/interp/cvPackageRunner.h"
 
 #include "core/Exceptions.h"
-#include "package/interp/PackageInterpreter.h"
-#include "package/interp/ParameterSet.h"
+#include "package/interp/cvPackageInterpreter.h"
+#include "package/interp/cvParameterSet.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "package/archive/InflatingSink.h"
+#include "package/archive/cvInflatingSink.h"
 
 #include <algorithm>
 

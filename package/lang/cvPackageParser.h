@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "package/lang/PackageErrorLog.h"
-#include "package/lang/PackageLexer.h"
-#include "package/lang/PackageNode.h"
+#include "package/lang/cvPackageLexer.h"
+#include "package/lang/cvPackageNode.h"
 
 namespace ostrel {
 

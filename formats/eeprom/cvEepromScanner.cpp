@@ -1,4 +1,4 @@
-#include "formats/eeprom/EepromScanner.h"
+#include "formats/eeprom/cvEepromScanner.h"
 
 #include <algorithm>
 #include <cstdint>

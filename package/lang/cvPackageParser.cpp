@@ -1,6 +1,6 @@
 // Rules are written in grammar order: the package, its header and blocks,
 // statements, then expressions from the weakest operator to the strongest.
-#include "package/lang/PackageParser.h"
+#include "package/lang/cvPackageParser.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "formats/eeprom/EepromParser.h"
+#include "formats/eeprom/cvEepromParser.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "package/interp/ParameterSet.h"
+#include "package/interp/cvParameterSet.h"
 
 #include "core/Exceptions.h"
 

@@ -1,4 +1,4 @@
-#include "formats/eeprom/EepromParameter.h"
+#include "formats/eeprom/cvEepromParameter.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "package/lang/PackageNode.h"
+#include "package/lang/cvPackageNode.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "package/lang/PackageLexer.h"
+#include "package/lang/cvPackageLexer.h"
 
 #include <array>
 #include <cstdio>

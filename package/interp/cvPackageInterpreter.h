@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "package/lang/PackageNode.h"
+#include "package/lang/cvPackageNode.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "formats/custom/CustomizationReader.h"
+#include "formats/custom/cvCustomizationReader.h"
 
 #include <algorithm>
 #include <cstring>

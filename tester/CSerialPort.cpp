@@ -1,4 +1,4 @@
-#include "tester/SerialPort.h"
+#include "tester/CSerialPort.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -157,7 +157,7 @@ bool CSerialPort::InitPort() {
         std::lock_guard lock(lineMutex_);
         line_.reset();
     }
-    auto line = MakeSerialLine(PortMap::ForModule().resolve("COM" + std::to_string(port_)));
+    auto line = MakeSerialLine(PortMap::forModule().resolve("COM" + std::to_string(port_)));
     if (!OpenLine(*line)) return false;
     std::lock_guard lock(lineMutex_);
     line_ = std::move(line);
