@@ -24,9 +24,9 @@ public:
     DownloaderSession& operator=(const DownloaderSession&) = delete;
 
     // The family the boot found (1 becomes 7 or 8; 0 the detected one).
-    CpuFamily family() const { return family_; }
-    cvCommandChannel& commands() { return commands_; }
-    JobSession& context() { return context_; }
+    CpuFamily Family() const { return family_; }
+    cvCommandChannel& Commands() { return commands_; }
+    JobSession& Context() { return context_; }
 
 private:
     // In this order: the boot runs before the channel exists.

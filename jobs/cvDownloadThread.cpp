@@ -23,7 +23,7 @@
 #include "package/interp/DefaultPackage.h"
 #include "package/interp/JobVariables.h"
 #include "package/interp/PackageHost.h"
-#include "package/interp/PackageRunner.h"
+#include "package/interp/cvPackageRunner.h"
 
 namespace ostrel {
 namespace {
@@ -251,10 +251,10 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
 
     JobStepReporter steps(reporter);
     DownloaderSession session(link, *job_, *variables_, false, environment, steps);
-    cvCommandChannel& commands = session.commands();
+    cvCommandChannel& commands = session.Commands();
     const std::string text = PackageText(*job_);
 
-    std::unique_ptr<PackageHost> host = services_.makeHost(session.context());
+    std::unique_ptr<PackageHost> host = services_.makeHost(session.Context());
     // The target's variables (flash name and sizes) are known once its list
     // is read: the window shows them from then on.
     WatchingHost watched(*host, link.port(), [this, &reporter] {
@@ -309,8 +309,8 @@ void cvDownloadThread::ReadFlashBack(cvTargetLink& link, JobBootEnvironment& env
     } catch (const cvSessionFailedException&) {
         throw cvVerifyException(unreadable + "the uploader does not answer");
     }
-    services_.readBack(session->context(), verifier);
-    session->commands().execute(cvCodeCommand(kCommandJobDone));
+    services_.readBack(session->Context(), verifier);
+    session->Commands().execute(cvCodeCommand(kCommandJobDone));
     verifier.requireProven();
 }
 

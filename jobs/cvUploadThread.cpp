@@ -20,7 +20,7 @@ void cvUploadThread::RunJob(StatusReporter& reporter) {
     JobBootEnvironment environment(link, reporter, Services().timeouts);
     JobStepReporter steps(reporter);
     DownloaderSession session(link, Job(), Variables(), true, environment, steps);
-    Services().upload(session.context());
+    Services().upload(session.Context());
     SetExitCode(0);
 }
 

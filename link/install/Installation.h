@@ -18,7 +18,7 @@ struct JobContext;
 // CPU family (1 becomes 7 or 8; 0 becomes the detected family).
 // `families` is where each family's boot and RAM programs are looked up.
 CpuFamily bootAndInstall(cvTargetLink& link, const JobContext& job, bool upload,
-                         BootEnvironment& environment = BootEnvironment::System(),
+                         BootEnvironment& environment = BootEnvironment::system(),
                          CpuFamilyTable families = kCpuFamilyTable);
 
 // The mode byte of the handshake: 2 when only uploaded images may be
@@ -34,6 +34,6 @@ std::array<std::uint16_t, 4> ProgramVersion();
 // downloader never acknowledged or the speed change failed, and
 // cvVersionErrorException when it gave a different answer.
 void DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode,
-                         BootEnvironment& environment = BootEnvironment::System());
+                         BootEnvironment& environment = BootEnvironment::system());
 
 }  // namespace ostrel

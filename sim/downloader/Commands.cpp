@@ -84,6 +84,7 @@ CommandOutcome Commands::run(const Bytes& payload) {
     case command::FINAL_RESET: {
         CommandOutcome outcome{Reply::plain()};
         outcome.reset = true;
+        outcome.finalReset = code == command::FINAL_RESET;
         return outcome;
     }
     default:

@@ -153,7 +153,12 @@ void DownloaderPersonality::handleCommand(const Bytes& payload) {
         setMode(Mode::Stream);
     }
     if (outcome.rate) tx_.rateChange(*outcome.rate);
-    if (outcome.reset) tx_.action([this] { reset(); });
+    if (outcome.reset) {
+        tx_.action([this, final = outcome.finalReset] {
+            reset();
+            if (final) line_.finalReset();
+        });
+    }
     if (outcome.upload) upload_.arm(outcome.upload->address, outcome.upload->size, outcome.upload->blockSize);
 }
 

@@ -14,7 +14,7 @@
 #include <QPushButton>
 
 #include "core/ControlNumbers.h"
-#include "tester/TamsicDlg.h"
+#include "tester/CTamsicDlg.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/tamsic/PtyPeer.h"
