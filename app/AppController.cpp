@@ -253,8 +253,8 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
     jobStarted_ = true;
     ReportStart(port, !fromSettings ? "automation" : console_ ? "console" : "window");
 
-    const auto [started, code] = manager_->Start(port, fromSettings);
-    if (!started) DownloadFinished(port, code, "Aborted");
+    const ErrorCode refused = manager_->Start(port, fromSettings);
+    if (refused != 0) DownloadFinished(port, refused, "Aborted");
     else if (!fromSettings) automationPorts_.insert(port);
 }
 

@@ -115,6 +115,10 @@ OSTREL_RUNTIME_EXCEPTION(cvPortUnavailableException, cvPortException, code::kPor
 OSTREL_RUNTIME_EXCEPTION(cvPortTimeoutException, cvPortException, code::kFatalTimeout);
 OSTREL_RUNTIME_EXCEPTION(cvPortUnexpectedException, cvPortException, code::kFatalTimeout);
 OSTREL_RUNTIME_EXCEPTION(cvPortGarbageException, cvPortException, code::kUnexpectedAnswer);
+// The downloader (or uploader) that the boot started never acknowledged the
+// handshake, or refused the job's speed. It ends the job with its code alone:
+// the job's progress and detail stay as they were.
+OSTREL_RUNTIME_EXCEPTION(cvSessionFailedException, cvRuntimeException, code::kSessionFailed);
 // The device went away under an open line (an adapter pulled out). It is no
 // cvPortException on purpose: the retries that wait out a lost frame must
 // not wait for a device that is not coming back.

@@ -4,17 +4,22 @@
 
 namespace ostrel {
 
-JobOutcome OutcomeOf(std::exception_ptr error) {
+JobOutcome OutcomeOf(std::exception_ptr error, OutcomeRules rules) {
+    const bool download = rules == OutcomeRules::Download;
     try {
         std::rethrow_exception(error);
     } catch (const cvVerboseRuntimeException& e) {
-        return {e.code(), e.message(), "FATAL EXCEPTION: " + e.message()};
+        std::optional<std::string> diagnostic;
+        if (download) diagnostic = "FATAL EXCEPTION: " + e.message();
+        return {e.code(), e.message(), diagnostic, true};
     } catch (const cvLibraryException& e) {
-        return {e.code(), "The plugin is incorrect", std::nullopt};
+        std::optional<std::string> detail;
+        if (download) detail = "The plugin is incorrect";
+        return {e.code(), detail, std::nullopt, true};
     } catch (const cvRuntimeException& e) {
-        return {e.code(), std::nullopt, std::nullopt};
+        return {e.code(), std::nullopt, std::nullopt, true};
     } catch (const cvExitException& e) {
-        return {e.code(), std::nullopt, std::nullopt};
+        return {e.code(), std::nullopt, std::nullopt, true};
     } catch (const cvInternalErrorException& e) {
         return {e.code(), std::string("Internal error! ") + e.what(), std::nullopt};
     } catch (const cvBaseException& e) {

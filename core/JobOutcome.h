@@ -10,14 +10,20 @@
 
 namespace ostrel {
 
+// A download names a plugin failure and writes the diagnostic line of a
+// verbose failure; an upload runs no plugins and writes no such line.
+enum class OutcomeRules { Download, Upload };
+
 struct JobOutcome {
     ErrorCode code = 0;
     // The new detail text; empty optional leaves the job's detail as it was.
     std::optional<std::string> detail;
     // A "FATAL EXCEPTION: ..." line for the debugger output, when one is due.
     std::optional<std::string> diagnostic;
+    // A runtime failure or an early end puts the job's progress back to 0.
+    bool resetsProgress = false;
 };
 
-JobOutcome OutcomeOf(std::exception_ptr error);
+JobOutcome OutcomeOf(std::exception_ptr error, OutcomeRules rules = OutcomeRules::Download);
 
 }  // namespace ostrel

@@ -58,6 +58,17 @@ public:
     // The lock shared by every thread of this name; nothing without one.
     void Lock();
     void Unlock();
+    // Holds that lock for its lifetime.
+    class NameLockScope {
+    public:
+        explicit NameLockScope(CThread& thread) : thread_(thread) { thread_.Lock(); }
+        ~NameLockScope() { thread_.Unlock(); }
+        NameLockScope(const NameLockScope&) = delete;
+        NameLockScope& operator=(const NameLockScope&) = delete;
+
+    private:
+        CThread& thread_;
+    };
 
     bool IsRunning() const;
     // -2 until the body has returned once.

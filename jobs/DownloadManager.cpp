@@ -67,10 +67,10 @@ ErrorCode DownloadManager::PreCheck() const {
     return 0;
 }
 
-std::pair<bool, ErrorCode> DownloadManager::Start(const std::string& port, bool fromSettings) {
-    if (IsBusy(port)) return {false, code::kPortBusy};
+ErrorCode DownloadManager::Start(const std::string& port, bool fromSettings) {
+    if (IsBusy(port)) return code::kPortBusy;
     const DownloadOptions options = OptionsFor(port, fromSettings);
-    if (const ErrorCode refused = PreCheck()) return {false, refused};
+    if (const ErrorCode refused = PreCheck()) return refused;
 
     std::unique_ptr<cvDownloadThread> thread;
     try {
@@ -78,17 +78,17 @@ std::pair<bool, ErrorCode> DownloadManager::Start(const std::string& port, bool 
     } catch (const std::exception& e) {
         DebugOutput(std::string("Cannot create the job thread: ") + e.what());
     }
-    if (!thread) return {false, code::kThreadNotAllocated};
+    if (!thread) return code::kThreadNotAllocated;
     cvDownloadThread* job = thread.get();
     running_.push_back(std::move(thread));
     job->SetJob(options);
     if (!job->StartJob()) {
         running_.pop_back();
-        return {false, code::kThreadNotStarted};
+        return code::kThreadNotStarted;
     }
     owner_.BeginMonitoring();
     std::this_thread::yield();
-    return {true, 0};
+    return code::kSuccess;
 }
 
 std::unique_ptr<cvDownloadThread> DownloadManager::Collect(cvDownloadThread* thread) {

@@ -48,9 +48,9 @@ public:
     DownloadManager(const DownloadManager&) = delete;
     DownloadManager& operator=(const DownloadManager&) = delete;
 
-    // (started, refusal code): 2 busy port, 3 no thread, 4 not started,
-    // 5 no builtin archive, 7 no upload directory.
-    std::pair<bool, ErrorCode> Start(const std::string& port, bool fromSettings);
+    // 0 when the job started, else the refusal: 2 busy port, 3 no thread,
+    // 4 not started, 5 no builtin archive, 7 no upload directory.
+    ErrorCode Start(const std::string& port, bool fromSettings);
     // Stops the job on the port; "COM255" stops all, the latest first.
     // Each stopped job is reported once through DownloadFinished.
     void Stop(const std::string& port);

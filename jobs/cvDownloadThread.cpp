@@ -8,6 +8,7 @@
 #include "core/JobOutcome.h"
 #include "core/LocalTime.h"
 #include "core/Messages.h"
+#include "jobs/DownloaderSession.h"
 #include "jobs/JobPause.h"
 #include "jobs/JobStepReporter.h"
 #include "jobs/StatusReporter.h"
@@ -72,10 +73,6 @@ void cvDownloadThread::SetJob(const DownloadOptions& options) {
     } catch (...) {
         setUpFailure_ = std::current_exception();
     }
-}
-
-void cvDownloadThread::ThrowSetUpFailure() const {
-    if (setUpFailure_) std::rethrow_exception(setUpFailure_);
 }
 
 bool cvDownloadThread::StartJob() {
@@ -203,69 +200,65 @@ void cvDownloadThread::PostEnded() {
     if (status_.notifyOwner) events_.PostEvent({kJobEndedEvent, PortNumber(), this});
 }
 
-void cvDownloadThread::Fail(std::exception_ptr error, bool downloadRules) {
+void cvDownloadThread::Fail(std::exception_ptr error) {
     failed_ = true;
-    JobOutcome outcome = OutcomeOf(error);
-    try {
-        std::rethrow_exception(error);
-    } catch (const cvLibraryException&) {
-        // The upload has no plugins: there it is a runtime failure like any other.
-        if (!downloadRules) outcome.detail.reset();
-        status_.progress = 0;
-    } catch (const cvRuntimeException&) {
-        status_.progress = 0;
-    } catch (const cvExitException&) {
-        status_.progress = 0;
-    } catch (...) {
-    }
+    const JobOutcome outcome = OutcomeOf(error, Rules());
+    if (outcome.resetsProgress) status_.progress = 0;
     exitCode_ = outcome.code;
     if (outcome.detail) status_.SetDetail(*outcome.detail);
-    if (downloadRules && outcome.diagnostic) DebugOutput(*outcome.diagnostic);
+    if (outcome.diagnostic) DebugOutput(*outcome.diagnostic);
 }
 
 int cvDownloadThread::Run() {
-    if (!HasJob()) return -1;
+    if (!jobGiven_) return -1;
     cvParameterSet::CurrentScope currentVariables(*variables_);
     StatusReporter reporter(status_, [this] { PostStarted(); });
     reporter.MakeCurrent();
     PostStarted();
 
     try {
+        if (setUpFailure_) std::rethrow_exception(setUpFailure_);
         RunJob(reporter);
+    } catch (const cvSessionFailedException& e) {
+        // The program in RAM never answered: the code alone says so.
+        exitCode_ = e.code();
     } catch (...) {
-        Fail(std::current_exception(), true);
+        Fail(std::current_exception());
     }
     RecordPhases();
-    if (waitAfterSuccess_ && exitCode_ == 0) WaitForRelease();
-    CloseLink();
-    Lock();
-    PostEnded();
-    Unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kEndPauseMs));
+    End();
     return 0;
 }
 
+void cvDownloadThread::End() {
+    if (waitAfterSuccess_ && exitCode_ == 0) WaitForRelease();
+    CloseLink();
+    {
+        // Download threads post their ends one at a time.
+        NameLockScope lock(*this);
+        PostEnded();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEndPauseMs));
+}
+
 void cvDownloadThread::RunJob(StatusReporter& reporter) {
-    ThrowSetUpFailure();
     cvTargetLink& link = OpenLink();
     JobBootEnvironment environment(link, reporter, services_.timeouts);
-    bootAndInstall(link, *job_, false, environment);
-    if (job_->ramExternal || job_->ramInternal) throw cvSuccessException();
-
-    JobStepReporter steps(reporter);
-    cvCommandChannel commands(link, &steps, environment.timeouts().command);
-    if (!DownloaderHandshake(link, job_->rate, HandshakeMode(*job_), environment)) {
-        exitCode_ = code::kSessionFailed;
+    if (job_->ramExternal || job_->ramInternal) {
+        RunRamApplication(link, environment);
         return;
     }
+
+    JobStepReporter steps(reporter);
+    DownloaderSession session(link, *job_, *variables_, false, environment, steps);
+    cvCommandChannel& commands = session.Commands();
     const std::string text = PackageText(*job_);
 
-    JobSession session{link, commands, *job_, *variables_, reporter, steps, environment.timeouts()};
-    std::unique_ptr<PackageHost> host = services_.makeHost(session);
+    std::unique_ptr<PackageHost> host = services_.makeHost(session.Context());
     // The target's variables (flash name and sizes) are known once its list
     // is read: the window shows them from then on.
     WatchingHost watched(*host, link.port(), [this, &reporter] {
-        MarkBootOk();
+        bootOk_ = true;
         reporter.AnnounceInfo();
     });
     if (job_->startPlugin) {
@@ -293,23 +286,31 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     exitCode_ = 0;
 }
 
+// The user's own binary runs in RAM once installed: nothing more is sent.
+// The job ends as every early end does, its progress back to 0 and its
+// detail as the boot left it.
+void cvDownloadThread::RunRamApplication(cvTargetLink& link, JobBootEnvironment& environment) {
+    bootAndInstall(link, *job_, false, environment);
+    status_.progress = 0;
+    exitCode_ = 0;
+}
+
 // The reset sent the module back to its boot ROM: boot the uploader as an
 // upload job does, compare, and reset the module again. A module that cannot
 // be read back leaves the download unproven, which fails the job too.
 void cvDownloadThread::ReadFlashBack(cvTargetLink& link, JobBootEnvironment& environment, JobStepReporter& steps,
                                      FlashVerifier& verifier) {
+    const std::string unreadable = job_->port + ": the flash cannot be read back: ";
+    std::optional<DownloaderSession> session;
     try {
-        bootAndInstall(link, *job_, true, environment);
+        session.emplace(link, *job_, *variables_, true, environment, steps);
     } catch (const cvBootException& e) {
-        throw cvVerifyException(job_->port + ": the flash cannot be read back: " + e.message());
+        throw cvVerifyException(unreadable + e.message());
+    } catch (const cvSessionFailedException&) {
+        throw cvVerifyException(unreadable + "the uploader does not answer");
     }
-    cvCommandChannel commands(link, &steps, environment.timeouts().command);
-    if (!DownloaderHandshake(link, job_->rate, HandshakeMode(*job_), environment)) {
-        throw cvVerifyException(job_->port + ": the flash cannot be read back: the uploader does not answer");
-    }
-    JobSession session{link, commands, *job_, *variables_, steps.Reporter(), steps, environment.timeouts()};
-    services_.readBack(session, verifier);
-    commands.execute(cvCodeCommand(kCommandJobDone));
+    services_.readBack(session->Context(), verifier);
+    session->Commands().execute(cvCodeCommand(kCommandJobDone));
     verifier.requireProven();
 }
 

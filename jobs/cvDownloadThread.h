@@ -14,6 +14,7 @@
 #include "core/DownloadOptions.h"
 #include "core/ErrorCode.h"
 #include "core/JobContext.h"
+#include "core/JobOutcome.h"
 #include "jobs/CThread.h"
 #include "jobs/JobEvents.h"
 #include "jobs/JobServices.h"
@@ -75,12 +76,20 @@ public:
 
 protected:
     cvDownloadThread(std::string name, JobEventSink& events, JobServices services);
+
+    // The run of every job: announce the start, run the job's own work,
+    // turn what ended it into the result, then end as the kind of job
+    // ends. Each kind supplies the three steps below.
     int Run() override;
+    // The job's work, from opening the port on; it sets the exit code when
+    // it completes.
+    virtual void RunJob(StatusReporter& reporter);
+    // How a failure of the work is turned into the result.
+    virtual OutcomeRules Rules() const { return OutcomeRules::Download; }
+    // After the result is known: release the port and announce the end.
+    virtual void End();
 
     // Shared by both job threads.
-    bool HasJob() const { return jobGiven_; }
-    // Raises what SetJob failed with, if anything: the first step of a job.
-    void ThrowSetUpFailure() const;
     const JobContext& Job() const { return *job_; }
     SharedParameterSet& Variables() { return *variables_; }
     JobStatus& Status() { return status_; }
@@ -88,17 +97,16 @@ protected:
     void SetExitCode(ErrorCode code) { exitCode_ = code; }
     // Opens the port; an abort that came first stops the new link at once.
     cvTargetLink& OpenLink();
-    void CloseLink();
-    void RecordPhases();
-    // Records how the job failed: code, progress, detail and, under the
-    // download's rules, the diagnostic line and the plugin detail.
-    void Fail(std::exception_ptr error, bool downloadRules);
-    void PostStarted();
     void PostEnded();
-    void MarkBootOk() { bootOk_ = true; }
 
 private:
-    void RunJob(StatusReporter& reporter);
+    void CloseLink();
+    void RecordPhases();
+    // Records how the job failed: code, progress, detail and the
+    // diagnostic line, under the job's rules.
+    void Fail(std::exception_ptr error);
+    void PostStarted();
+    void RunRamApplication(cvTargetLink& link, JobBootEnvironment& environment);
     void ReadFlashBack(cvTargetLink& link, JobBootEnvironment& environment, JobStepReporter& steps,
                        FlashVerifier& verifier);
     void WaitForRelease();

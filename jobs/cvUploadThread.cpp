@@ -1,17 +1,11 @@
 #include "jobs/cvUploadThread.h"
 
+#include "jobs/DownloaderSession.h"
 #include "jobs/JobPause.h"
 #include "jobs/JobStepReporter.h"
 #include "jobs/StatusReporter.h"
-#include "link/command/cvCommandChannel.h"
-#include "link/frame/cvTargetLink.h"
-#include "link/install/Installation.h"
 
 namespace ostrel {
-namespace {
-
-
-}  // namespace
 
 cvUploadThread::cvUploadThread(JobEventSink& events, JobServices services)
     : cvDownloadThread("cvUploadThread", events, std::move(services)) {}
@@ -21,41 +15,21 @@ cvUploadThread::~cvUploadThread() {
     Join();
 }
 
-int cvUploadThread::Run() {
-    if (!HasJob()) return -1;
-    cvParameterSet::CurrentScope currentVariables(Variables());
-    StatusReporter reporter(Status(), [this] { PostStarted(); });
-    reporter.MakeCurrent();
-    PostStarted();
-
-    try {
-        RunJob(reporter);
-    } catch (...) {
-        Fail(std::current_exception(), false);
-    }
-    RecordPhases();
-    // The end goes out without the name lock, and the result line of an
-    // upload carries no detail. The port stays open until the manager
-    // deletes the thread, so no pause is needed before returning.
-    PostEnded();
-    Status().SetDetail("");
-    return 0;
-}
-
 void cvUploadThread::RunJob(StatusReporter& reporter) {
-    ThrowSetUpFailure();
     cvTargetLink& link = OpenLink();
     JobBootEnvironment environment(link, reporter, Services().timeouts);
-    bootAndInstall(link, Job(), true, environment);
     JobStepReporter steps(reporter);
-    cvCommandChannel commands(link, &steps, environment.timeouts().command);
-    if (!DownloaderHandshake(link, Job().rate, HandshakeMode(Job()), environment)) {
-        SetExitCode(code::kSessionFailed);
-        return;
-    }
-    JobSession session{link, commands, Job(), Variables(), reporter, steps, environment.timeouts()};
-    Services().upload(session);
+    DownloaderSession session(link, Job(), Variables(), true, environment, steps);
+    Services().upload(session.Context());
     SetExitCode(0);
+}
+
+// The end goes out without the name lock, and the result line of an upload
+// carries no detail. The port stays open until the manager deletes the
+// thread, so no pause is needed before returning.
+void cvUploadThread::End() {
+    PostEnded();
+    Status().SetDetail("");
 }
 
 }  // namespace ostrel

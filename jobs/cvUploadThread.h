@@ -1,7 +1,7 @@
 // One upload job: boot, install the uploader, open the session and read a
 // region of the module's memory into a file. It shares the download
-// thread's status, result readers and end; the port stays open until the
-// owner deletes the thread.
+// thread's run, status, result readers and end; the port stays open until
+// the owner deletes the thread.
 #pragma once
 
 #include "jobs/cvDownloadThread.h"
@@ -14,10 +14,9 @@ public:
     ~cvUploadThread() override;
 
 protected:
-    int Run() override;
-
-private:
-    void RunJob(StatusReporter& reporter);
+    void RunJob(StatusReporter& reporter) override;
+    OutcomeRules Rules() const override { return OutcomeRules::Upload; }
+    void End() override;
 };
 
 }  // namespace ostrel

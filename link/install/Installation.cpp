@@ -89,7 +89,7 @@ std::array<std::uint16_t, 4> ProgramVersion() {
             static_cast<std::uint16_t>(version::patch), static_cast<std::uint16_t>(version::tweak)};
 }
 
-bool DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode,
+void DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode,
                          BootEnvironment& environment) {
     const std::uint32_t now = environment.secondsSinceEpoch();
     link.port().beginPhase("handshake");
@@ -113,15 +113,14 @@ bool DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode,
             // This try is used up.
         }
     }
-    if (!acknowledged) return false;
+    if (!acknowledged) throw cvSessionFailedException();
 
     try {
         SetRate(link, rate);
-        return true;
     } catch (const cvStopException&) {
         throw;
     } catch (const cvBaseException&) {
-        return false;
+        throw cvSessionFailedException();
     }
 }
 

@@ -30,9 +30,10 @@ std::array<std::uint16_t, 4> ProgramVersion();
 
 // Opens the session with the freshly started downloader (or uploader) at
 // 115200 bit/s: our version, the mode and the time, then PORT_RATE and the
-// switch to the job's speed. False when the downloader never acknowledged or
-// the speed change failed; a different answer raises cvVersionErrorException.
-bool DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode,
+// switch to the job's speed. Raises cvSessionFailedException when the
+// downloader never acknowledged or the speed change failed, and
+// cvVersionErrorException when it gave a different answer.
+void DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode,
                          BootEnvironment& environment = BootEnvironment::system());
 
 }  // namespace ostrel

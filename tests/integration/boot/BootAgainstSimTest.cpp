@@ -115,7 +115,7 @@ protected:
     // The downloader that started answers our version and takes the speed;
     // a command then runs at that speed.
     void expectSession(int rate) {
-        ASSERT_TRUE(DownloaderHandshake(link(), rate, 1, environment_));
+        ASSERT_NO_THROW(DownloaderHandshake(link(), rate, 1, environment_));
         EXPECT_EQ(speed(), rate);
         cvCommandChannel channel(link(), nullptr, environment_.timeouts().command);
         EXPECT_NO_THROW(channel.execute(cvCodeCommand(NamedCommand("HWDETECT"))));

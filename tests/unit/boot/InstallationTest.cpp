@@ -253,7 +253,7 @@ TEST(DownloaderHandshake, SendsVersionModeAndTimeThenSwitchesSpeed) {
     RecordingEnvironment environment;
     f.link.port().setBaudRate(9600);
     AnswerHandshake(f, {0x06, 0x06}, Concat({{0x06, 0xD4}, BigEndian32(0)}));
-    EXPECT_TRUE(DownloaderHandshake(f.link, 460800, 2, environment));
+    EXPECT_NO_THROW(DownloaderHandshake(f.link, 460800, 2, environment));
     ASSERT_EQ(f.target->writes.size(), 2u);
     const auto version = ProgramVersion();
     EXPECT_EQ(f.target->writes[0],
@@ -274,13 +274,13 @@ TEST(DownloaderHandshake, OutcomesOfTheVersionAndRateExchange) {
     }
     {
         FakeLink f;  // never answers
-        EXPECT_FALSE(DownloaderHandshake(f.link, 115200, 1, environment));
+        EXPECT_THROW(DownloaderHandshake(f.link, 115200, 1, environment), cvSessionFailedException);
         EXPECT_EQ(f.link.port().baudRate(), 115200);
     }
     {
         FakeLink f;  // the speed change is refused
         AnswerHandshake(f, {0x06, 0x06}, {0x06, 0x18});
-        EXPECT_FALSE(DownloaderHandshake(f.link, 460800, 1, environment));
+        EXPECT_THROW(DownloaderHandshake(f.link, 460800, 1, environment), cvSessionFailedException);
         EXPECT_EQ(f.link.port().baudRate(), 115200);
     }
 }

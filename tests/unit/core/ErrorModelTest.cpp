@@ -51,6 +51,7 @@ TEST(ExceptionCodes, FixedByClass) {
     EXPECT_EQ(cvEepromException("x").code(), 72);
     EXPECT_EQ(cvEepromException("x", 75).code(), 75);
     EXPECT_EQ(cvPortUnavailableException().code(), 20);
+    EXPECT_EQ(cvSessionFailedException().code(), 23);
     EXPECT_EQ(cvPortUnexpectedException().code(), 140);
     EXPECT_EQ(cvCommandCorruptDataException().code(), 164);
     EXPECT_EQ(cvLibraryUnavailableException().code(), 172);
@@ -99,6 +100,29 @@ TEST(OutcomeOf, CatchOrder) {
     EXPECT_EQ(foreign.code, 1);
     EXPECT_EQ(foreign.detail, "Unexpected exception !!");
     EXPECT_FALSE(foreign.diagnostic);
+}
+
+// An upload has no plugin handler and writes no diagnostic line; every
+// runtime failure and early end starts the progress over, either way.
+TEST(OutcomeOf, UploadRules) {
+    const auto upload = [](auto e) {
+        try {
+            throw e;
+        } catch (...) {
+            return OutcomeOf(std::current_exception(), OutcomeRules::Upload);
+        }
+    };
+    JobOutcome verbose = upload(cvBootNoConnectException("no answer"));
+    EXPECT_EQ(verbose.detail, "no answer");
+    EXPECT_FALSE(verbose.diagnostic);
+    JobOutcome library = upload(cvLibraryInitException());
+    EXPECT_EQ(library.code, 170);
+    EXPECT_FALSE(library.detail);
+
+    EXPECT_TRUE(library.resetsProgress);
+    EXPECT_TRUE(OutcomeOfThrown(cvStopException()).resetsProgress);
+    EXPECT_FALSE(OutcomeOfThrown(cvPointerException()).resetsProgress);
+    EXPECT_FALSE(OutcomeOfThrown(cvBaseException(77)).resetsProgress);
 }
 
 TEST(Diagnostics, SinkCapturesLines) {

@@ -73,9 +73,9 @@ protected:
 };
 
 TEST_F(DownloadManagerTest, ABusyPortIsRefusedAndItsJobLeftAlone) {
-    EXPECT_EQ(manager_.Start("COM3", true), std::make_pair(true, 0));
-    EXPECT_EQ(manager_.Start("COM3", true), std::make_pair(false, 2));
-    EXPECT_EQ(manager_.Start("COM4", true), std::make_pair(true, 0));
+    EXPECT_EQ(manager_.Start("COM3", true), 0);
+    EXPECT_EQ(manager_.Start("COM3", true), 2);
+    EXPECT_EQ(manager_.Start("COM4", true), 0);
     EXPECT_EQ(manager_.RunningCount(), 2u);
     EXPECT_TRUE(manager_.Find("COM3")->IsRunning());
     EXPECT_EQ(owner_.monitoring, 2);
@@ -85,13 +85,13 @@ TEST_F(DownloadManagerTest, ABusyPortIsRefusedAndItsJobLeftAlone) {
 TEST_F(DownloadManagerTest, PreChecksRefuseBeforeAnyThreadIsMade) {
     settings_.upload = true;
     settings_.uploadDirectory = home_.file("missing");
-    EXPECT_EQ(manager_.Start("COM1", true), std::make_pair(false, 7));
+    EXPECT_EQ(manager_.Start("COM1", true), 7);
     // A pure automation download is refused too: the check reads the settings.
-    EXPECT_EQ(manager_.Start("COM1", false), std::make_pair(false, 7));
+    EXPECT_EQ(manager_.Start("COM1", false), 7);
 
     std::filesystem::remove(home_.file("builtins.qpf"));
     owner_.windowDownload = true;
-    EXPECT_EQ(manager_.Start("COM1", true), std::make_pair(false, 5));
+    EXPECT_EQ(manager_.Start("COM1", true), 5);
     EXPECT_EQ(owner_.details, (std::vector<std::string>{"Check your installation, the builtin package is missing"}));
     EXPECT_TRUE(made_.empty());
     EXPECT_TRUE(manager_.IsOver("COM1"));
@@ -105,13 +105,13 @@ TEST_F(DownloadManagerTest, AThreadThatCannotStartLeavesThePortFree) {
         made_.push_back(job.get());
         return job;
     });
-    EXPECT_EQ(manager_.Start("COM2", true), std::make_pair(false, 4));
+    EXPECT_EQ(manager_.Start("COM2", true), 4);
     EXPECT_FALSE(manager_.IsBusy("COM2"));
     EXPECT_EQ(owner_.monitoring, 0);
 }
 
 TEST_F(DownloadManagerTest, StopAllStopsTheLatestFirstAndReportsEachOnce) {
-    for (const char* port : {"COM1", "COM2", "COM3"}) ASSERT_TRUE(manager_.Start(port, true).first);
+    for (const char* port : {"COM1", "COM2", "COM3"}) ASSERT_EQ(manager_.Start(port, true), 0);
     manager_.Stop(kAllPorts);
     ASSERT_EQ(owner_.ends.size(), 3u);
     EXPECT_EQ(owner_.ends[0].port, "COM3");
@@ -125,19 +125,19 @@ TEST_F(DownloadManagerTest, StopAllStopsTheLatestFirstAndReportsEachOnce) {
 
 TEST_F(DownloadManagerTest, AnAbortThatMeetsAJobEndingByItselfReportsOnce) {
     nextEnd_ = 0;
-    ASSERT_TRUE(manager_.Start("COM5", true).first);
+    ASSERT_EQ(manager_.Start("COM5", true), 0);
     WaitForEnd("COM5");  // its end event is queued, not yet handled
     manager_.Stop("COM5");
     DeliverEnds();  // the stale end event names a thread that is gone
     ASSERT_EQ(owner_.ends.size(), 1u);
     EXPECT_EQ(owner_.ends[0].code, 0);
-    EXPECT_TRUE(manager_.Start("COM5", true).first);
+    EXPECT_EQ(manager_.Start("COM5", true), 0);
     manager_.Stop("COM5");
 }
 
 TEST_F(DownloadManagerTest, AJobEndingByItselfIsCollectedThroughItsEndEvent) {
     nextEnd_ = 140;
-    ASSERT_TRUE(manager_.Start("COM7", true).first);
+    ASSERT_EQ(manager_.Start("COM7", true), 0);
     WaitForEnd("COM7");
     EXPECT_TRUE(manager_.IsBusy("COM7"));  // busy until collected
     DeliverEnds();
@@ -168,8 +168,8 @@ TEST_F(DownloadManagerTest, AutomationStartsUseThePortRecordOrTheAllPortsRecord)
         sawUpload = sawUpload || upload;
         return std::make_unique<test::FakeJob>(events, std::nullopt);
     });
-    ASSERT_TRUE(manager_.Start("COM4", false).first);
-    ASSERT_TRUE(manager_.Start("COM9", false).first);
+    ASSERT_EQ(manager_.Start("COM4", false), 0);
+    ASSERT_EQ(manager_.Start("COM9", false), 0);
     EXPECT_FALSE(sawUpload);  // the all-ports record never uploads
     EXPECT_EQ(manager_.Find("COM4")->PortName(), "COM4");
     std::int32_t limit = 0;

@@ -152,5 +152,47 @@ TEST_F(SimulatedModuleTest, ASuccessfulJobKeepsThePortUntilReleased) {
     EXPECT_EQ(job.ExitCode(), 0);
 }
 
+// A downloader that refuses the job's speed ends either kind of job with
+// 23 alone: no failure is recorded, and the port is still released.
+TEST_F(JobThreadTest, ASessionThatCannotBeOpenedEndsTheJobWith23) {
+    test::SimProcess sim({"--personality", "boot-rom", "--family", "8", "--builtins", OSTREL_BUILTINS, "--reply",
+                          "0x51=fail"});
+    for (bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        WaitingEvents events;
+        std::unique_ptr<cvDownloadThread> job = upload ? std::make_unique<cvUploadThread>(events, Services())
+                                                       : std::make_unique<cvDownloadThread>(events, Services());
+        job->SetJob(Options(sim.url()));
+        ASSERT_TRUE(job->StartJob());
+        ASSERT_TRUE(events.WaitFor(kJobEndedEvent));
+        job->Stop(-1);
+        EXPECT_EQ(job->ExitCode(), 23);
+        EXPECT_FALSE(job->HasFailed());
+        EXPECT_EQ(job->DetailText(), "");
+        EXPECT_FALSE(job->IsBootOk());  // no package ran
+        EXPECT_EQ(events.Types(), (std::vector<int>{kJobStartedEvent, kJobEndedEvent}));
+    }
+}
+
+// The user's program runs in RAM once installed: the job succeeds there,
+// without a session or a package.
+TEST_F(JobThreadTest, ARamJobEndsWithSuccessOnceTheProgramIsInstalled) {
+    const std::string application = dir_.write("app.bin", std::string(70, '\x5A'));
+    test::SimProcess sim({"--personality", "boot-rom", "--family", "8", "--builtins", OSTREL_BUILTINS,
+                          "--expect-ram-app", application});
+    DownloadOptions options = Options(sim.url());
+    options.binFiles = {"app.bin"};
+    options.downloadPlace = kPlaceExternalRam;
+    cvDownloadThread job(events_, Services());
+    job.SetJob(options);
+    ASSERT_TRUE(job.StartJob());
+    ASSERT_TRUE(events_.WaitFor(kJobEndedEvent));
+    job.Stop(-1);
+    EXPECT_EQ(job.ExitCode(), 0);
+    EXPECT_FALSE(job.HasFailed());
+    EXPECT_EQ(job.Progress(), 0);
+    EXPECT_FALSE(job.IsBootOk());
+}
+
 }  // namespace
 }  // namespace ostrel
