@@ -54,7 +54,8 @@ public:
     void SetDataDirectory(std::string dir) { dataDir_ = std::move(dir); }
     // The window program always ends with 0: results are reported otherwise.
     // The console: 0 when every job succeeded, 1 when one failed or was
-    // aborted, 2 when a check refused the run before it began.
+    // aborted or the settings could not be saved, 2 when a check refused
+    // the run before it began.
     int ExitCode() const;
 
     AppSettings& Settings() { return settings_; }
@@ -128,6 +129,7 @@ private:
     void StartSimultaneous(int ports);
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
+    void SaveSettings();
 
     void ReportStart(const std::string& port);
     void ReportEnd(const std::string& port, ErrorCode code, const std::string& resultLine);
@@ -138,6 +140,7 @@ private:
     CommandLineParser commandLine_;
     CommandLineEffects effects_;
     AppSettings settings_;
+    SettingsFileStatus settingsFile_;
     std::string moduleDir_;
     std::string iniPath_;
     std::string dataDir_;
@@ -152,6 +155,7 @@ private:
     bool console_ = false;
     bool anyJobFailed_ = false;
     bool refused_ = false;
+    bool settingsNotSaved_ = false;
     bool persistent_ = false;
     bool shutDown_ = false;
     bool autoQuitPending_ = false;

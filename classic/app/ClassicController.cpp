@@ -64,7 +64,7 @@ int ClassicController::ExitCode() const {
     constexpr int kRefused = 2;
     if (!console_) return 0;
     if (refused_) return kRefused;
-    return anyJobFailed_ ? kFailed : 0;
+    return anyJobFailed_ || settingsNotSaved_ ? kFailed : 0;
 }
 
 std::string ClassicController::Caption() const {
@@ -344,11 +344,14 @@ void ClassicController::Shutdown(bool force) {
 void ClassicController::SaveSettings() {
     if (!settingsFile_.MayBeReplaced()) {
         view_.ShowWarning("The settings were not saved: " + settingsFile_.problem + ", and the file is left as it is");
+        settingsNotSaved_ = true;
         return;
     }
     std::string error;
-    if (!settings_.Save(iniPath_, &error))
+    if (!settings_.Save(iniPath_, &error)) {
         view_.ShowWarning("The settings were not saved to \"" + iniPath_ + "\": " + error);
+        settingsNotSaved_ = true;
+    }
 }
 
 }  // namespace ostrel::classic
