@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/Diagnostics.h"
 #include "settings/AppSettings.h"
 #include "settings/PortMap.h"
 
@@ -64,6 +65,8 @@ void PortsResolve(const std::string& directory) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const ScratchDirectory scratch;
+    static const auto quiet = ostrel::SetDiagnosticSink([](std::string_view) {});  // Ports.ini warnings
+    (void)quiet;
     const std::string& directory = scratch.path;
     WriteBytes(directory + "/Ostrel.ini", data, size);
     WriteBytes(directory + "/Ports.ini", data, size);
