@@ -169,6 +169,7 @@ TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
     files.write("empty.bin", "");
     files.write("good.e2p", "WX 300 4 0\n1 -2 %s8\n");
     files.write("bad.e2p", "WX 300 4 0\n1 -2 %s8\n@@\n");
+    files.write("big.e2p", "WX 300 4 0\n1 -2 %s8\nWBig 301 250 0\nHello %ascii\n");
     files.write("notzip.qpk", "not an archive");
     std::ostringstream packErrors;
     files.write("control", "corvane package[1.0] named \"broken\"\n{\n file: ;\n");
@@ -183,6 +184,8 @@ TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
              {{"-BIN", "missing.bin"}, "", "Cannot open file " + dir + "/missing.bin: No such file or directory"},
              {{"-BIN", "empty.bin"}, "", "empty.bin is empty"},
              {{"-BIN", "sample.qpb", "-e", "good.e2p;bad.e2p"}, "", "While parsing " + dir + "/bad.e2p, at line "},
+             {{"-BIN", "sample.qpb", "-e", "big.e2p"}, "",
+              "While parsing " + dir + "/big.e2p, at line 4: the parameter Big is too large to send: 250 data bytes"},
              {{"-BIN", "notzip.qpk"}, "", dir + "/notzip.qpk: "},
              {{"-BIN", "broken.qpk"}, "", "The package of " + dir + "/broken.qpk does not parse: "},
              {{"-BIN", "sample.qpb", "-r", "fast"}, "", "The rate fast is not a speed in bits per second"},
