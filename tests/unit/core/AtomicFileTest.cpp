@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <filesystem>
 
 #include "core/AtomicFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel {
@@ -62,34 +61,13 @@ TEST(AtomicFile, AFailedWriteSaysWhyAndLeavesNothingBehind) {
     }
 }
 
-// A disk that fills up: the system refuses bytes past the process's file
-// size limit, as it does on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = ::signal(SIGXFSZ, SIG_IGN);  // a refused write fails instead of ending the process
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_;
-};
-
 TEST(AtomicFile, AWriteIntoAFullDiskKeepsTheOldFile) {
     test::TempDir dir("atomic");
     const std::string path = dir.write("upload.bin", "the previous upload");
     {
         FileReplacement file(path);
         ASSERT_TRUE(file.IsOpen());
-        const FileSizeLimit full(4096);
+        const test::FileSizeLimit full(4096);
         EXPECT_FALSE(file.Write(std::string(8192, 'x')));
         EXPECT_EQ(file.Error(), "File too large");
         EXPECT_FALSE(file.Commit());
