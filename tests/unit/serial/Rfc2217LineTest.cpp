@@ -3,12 +3,16 @@
 // client go, and the error codes of a failed open.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "serial/Rfc2217Line.h"
 #include "tests/support/ScriptedRfc2217Server.h"
@@ -85,6 +89,63 @@ TEST(Rfc2217Line, ServerThatStopsReadingEndsTheNegotiation) {
         << line.lastError();
     EXPECT_EQ(line.descriptor(), -1);
     ::close(ends[1]);
+}
+
+// A terminal server on loopback that accepts one client, sends it a script
+// and then never reads, with a receive buffer as small as the system allows.
+class DeafServer {
+public:
+    explicit DeafServer(Bytes script) : script_(std::move(script)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int smallest = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);  // inherited by the client's socket
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
+        ::listen(listener_, 1);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        ::pipe2(release_, O_CLOEXEC);
+        thread_ = std::thread([this] {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            ::send(client, script_.data(), script_.size(), MSG_NOSIGNAL);
+            char byte;
+            ::read(release_[0], &byte, 1);  // until the test is done with the client
+            ::close(client);
+        });
+    }
+    ~DeafServer() {
+        ::write(release_[1], "x", 1);
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        for (int fd : {listener_, release_[0], release_[1]}) ::close(fd);
+    }
+    std::string url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    Bytes script_;
+    int listener_ = -1;
+    int release_[2] = {-1, -1};
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// The open of a server that accepts and then neither answers nor reads ends
+// at the negotiation's deadline (made short here; 6 s by default), with the
+// reason. Its writes share that deadline: see the test above, where they find
+// no room.
+TEST(Rfc2217Line, AServerThatNeverReadsEndsTheOpenAtTheNegotiationsDeadline) {
+    DeafServer server({});
+    StopEvent stop;
+    Rfc2217Line line(server.url());
+    line.setNegotiationLimit(300);
+    EXPECT_FALSE(line.open(stop));
+    EXPECT_EQ(line.lastErrorCode(), EPROTONOSUPPORT) << line.lastError();
+    EXPECT_EQ(line.lastError(), server.url() + " does not offer COM port control");
+    EXPECT_EQ(line.descriptor(), -1);
 }
 
 TEST(Rfc2217Line, FailedOpenGivesTheSystemErrorCode) {
