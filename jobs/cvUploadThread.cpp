@@ -1,5 +1,6 @@
 #include "jobs/cvUploadThread.h"
 
+#include "core/Exceptions.h"
 #include "jobs/JobPause.h"
 #include "jobs/JobStepReporter.h"
 #include "jobs/StatusReporter.h"
@@ -29,17 +30,23 @@ int cvUploadThread::Run() {
     reporter.MakeCurrent();
     PostStarted();
 
+    // A failure that says what went wrong (the upload file's path and the
+    // system's reason, a boot failure) keeps that as the result's detail.
+    bool saysWhy = false;
     try {
         RunJob(reporter);
+    } catch (const cvVerboseRuntimeException&) {
+        Fail(std::current_exception(), false);
+        saysWhy = true;
     } catch (...) {
         Fail(std::current_exception(), false);
     }
     RecordPhases();
-    // The end goes out without the name lock, and the result line of an
-    // upload carries no detail. The port stays open until the manager
+    // The end goes out without the name lock; otherwise the result line of
+    // an upload carries no detail. The port stays open until the manager
     // deletes the thread, so no pause is needed before returning.
     PostEnded();
-    Status().SetDetail("");
+    if (!saysWhy) Status().SetDetail("");
     return 0;
 }
 

@@ -25,6 +25,7 @@
 
 #include "core/Messages.h"
 #include "package/archive/pack/QpfPack.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/OstrelProcess.h"
 #include "tests/support/BinaryFiles.h"
 #include "tests/support/SimProcess.h"
@@ -487,18 +488,30 @@ TEST_F(DownloadRunTest, AModuleThatStopsAnsweringEndsWithATimeout) {
 
 // An upload leaves the module in its uploader, so each case starts with a
 // fresh module that first takes the sample (the download ends with a reset).
-// Its result carries the upload's phases.
+// Its result carries the upload's phases. An upload that cannot be written
+// whole (here: a disk that fills up) leaves the previous file as it was and
+// says which file and why.
 TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
     const std::string flash = ExpectedFlash(256 * 1024);
     const std::string common =
         "[Advanced]\nUpload=1\nUpload File Directory=" + Home("") + "\nUpload File Name=up.bin\n";
-    struct Case { const char* what; std::string settings; std::string expected; ErrorCode code; };
+    const std::string previous = "the previous upload";
+    struct Case {
+        const char* what;
+        std::string settings;
+        std::string expected;
+        ErrorCode code;
+        rlim_t diskRoom;  // RLIM_INFINITY: no limit
+        std::string detail;
+    };
     for (const Case& c : std::vector<Case>{
-             {"whole", common + "Upload Whole=1\n", flash, 0},
+             {"whole", common + "Upload Whole=1\n", flash, 0, RLIM_INFINITY, ""},
              {"region", common + "Upload Whole=0\nUpload Start Address=0x10010\nUpload Size=0x3000\n",
-              flash.substr(0x10010, 0x3000), 0},
+              flash.substr(0x10010, 0x3000), 0, RLIM_INFINITY, ""},
              {"past the flash", common + "Upload Whole=0\nUpload Start Address=0x3F000\nUpload Size=0x2000\n", "",
-              190}}) {
+              190, RLIM_INFINITY, ""},
+             {"into a full disk", common + "Upload Whole=1\n", previous, 130, 128 * 1024,
+              " / Cannot write into " + Home("") + "/up.bin: File too large)"}}) {
         test::SimProcess sim(Modules(1));
         MapPorts(Urls(sim));
         std::filesystem::remove(Home("Ostrel.ini"));
@@ -507,7 +520,11 @@ TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
         ASSERT_EQ(Start(download).finish(), 0);
 
         home_.write("Ostrel.ini", c.settings);
+        home_.write("up.bin", previous);
+        std::optional<test::FileSizeLimit> full;
+        if (c.diskRoom != RLIM_INFINITY) full.emplace(c.diskRoom);  // the program inherits it
         auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-r", "115200", "-Json"});
+        full.reset();
         EXPECT_EQ(run.finish(), c.code == 0 ? 0 : 1) << c.what;
         std::vector<std::string> phases;
         for (const QJsonObject& event : JsonEvents(run.output()))
@@ -519,7 +536,10 @@ TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
         char line[32];
         std::snprintf(line, sizeof line, "[ERR 0000%02X@01]", static_cast<unsigned>(c.code));
         EXPECT_NE(run.errors().find(line), std::string::npos) << c.what << "\n" << run.errors();
+        EXPECT_NE(run.errors().find(c.detail), std::string::npos) << c.what << "\n" << run.errors();
         EXPECT_TRUE(test::TempDir::read(Home("up.bin")) == c.expected) << c.what;
+        for (const auto& entry : std::filesystem::directory_iterator(home_.path()))
+            EXPECT_EQ(entry.path().filename().string().find("up.bin.tmp"), std::string::npos) << c.what;
     }
 }
 
