@@ -329,16 +329,11 @@ void AppController::Shutdown() {
 // A file that could not be read or parsed at start-up is never replaced;
 // the window said so then, the console says it again for its -SaveSettings.
 void AppController::SaveSettings() {
-    if (!settingsFile_.MayBeReplaced()) {
-        if (console_) view_.ShowWarning("The settings were not saved: " + settingsFile_.problem);
-        settingsNotSaved_ = true;
-        return;
-    }
-    std::string error;
-    if (!settings_.Save(iniPath_, &error)) {
-        view_.ShowWarning("The settings were not saved to \"" + iniPath_ + "\": " + error);
-        settingsNotSaved_ = true;
-    }
+    const std::optional<std::string> problem =
+        SaveOverSettingsFile(settingsFile_, iniPath_, [&](std::string* error) { return settings_.Save(iniPath_, error); });
+    if (!problem) return;
+    settingsNotSaved_ = true;
+    if (console_ || settingsFile_.MayBeReplaced()) view_.ShowWarning(*problem);
 }
 
 }  // namespace ostrel

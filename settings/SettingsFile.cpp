@@ -71,4 +71,13 @@ SettingsFileStatus ReadSettingsFile(const std::string& path, IniFile& ini) {
     return {State::Read, ""};
 }
 
+std::optional<std::string> SaveOverSettingsFile(const SettingsFileStatus& loaded, const std::string& path,
+                                                const SettingsSave& save) {
+    if (!loaded.MayBeReplaced())
+        return "The settings were not saved: " + loaded.problem + ", and the file is left as it is";
+    std::string error;
+    if (save(&error)) return std::nullopt;
+    return "The settings were not saved to " + Quoted(path) + ": " + error;
+}
+
 }  // namespace ostrel

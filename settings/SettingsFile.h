@@ -5,6 +5,8 @@
 // what it holds would be lost.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "settings/IniFile.h"
@@ -22,5 +24,12 @@ struct SettingsFileStatus {
 
 // Reads `path` into `ini` when it is a file of sections and pairs.
 SettingsFileStatus ReadSettingsFile(const std::string& path, IniFile& ini);
+
+// Saves the settings loaded from `path` with `save` (which says why it
+// failed), unless loading found the file not to be one to replace. Returns
+// why nothing was saved, or nothing when the save was made.
+using SettingsSave = std::function<bool(std::string* error)>;
+std::optional<std::string> SaveOverSettingsFile(const SettingsFileStatus& loaded, const std::string& path,
+                                                const SettingsSave& save);
 
 }  // namespace ostrel

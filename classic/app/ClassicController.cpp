@@ -342,16 +342,11 @@ void ClassicController::Shutdown(bool force) {
 
 // A file that could not be parsed at start-up is never replaced.
 void ClassicController::SaveSettings() {
-    if (!settingsFile_.MayBeReplaced()) {
-        view_.ShowWarning("The settings were not saved: " + settingsFile_.problem + ", and the file is left as it is");
-        settingsNotSaved_ = true;
-        return;
-    }
-    std::string error;
-    if (!settings_.Save(iniPath_, &error)) {
-        view_.ShowWarning("The settings were not saved to \"" + iniPath_ + "\": " + error);
-        settingsNotSaved_ = true;
-    }
+    const std::optional<std::string> problem =
+        SaveOverSettingsFile(settingsFile_, iniPath_, [&](std::string* error) { return settings_.Save(iniPath_, error); });
+    if (!problem) return;
+    settingsNotSaved_ = true;
+    view_.ShowWarning(*problem);
 }
 
 }  // namespace ostrel::classic

@@ -197,7 +197,8 @@ TEST_F(AppControllerTest, ASettingsFileThatCannotBeReadOrParsedIsNeverReplaced) 
         for (const std::string& line : view_.log)
             if (line.starts_with("warning ")) warnings.push_back(line);
         std::vector<std::string> expected{"warning " + problem + ": the defaults are used, and the file is left as it is"};
-        if (c.console) expected.push_back("warning The settings were not saved: " + problem);
+        if (c.console)
+            expected.push_back("warning The settings were not saved: " + problem + ", and the file is left as it is");
         EXPECT_EQ(warnings, expected);
         EXPECT_EQ(controller.ExitCode(), c.console ? 1 : 0);
         if (c.directory) EXPECT_TRUE(std::filesystem::is_directory(iniPath_));

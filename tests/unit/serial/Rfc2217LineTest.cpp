@@ -3,9 +3,7 @@
 // client go, and the error codes of a failed open.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -96,17 +94,7 @@ TEST(Rfc2217Line, ServerThatStopsReadingEndsTheNegotiation) {
 class DeafServer {
 public:
     explicit DeafServer(Bytes script) : script_(std::move(script)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int smallest = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);  // inherited by the client's socket
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(listener_, 1);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        listener_ = test::ListenOnLoopback(port_, 1);
         ::pipe2(release_, O_CLOEXEC);
         thread_ = std::thread([this] {
             const int client = ::accept(listener_, nullptr, nullptr);
@@ -129,7 +117,7 @@ private:
     Bytes script_;
     int listener_ = -1;
     int release_[2] = {-1, -1};
-    int port_ = 0;
+    std::uint16_t port_ = 0;
     std::thread thread_;
 };
 
