@@ -12,6 +12,7 @@
 #include "core/FileNames.h"
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
+#include "journal/JournalLocation.h"
 #include "package/archive/Sources.h"
 #include "settings/PortMap.h"
 
@@ -97,6 +98,7 @@ bool AppController::InitInstance() {
         view_.EnterAutomationMode();
     }
 
+    OpenJournal();
     if (!automationMode_) StartRequestedDownloads();
 
     if (effects_.endAtOnce) {
@@ -104,6 +106,15 @@ bool AppController::InitInstance() {
         return false;
     }
     return true;
+}
+
+// Every job that ends from now on gets its row, unless "-NoJournal".
+void AppController::OpenJournal() {
+    if (effects_.endAtOnce || commandLine_.Has("-NoJournal")) return;
+    const std::string path = commandLine_.Has("-Journal") ? commandLine_.Value("-Journal") : DefaultJournalPath();
+    journal_ = std::make_unique<JournalListener>(path, "ostrel", productVersion_,
+                                                 [this](const std::string& text) { view_.ShowWarning(text); });
+    listeners_.push_back(journal_.get());
 }
 
 // "-C N" starts N ports at once; otherwise "AutoStart" starts one download.
@@ -171,7 +182,7 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
     if (fromSettings) guiDownloadRunning_ = !simultaneousMode_;
     lastErrorCodes_[number] = -1;
     lastResultLines_[number].clear();
-    ReportStart(port);
+    ReportStart(port, !fromSettings ? "automation" : console_ ? "console" : "window");
 
     const auto [started, code] = manager_->Start(port, fromSettings);
     if (!started) DownloadFinished(port, code, "Aborted");
@@ -210,9 +221,9 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     if (settings_.autoQuit && code != kAbortedCode && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
 }
 
-void AppController::ReportStart(const std::string& port) {
+void AppController::ReportStart(const std::string& port, const char* origin) {
     if (listeners_.empty()) return;
-    JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate};
+    JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate, 0, origin};
     for (const auto* list : {&settings_.binFiles, &settings_.eepromFiles, &settings_.cusFiles}) {
         for (const std::string& name : *list) {
             start.files.push_back(PathInDirectory(settings_.workingDir, AnchoredFileName(name)));

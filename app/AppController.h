@@ -17,6 +17,7 @@
 #include "app/CommandLineParser.h"
 #include "app/JobEventQueue.h"
 #include "app/JobListener.h"
+#include "app/JournalListener.h"
 #include "app/ResultFiles.h"
 #include "jobs/DownloadManager.h"
 #include "settings/AppSettings.h"
@@ -131,12 +132,14 @@ private:
     void ShowRunningJobs();
     void SaveSettings();
 
-    void ReportStart(const std::string& port);
+    void ReportStart(const std::string& port, const char* origin);
+    void OpenJournal();
     void ReportEnd(const std::string& port, ErrorCode code, const std::string& resultLine);
 
     AppView& view_;
     AutomationServer* server_;
     std::vector<JobListener*> listeners_;
+    std::unique_ptr<JournalListener> journal_;
     CommandLineParser commandLine_;
     CommandLineEffects effects_;
     AppSettings settings_;

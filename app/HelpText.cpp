@@ -14,7 +14,7 @@ constexpr const char* kSummary =
 
 constexpr OptionGroup kGroupOrder[] = {OptionGroup::Ports,     OptionGroup::Files,  OptionGroup::Erase,
                                        OptionGroup::Rates,     OptionGroup::Behaviour, OptionGroup::Window,
-                                       OptionGroup::Console};
+                                       OptionGroup::Journal,   OptionGroup::Console};
 
 struct ExitStatus {
     const char* code;

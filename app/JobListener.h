@@ -18,6 +18,7 @@ struct JobStart {
     std::vector<std::string> files;
     std::string rate;
     std::int64_t totalBytes = 0;  // the sizes of the files added up
+    std::string origin = {};      // who started it: window, console, automation, station
 };
 
 struct JobEnd {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "app/JournalCommand.h"
+
 namespace ostrel {
 namespace {
 
@@ -44,6 +46,10 @@ constexpr OptionSpec kOptions[] = {
     {kSaveSettingsOption, Flag, "", Console, "save this run's options into Ostrel.ini"},
     {kJsonOption, Flag, "", Console, "write JSON Lines events on stdout"},
     {kTimingOption, Flag, "", Console, "print each job's phases (time, bytes both ways) at the end"},
+    {"-Journal", Text, "FILE", Journal, "keep the journal of the jobs in FILE instead of the usual place"},
+    {"-NoJournal", Flag, "", Journal, "keep no journal of this run's jobs"},
+    {kJournalCommand, Flag, "", Journal,
+     "print the journal and end; with --last N, --since DATE, --port PORT, --failed, --csv or -Json"},
     {"--help", Flag, "", Console, "show this text and end (also -h, -? and -help)"},
     {"--version", Flag, "", Console, "show the product name and version and end"},
     {"-h", Flag, "", Console, "the same as --help"},
@@ -59,7 +65,7 @@ struct GroupName {
 constexpr GroupName kGroupTitles[] = {
     {Ports, "Ports"},         {Files, "Files"},   {Erase, "Erase"},
     {Rates, "Rates"},         {Behaviour, "Behaviour"}, {Window, "Window and automation"},
-    {Console, "Console only"},
+    {Journal, "Journal"},     {Console, "Console only"},
 };
 
 }  // namespace

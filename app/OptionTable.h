@@ -11,7 +11,7 @@ namespace ostrel {
 // What an option's value must look like.
 enum class OptionValue { Flag, Decimal, Hexadecimal, Text };
 
-enum class OptionGroup { Ports, Files, Erase, Rates, Behaviour, Window, Console };
+enum class OptionGroup { Ports, Files, Erase, Rates, Behaviour, Window, Journal, Console };
 
 struct OptionSpec {
     std::string_view name;

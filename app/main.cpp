@@ -16,12 +16,14 @@
 #include "app/ConsoleView.h"
 #include "app/Environment.h"
 #include "app/HelpText.h"
+#include "app/JournalCommand.h"
 #include "app/JsonEventWriter.h"
 #include "app/PhaseTable.h"
 #include "app/OptionTable.h"
 #include "automation/DBusAutomationServer.h"
 #include "automation/DBusVigilTool.h"
 #include "core/Diagnostics.h"
+#include "journal/JournalLocation.h"
 #include "link/frame/LinkTimeouts.h"
 #include "package/interp/ConsolePrompts.h"
 #include "settings/InstallLayout.h"
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
     commandLine.Parse(argc, argv);
     constexpr int kUsageError = 2;
     if (AnswersAtOnce(commandLine)) return 0;
+    if (const auto listed = RunJournalCommand({argv + 1, argv + argc}, DefaultJournalPath(), std::cout, std::cerr))
+        return *listed;
     DBusAutomationServer server(ProgramPath());
 
     // With a display, and without "-Console", the program runs its window.

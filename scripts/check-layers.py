@@ -18,14 +18,15 @@ BELOW = {
     "serial": ["core", "settings"],
     "formats": ["core"],
     "package": ["core"],
+    "journal": ["core", "settings"],
     "link": ["core", "settings", "serial", "formats", "package"],
     "jobs": ["core", "settings", "serial", "formats", "package", "link"],
-    "app": ["core", "settings", "serial", "formats", "package", "link", "jobs"],
-    "ui": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app"],
-    "automation": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app"],
+    "app": ["core", "settings", "journal", "serial", "formats", "package", "link", "jobs"],
+    "ui": ["core", "settings", "journal", "serial", "formats", "package", "link", "jobs", "app"],
+    "automation": ["core", "settings", "journal", "serial", "formats", "package", "link", "jobs", "app"],
     # The program's entry point stands on top: it builds the windows and the
     # automation server around the controller.
-    "app/main.cpp": ["core", "settings", "serial", "formats", "package", "link", "jobs", "app", "ui",
+    "app/main.cpp": ["core", "settings", "journal", "serial", "formats", "package", "link", "jobs", "app", "ui",
                      "automation"],
     "tester": ["core", "settings", "serial"],
     "classic/engine": ["core", "settings", "serial", "formats", "package/binary", "package/archive"],
@@ -33,14 +34,26 @@ BELOW = {
     # interface; the classic application stands on it and on ostrel's shell;
     # its window on the application and ostrel's window parts.
     "classic/remote": ["core", "settings", "classic/engine"],
-    "classic/app": ["core", "settings", "serial", "formats", "package/binary", "package/archive",
+    "classic/app": ["core", "settings", "journal", "serial", "formats", "package/binary", "package/archive",
                     "jobs", "app", "classic/engine", "classic/remote"],
-    "classic/ui": ["core", "settings", "serial", "formats", "package/binary", "package/archive",
+    "classic/ui": ["core", "settings", "journal", "serial", "formats", "package/binary", "package/archive",
                    "jobs", "app", "ui", "classic/engine", "classic/remote", "classic/app"],
-    "classic": ["core", "settings", "serial", "formats", "package/binary", "package/archive",
+    "classic": ["core", "settings", "journal", "serial", "formats", "package/binary", "package/archive",
                 "jobs", "app", "ui"],
     # The simulated module shares nothing with the programs.
     "sim": [],
+}
+
+# The sub-folders of a floor, bottom first: a file may include its own
+# sub-folder and those listed before it, so that no two sub-folders lean on
+# each other. A sub-folder missing from its floor's list is named.
+SUBFLOORS = {
+    "link": ["port", "frame", "cpu", "firstStage", "boot", "command", "install", "steps", "upload",
+             "builtinArchive"],
+    "package": ["lang", "archive", "binary", "interp", "bridge"],
+    "formats": ["eeprom", "custom"],
+    "classic": ["engine", "remote", "app", "ui", "console", "programs"],
+    "sim": ["rfc2217", "core", "boot", "downloader", "upload", "classic", "modem", "loopback"],
 }
 
 # Folders that may include anything: they exercise the floors from outside.
@@ -71,6 +84,24 @@ def allowed(own, target):
     return own == "classic" and target.startswith("classic/")
 
 
+def subfloor_problem(path, target):
+    """Why `path` may not include `target` within one floor, or None."""
+    parts, target_parts = path.split("/"), target.split("/")
+    top = parts[0]
+    if top not in SUBFLOORS or len(parts) < 3 or len(target_parts) < 3 or target_parts[0] != top:
+        return None
+    own, other = parts[1], target_parts[1]
+    if own == other:
+        return None
+    order = SUBFLOORS[top]
+    for sub in (own, other):
+        if sub not in order:
+            return f"{top}/{sub}/ has no place in SUBFLOORS[\"{top}\"] of scripts/check-layers.py"
+    if order.index(other) > order.index(own):
+        return f"{top}/{own}/ stands below {top}/{other}/ and may not include \"{target}\""
+    return None
+
+
 def check(root):
     problems = []
     for top in sorted(os.listdir(root)):
@@ -97,6 +128,8 @@ def check(root):
                                             f"scripts/check-layers.py (includes \"{target}\")")
                         elif not allowed(own, target):
                             problems.append(f"{path}:{number}: {own}/ may not include \"{target}\"")
+                        elif problem := subfloor_problem(path, target):
+                            problems.append(f"{path}:{number}: {problem}")
     return problems
 
 

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libminizip-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libminizip-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   dbus dbus-x11 xvfb xauth libglib2.0-bin
   fonts-dejavu-core fonts-wqy-zenhei
   python3-serial python3-dbus python3-gi

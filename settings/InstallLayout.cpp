@@ -39,19 +39,28 @@ bool Installed() {
     return fs::is_directory(InstalledData(), error);
 }
 
+// $<variable>/<program>, or ~/<fallback>/<program> without it; created.
+std::string UserDirectory(const char* variable, const char* fallback, const std::string& program) {
+    if (Variable("OSTREL_HOME")) return Home();
+    if (!Installed()) return WithoutTrailingSlash(ProgramFolder().string());
+    fs::path dir;
+    if (const char* xdg = Variable(variable)) dir = xdg;
+    else if (const char* home = Variable("HOME")) dir = fs::path(home) / fallback;
+    else dir = fallback;
+    dir /= program;
+    std::error_code error;
+    fs::create_directories(dir, error);
+    return dir.string();
+}
+
 }  // namespace
 
 std::string ConfigDirectory(const std::string& program) {
-    if (Variable("OSTREL_HOME")) return Home();
-    if (!Installed()) return WithoutTrailingSlash(ProgramFolder().string());
-    fs::path config;
-    if (const char* xdg = Variable("XDG_CONFIG_HOME")) config = xdg;
-    else if (const char* home = Variable("HOME")) config = fs::path(home) / ".config";
-    else config = ".config";
-    config /= program;
-    std::error_code error;
-    fs::create_directories(config, error);
-    return config.string();
+    return UserDirectory("XDG_CONFIG_HOME", ".config", program);
+}
+
+std::string StateDirectory(const std::string& program) {
+    return UserDirectory("XDG_STATE_HOME", ".local/state", program);
 }
 
 std::string DataDirectory() {

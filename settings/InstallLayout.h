@@ -15,4 +15,9 @@ std::string ConfigDirectory(const std::string& program = "ostrel");
 // Read-only data: the builtin archive, help pages, RAM programs.
 std::string DataDirectory();
 
+// What the programs keep for the user's record (the journal): beside the
+// program in the build tree, OSTREL_HOME when set, $XDG_STATE_HOME/<program>
+// when installed; created when missing.
+std::string StateDirectory(const std::string& program = "ostrel");
+
 }  // namespace ostrel

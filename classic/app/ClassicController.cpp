@@ -9,6 +9,7 @@
 #include "app/StartWarnings.h"
 #include "classic/app/ClassicStartChecks.h"
 #include "classic/engine/ClassicStartValidation.h"
+#include "journal/JournalLocation.h"
 #include "settings/PortMap.h"
 
 namespace ostrel::classic {
@@ -89,11 +90,21 @@ void ClassicController::InitInstance() {
     manager_ = std::make_unique<ClassicDownloadManager>(events_, programDir_, moduleDir_);
     if (TimeoutScale() > 1) manager_->SetTimings(ClassicTimings{}.widened(TimeoutScale()));
 
+    OpenJournal();
     if (effects_.simultaneous) {
         if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
     } else if (settings_.autoStart) {
         StartOrAbort();
     }
+}
+
+// Every job that ends from now on gets its row, unless "-NoJournal".
+void ClassicController::OpenJournal() {
+    if (commandLine_.Has("-NoJournal")) return;
+    const std::string path = commandLine_.Has("-Journal") ? commandLine_.Value("-Journal") : DefaultJournalPath();
+    journal_ = std::make_unique<JournalListener>(path, "ostrel-classic", productVersion_,
+                                                 [this](const std::string& text) { view_.ShowWarning(text); });
+    listeners_.push_back(journal_.get());
 }
 
 // COM1..COMn from the settings, one after the other; their results are
@@ -151,7 +162,7 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
         windowPort_ = port;
         rates_.erase(port);
     }
-    ReportStart(job);
+    ReportStart(job, origin);
     const std::int32_t code = manager_->Start(job, origin);
     if (code == 0) {
         if (origin == JobOrigin::Window) view_.BeginMonitoring();
@@ -168,9 +179,8 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
 
 void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     if (end.code != 0) anyJobFailed_ = true;
-    if (listener_)
-        listener_->JobEnded(
-            {end.port, end.code, end.status, ResultLine(end), static_cast<std::int64_t>(end.bytesSent)});
+    const JobEnd reported{end.port, end.code, end.status, ResultLine(end), static_cast<std::int64_t>(end.bytesSent)};
+    for (JobListener* listener : listeners_) listener->JobEnded(reported);
     view_.ClearJobs();
     view_.ShowResult(end);
     if (settings_.beep) view_.Beep();
@@ -192,9 +202,10 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
         autoQuitPending_ = true;
 }
 
-void ClassicController::ReportStart(const ClassicJob& job) {
-    if (!listener_) return;
-    JobStart start{job.portName, PortMap(moduleDir_).resolve(job.portName), {}, job.rate};
+void ClassicController::ReportStart(const ClassicJob& job, JobOrigin origin) {
+    if (listeners_.empty()) return;
+    const char* from = origin == JobOrigin::Remote ? "remote" : console_ ? "console" : "window";
+    JobStart start{job.portName, PortMap(moduleDir_).resolve(job.portName), {}, job.rate, 0, from};
     for (const auto* list : {&job.binaries, &job.eepromFiles, &job.customizationFiles}) {
         for (const std::string& name : *list) {
             start.files.push_back(job.pathOf(name));
@@ -203,7 +214,7 @@ void ClassicController::ReportStart(const ClassicJob& job) {
             if (!error) start.totalBytes += static_cast<std::int64_t>(size);
         }
     }
-    listener_->JobStarted(start);
+    for (JobListener* listener : listeners_) listener->JobStarted(start);
 }
 
 void ClassicController::RequestAbortAll() { abortAllRequested = true; }
@@ -218,7 +229,7 @@ void ClassicController::HandleEvent(const ClassicEvent& event) {
                 remoteEvents_->FlashInfoFound(event.port, event.flashName, event.flashSizeKb);
             break;
         case ClassicEvent::Kind::RemoteStarted:
-            ReportStart(event.job);
+            ReportStart(event.job, JobOrigin::Remote);
             break;
     }
 }
@@ -250,7 +261,7 @@ void ClassicController::ShowRunningJobs() {
     }
     if (lines.empty()) return;
     view_.ShowJobs(lines);
-    if (listener_) listener_->JobsRunning(lines);
+    for (JobListener* listener : listeners_) listener->JobsRunning(lines);
 }
 
 // The rate is sampled every 2.5 s; a figure above the line's nominal rate

@@ -20,6 +20,7 @@
 
 #include "app/CommandLineParser.h"
 #include "app/JobListener.h"
+#include "app/JournalListener.h"
 #include "app/ResultFiles.h"
 #include "classic/app/ClassicCommandLine.h"
 #include "classic/app/ClassicDownloadManager.h"
@@ -74,7 +75,8 @@ public:
     // Where the RAM downloaders lie (by default found from the module directory).
     void SetProgramDirectory(std::string dir) { programDir_ = std::move(dir); }
     // Follows every job besides the view (the JSON events); may be null.
-    void SetJobListener(JobListener* listener) { listener_ = listener; }
+    // Follows every job besides the view, after the listeners added before.
+    void AddJobListener(JobListener& listener) { listeners_.push_back(&listener); }
     // The service learns each remote job's end and flash; may be null.
     void SetRemoteEvents(RemoteEvents* events) { remoteEvents_ = events; }
 
@@ -131,7 +133,8 @@ private:
     void DownloadFinished(const ClassicJobEnd& end);
     void HandleEvent(const ClassicEvent& event);
     void ShowRunningJobs();
-    void ReportStart(const ClassicJob& job);
+    void ReportStart(const ClassicJob& job, JobOrigin origin);
+    void OpenJournal();
     void SaveSettings();
 
     struct RateSample {
@@ -151,7 +154,8 @@ private:
     std::string programDir_;
     std::string productName_;
     std::string productVersion_;
-    JobListener* listener_ = nullptr;
+    std::vector<JobListener*> listeners_;
+    std::unique_ptr<JournalListener> journal_;
     RemoteEvents* remoteEvents_ = nullptr;
 
     std::optional<std::string> windowPort_;  // the port of the window's download

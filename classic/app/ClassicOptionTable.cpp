@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/HelpText.h"
+#include "app/JournalCommand.h"
 
 namespace ostrel::classic {
 namespace {
@@ -16,7 +17,7 @@ constexpr std::string_view kNames[] = {
     "-r",         "-BIN",       "-PATH",   "-e",        "-RAM",      "-L",        "-Reset",   "-EraseAll",
     "-EraseObj",  "-C",         "-COM",    "-FullPathFile", "-AutoStart", "-AutoQuit", "-Beep", "-NoBanner",
     "-Normal",    "-Minimize",  "-Hide",   "-Console",  kServeOption, kStrictOption, kSaveSettingsOption,
-    kJsonOption,  "--help",     "--version", "-h",      "-?",        "-help",
+    kJsonOption,  "-Journal", "-NoJournal", kJournalCommand, "--help",     "--version", "-h",      "-?",        "-help",
 };
 
 constexpr OptionSpec kOwnRows[] = {

@@ -14,6 +14,7 @@
 #include "app/CommandLineWarnings.h"
 #include "app/Environment.h"
 #include "app/HelpText.h"
+#include "app/JournalCommand.h"
 #include "app/JsonEventWriter.h"
 #include "classic/app/ClassicCommandLine.h"
 #include "classic/app/ClassicConsoleView.h"
@@ -22,6 +23,7 @@
 #include "classic/console/ClassicServe.h"
 #include "classic/ui/ClassicWindowProgram.h"
 #include "core/Diagnostics.h"
+#include "journal/JournalLocation.h"
 #include "settings/InstallLayout.h"
 
 namespace {
@@ -88,7 +90,7 @@ int RunClassicConsole(const CommandLineParser& commandLine, ClassicMode mode) {
     controller.UseConsoleConventions();
     JsonEventWriter json(std::cout);
     const bool jsonEvents = commandLine.Has(std::string(kJsonOption));
-    if (jsonEvents) controller.SetJobListener(&json);
+    if (jsonEvents) controller.AddJobListener(json);
     controller.InitInstance();
     if (mode == ClassicMode::Serve) {
         const int status = ServeRemoteControl(controller, view, std::cerr);
@@ -108,6 +110,9 @@ int RunClassicConsole(const CommandLineParser& commandLine, ClassicMode mode) {
 int main(int argc, char** argv) {
     const CommandLineParser commandLine = ParseClassicCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (AnswersAtOnce(commandLine)) return 0;
+    if (const auto listed = RunJournalCommand({argv + 1, argv + argc}, DefaultJournalPath(), std::cout, std::cerr,
+                                              "ostrel-classic"))
+        return *listed;
     const ClassicMode mode = ChooseClassicMode(commandLine, DisplayAvailable());
     if (mode == ClassicMode::Window) return RunClassicWindow(argc, argv, commandLine);
     return RunClassicConsole(commandLine, mode);

@@ -8,43 +8,17 @@
 #include "link/boot/cvRomBootMethod.h"
 #include "link/boot/cvSumBootMethod.h"
 #include "link/boot/cvXmodemBootMethod.h"
-#include "link/uart/cvUartBootMethod.h"
+#include "link/boot/cvUartBootMethod.h"
 
 namespace ostrel {
 namespace {
 
-enum class Protocol { Rom, Xmodem, Baseband, Sum, Uart };
-
-// Which protocol wakes each family, and its per-family parameters.
-struct BootRow {
-    CpuFamily family;
-    Protocol protocol;
-    int wakeSpeed = 0;                          // Rom
-    RatePacket packet = RatePacket::Short;      // Rom
-    BasebandVariant variant = BasebandVariant::Family4;  // Baseband
-    int flavour = 0;                            // Uart
-};
-
-constexpr BootRow kBootRows[] = {
-    {.family = 1, .protocol = Protocol::Rom, .wakeSpeed = 2400, .packet = RatePacket::Short},
-    {.family = 7, .protocol = Protocol::Rom, .wakeSpeed = 2400, .packet = RatePacket::Short},
-    {.family = 8, .protocol = Protocol::Rom, .wakeSpeed = 2400, .packet = RatePacket::Newer},
-    {.family = 3, .protocol = Protocol::Rom, .wakeSpeed = 4800, .packet = RatePacket::Family3},
-    {.family = 2, .protocol = Protocol::Xmodem},
-    {.family = 4, .protocol = Protocol::Baseband, .variant = BasebandVariant::Family4},
-    {.family = 5, .protocol = Protocol::Baseband, .variant = BasebandVariant::Family5},
-    {.family = 10, .protocol = Protocol::Sum},
-    {.family = 11, .protocol = Protocol::Uart, .flavour = 0},
-    {.family = 12, .protocol = Protocol::Uart, .flavour = 1},
-};
-
 constexpr const char* kCannotBoot = "Cannot boot up the remote target";
 constexpr int kDetectPauseMs = 10;
 
-const BootRow* FindBootRow(CpuFamily family) {
-    for (const BootRow& row : kBootRows)
-        if (row.family == family) return &row;
-    return nullptr;
+// Whether the method of one family serves the other as it is.
+bool SameRomMethod(const BootParameters& a, const BootParameters& b) {
+    return a.protocol == b.protocol && a.romWakeSpeed == b.romWakeSpeed && a.ratePacket == b.ratePacket;
 }
 
 // Tries per attempt X times attempts N, with the family's pause after each
@@ -128,19 +102,19 @@ std::atomic<int>& AutodetectFailures() {
     return failures;
 }
 
-std::unique_ptr<cvBootMethod> CreateBootMethod(CpuFamily family, cvSerialPort& port,
-                                               BootEnvironment& environment, int rate) {
-    const BootRow* row = FindBootRow(family);
+std::unique_ptr<cvBootMethod> CreateBootMethod(CpuFamily family, cvSerialPort& port, BootEnvironment& environment,
+                                               int rate, CpuFamilyTable table) {
+    const CpuFamilyDescriptor* row = FindFamily(family, table);
     if (!row) throw cvBootUnknownCpuException(kCannotBoot);
-    switch (row->protocol) {
-        case Protocol::Rom:
-            return std::make_unique<cvRomBootMethod>(port, environment, row->wakeSpeed, row->packet);
-        case Protocol::Xmodem: return std::make_unique<cvXmodemBootMethod>(port, environment, rate);
-        case Protocol::Baseband:
-            return std::make_unique<cvBasebandBootMethod>(port, environment, row->variant);
-        case Protocol::Sum: return std::make_unique<cvSumBootMethod>(port, environment, rate);
-        case Protocol::Uart:
-            return std::make_unique<cvUartBootMethod>(port, environment, row->flavour, rate);
+    const BootParameters& boot = row->boot;
+    switch (boot.protocol) {
+        case BootProtocol::Rom:
+            return std::make_unique<cvRomBootMethod>(port, environment, boot.romWakeSpeed, boot.ratePacket);
+        case BootProtocol::Xmodem: return std::make_unique<cvXmodemBootMethod>(port, environment, rate);
+        case BootProtocol::Baseband: return std::make_unique<cvBasebandBootMethod>(port, environment, boot.baseband);
+        case BootProtocol::Sum: return std::make_unique<cvSumBootMethod>(port, environment, rate);
+        case BootProtocol::Uart: return std::make_unique<cvUartBootMethod>(port, environment, boot.uartFlavour, rate);
+        case BootProtocol::None: break;
     }
     throw cvBootUnknownCpuException(kCannotBoot);
 }
@@ -165,10 +139,10 @@ CpuFamily Autodetect(cvSerialPort& port, int rate, BootEnvironment& environment)
 }
 
 std::vector<int> BootRomRates(CpuFamily family) {
-    const BootRow* row = FindBootRow(family);
+    const CpuFamilyDescriptor* row = FindFamily(family);
     std::span<const RateCode> table;
-    if (row && row->protocol == Protocol::Rom) table = RomRates();
-    if (row && row->protocol == Protocol::Sum) table = SumRates();
+    if (row && row->boot.protocol == BootProtocol::Rom) table = RomRates();
+    if (row && row->boot.protocol == BootProtocol::Sum) table = SumRates();
     std::vector<int> speeds;
     for (const RateCode& rate : table) speeds.push_back(rate.speed);
     return speeds;
@@ -177,24 +151,29 @@ std::vector<int> BootRomRates(CpuFamily family) {
 BootResult Boot(cvSerialPort& port, const BootRequest& request, BootEnvironment& environment) {
     BootResult result{nullptr, request.family};
     port.beginPhase("wake-up");
+    const CpuFamilyTable table = request.families;
     if (result.family != kCpuAutoDetect) {
-        result.method = CreateBootMethod(result.family, port, environment, request.rate);
-        const DownloaderRow& row = DownloaderOf(result.family, kCannotBoot);
+        result.method = CreateBootMethod(result.family, port, environment, request.rate, table);
+        const DownloaderRow& row = DownloaderOf(result.family, kCannotBoot, table);
         Wake(*result.method, row, request.tryNumber, environment);
     } else {
         // The probe that found the family has already woken its ROM.
         result.family = Detect(port, request, environment);
-        result.method = CreateBootMethod(result.family, port, environment, request.rate);
+        result.method = CreateBootMethod(result.family, port, environment, request.rate, table);
     }
 
     port.beginPhase("ROM speed");
-    if (result.family == 1) {
+    const CpuFamilyDescriptor* woken = FindFamily(result.family, table);
+    if (woken && woken->boot.probesGeneration) {
         const int probed = ProbeFamilyOne(port, environment, request.rate);
         if (probed == 0)
             throw cvBootNoConnectException("Cannot boot up the remote target: cannot reckon target");
-        if (probed == 8) {
+        // A generation that boots otherwise than the one woken goes on with
+        // its own method, at the speed the probe set.
+        const CpuFamilyDescriptor* found = FindFamily(probed, table);
+        if (found && !SameRomMethod(found->boot, woken->boot)) {
             result.method.reset();
-            result.method = CreateBootMethod(8, port, environment, request.rate);
+            result.method = CreateBootMethod(probed, port, environment, request.rate, table);
             SetPcSpeed(port, request.rate);
         }
         result.family = probed;

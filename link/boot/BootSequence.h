@@ -22,6 +22,8 @@ struct BootRequest {
     int rate = 115200;  // the download speed
     bool ramExternal = false;
     bool ramInternal = false;
+    // Where the family's boot protocol and RAM programs are looked up.
+    CpuFamilyTable families = kCpuFamilyTable;
 
     static BootRequest Of(const JobContext& job);
 };
@@ -49,7 +51,7 @@ std::atomic<int>& AutodetectFailures();
 // takes any speed or the family is found only at boot.
 std::vector<int> BootRomRates(CpuFamily family);
 
-std::unique_ptr<cvBootMethod> CreateBootMethod(CpuFamily family, cvSerialPort& port,
-                                               BootEnvironment& environment, int rate);
+std::unique_ptr<cvBootMethod> CreateBootMethod(CpuFamily family, cvSerialPort& port, BootEnvironment& environment,
+                                               int rate, CpuFamilyTable table = kCpuFamilyTable);
 
 }  // namespace ostrel

@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "link/boot/cvBootMethod.h"
+#include "link/cpu/CpuFamilies.h"
 
 namespace ostrel {
 
-// The two variants differ in how RAM is set up and in the line after the jump.
-enum class BasebandVariant { Family4, Family5 };
+// The two variants (BasebandVariant, a column of the family table) differ
+// in how RAM is set up and in the line after the jump.
 
 class cvBasebandBootMethod : public cvBootMethod {
 public:

@@ -9,12 +9,13 @@
 
 #include "link/boot/BootLine.h"
 #include "link/boot/cvBootMethod.h"
+#include "link/cpu/CpuFamilies.h"
 
 namespace ostrel {
 
-// How the ROM is told the speed: families 1 and 7 take 0x02 0x53 code check;
-// families 8 and 3 take 0x04 0x53 code 0x43 then 0x01 or 0x02, then check.
-enum class RatePacket { Short, Newer, Family3 };
+// How the ROM is told the speed (RatePacket, a column of the family table):
+// Short is 0x02 0x53 code check; Newer and Family3 are 0x04 0x53 code 0x43
+// then 0x01 or 0x02, then check.
 
 class cvRomBootMethod : public cvBootMethod {
 public:

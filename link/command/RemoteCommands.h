@@ -35,6 +35,15 @@ constexpr int CommandCode(std::string_view name) {
     return -1;
 }
 
+// The code of a command that the program itself names: a name missing from
+// the table is no constant expression, so that a misspelt name does not
+// compile. Names from packages go through CommandCode.
+consteval std::uint8_t NamedCommand(std::string_view name) {
+    for (const auto& row : kCommandTable)
+        if (row.name == name) return row.code;
+    throw "not a remote command of the downloader";
+}
+
 // The name of a command code, empty when it has none.
 constexpr std::string_view CommandName(int code) {
     for (const auto& row : kCommandTable)

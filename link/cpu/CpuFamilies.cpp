@@ -6,8 +6,8 @@
 
 namespace ostrel {
 
-const DownloaderRow& DownloaderOf(CpuFamily family, std::string_view failureText) {
-    const DownloaderRow* row = FindDownloader(family);
+const DownloaderRow& DownloaderOf(CpuFamily family, std::string_view failureText, CpuFamilyTable table) {
+    const DownloaderRow* row = FindDownloader(family, table);
     if (!row) throw cvBootUnknownCpuException(std::string(failureText));
     return *row;
 }

@@ -22,8 +22,6 @@ namespace {
 constexpr int kSessionStartSpeed = 115200;
 constexpr int kHandshakeTries = 10;
 
-bool IsUartModeFamily(CpuFamily family) { return family == 11 || family == 12; }
-
 void InstallRamApplication(cvBootMethod& method, const JobContext& job,
                            BootEnvironment& environment) {
     if (!job.firstIsBin) throw cvBootFatalFailureException("No selected binary to install in RAM");
@@ -36,12 +34,12 @@ void InstallRamApplication(cvBootMethod& method, const JobContext& job,
 }
 
 void InstallDownloader(cvBootMethod& method, CpuFamily family, bool upload, UdmImages& images,
-                       BootEnvironment& environment) {
+                       BootEnvironment& environment, CpuFamilyTable families) {
     environment.setStatus(std::string("Installing the ") + (upload ? "uploader" : "downloader") +
                           " in the Trivex's memory...");
-    const DownloaderRow& row = DownloaderOf(family, "No downloader available for this CPU");
+    const DownloaderRow& row = DownloaderOf(family, "No downloader available for this CPU", families);
     try {
-        if (IsUartModeFamily(family)) {
+        if (BootsThroughUartMode(family, families)) {
             ProgramSource image(upload ? images.uploader : images.downloader);
             method.sendProgram(image);
             images = {};
@@ -55,7 +53,7 @@ void InstallDownloader(cvBootMethod& method, CpuFamily family, bool upload, UdmI
 }
 
 void SetRate(cvTargetLink& link, int rate) {
-    cvCodeCommand command(static_cast<std::uint8_t>(CommandCode("PORT_RATE")),
+    cvCodeCommand command(NamedCommand("PORT_RATE"),
                           {static_cast<std::uint8_t>(rate >> 24), static_cast<std::uint8_t>(rate >> 16),
                            static_cast<std::uint8_t>(rate >> 8), static_cast<std::uint8_t>(rate)});
     std::optional<cvCommandChannel> own;
@@ -67,17 +65,19 @@ void SetRate(cvTargetLink& link, int rate) {
 
 }  // namespace
 
-CpuFamily bootAndInstall(cvTargetLink& link, const JobContext& job, bool upload,
-                         BootEnvironment& environment) {
-    BootResult boot = Boot(link.port(), BootRequest::Of(job), environment);
+CpuFamily bootAndInstall(cvTargetLink& link, const JobContext& job, bool upload, BootEnvironment& environment,
+                         CpuFamilyTable families) {
+    BootRequest request = BootRequest::Of(job);
+    request.families = families;
+    BootResult boot = Boot(link.port(), request, environment);
     UdmImages images;
-    if (IsUartModeFamily(boot.family)) images = PrepareUdmImages(boot.family, job, environment);
+    if (BootsThroughUartMode(boot.family, families)) images = PrepareUdmImages(boot.family, job, environment);
     const bool ramApplication = job.ramExternal || job.ramInternal;
     link.port().beginPhase(ramApplication ? "application load" : upload ? "uploader load" : "downloader load");
     if (ramApplication)
         InstallRamApplication(*boot.method, job, environment);
     else
-        InstallDownloader(*boot.method, boot.family, upload, images, environment);
+        InstallDownloader(*boot.method, boot.family, upload, images, environment, families);
     boot.method->finish();
     return boot.family;
 }

@@ -16,8 +16,10 @@ struct JobContext;
 
 // Boots the module, installs the program, starts it and returns the final
 // CPU family (1 becomes 7 or 8; 0 becomes the detected family).
+// `families` is where each family's boot and RAM programs are looked up.
 CpuFamily bootAndInstall(cvTargetLink& link, const JobContext& job, bool upload,
-                         BootEnvironment& environment = BootEnvironment::System());
+                         BootEnvironment& environment = BootEnvironment::System(),
+                         CpuFamilyTable families = kCpuFamilyTable);
 
 // The mode byte of the handshake: 2 when only uploaded images may be
 // downloaded, 1 otherwise.

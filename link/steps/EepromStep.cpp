@@ -9,7 +9,7 @@
 namespace ostrel {
 namespace {
 
-const std::uint8_t kEepromProgram = static_cast<std::uint8_t>(CommandCode("EEPROM_PRG"));
+const std::uint8_t kEepromProgram = NamedCommand("EEPROM_PRG");
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace ostrel {
 
 using InitBlock = std::vector<std::uint8_t>;
 
-inline constexpr std::uint8_t kInitCommand = static_cast<std::uint8_t>(CommandCode("INIT"));
+inline constexpr std::uint8_t kInitCommand = NamedCommand("INIT");
 
 // A raw binary: 3, its size, the origin, then -1 when the 28-byte trailer
 // follows the data or -2 when it does not.

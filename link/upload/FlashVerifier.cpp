@@ -16,7 +16,7 @@
 namespace ostrel {
 namespace {
 
-constexpr std::uint8_t kGetCheckValue = static_cast<std::uint8_t>(CommandCode("GET_FWCKSUM"));
+constexpr std::uint8_t kGetCheckValue = NamedCommand("GET_FWCKSUM");
 constexpr ErrorCode kCommandUnavailable = 160;
 
 std::string Hex(std::uint32_t value, int digits) {

@@ -118,7 +118,7 @@ protected:
         ASSERT_TRUE(DownloaderHandshake(link(), rate, 1, environment_));
         EXPECT_EQ(speed(), rate);
         cvCommandChannel channel(link(), nullptr, environment_.timeouts().command);
-        EXPECT_NO_THROW(channel.execute(cvCodeCommand(static_cast<std::uint8_t>(CommandCode("HWDETECT")))));
+        EXPECT_NO_THROW(channel.execute(cvCodeCommand(NamedCommand("HWDETECT"))));
     }
 
     QuickEnvironment environment_;
@@ -150,6 +150,24 @@ TEST_F(BootAgainstSim, EveryFamilyReachesItsDownloader) {
             });
         }
     }
+}
+
+// A new family is one more row: here a thirteenth whose ROM speaks as
+// family 8's does, with family 8's programs, reached through a table of the
+// test's own.
+TEST_F(BootAgainstSim, ANewFamilyIsOneRowOfTheTable) {
+    std::vector<CpuFamilyDescriptor> families(std::begin(kCpuFamilyTable), std::end(kCpuFamilyTable));
+    const CpuFamilyDescriptor& eight = *FindFamily(8);
+    families.push_back({13, "Ash", false, true, eight.boot, eight.programs});
+    for (const int rate : {115200, 460800}) {
+        SCOPED_TRACE(rate);
+        start(RomArguments(8));
+        Succeeds([&] {
+            EXPECT_EQ(bootAndInstall(link(), JobContext(Job(13, rate).options), false, environment_, families), 13);
+            expectSession(rate);
+        });
+    }
+    EXPECT_EQ(FindFamily(13), nullptr);  // the program's own table is untouched
 }
 
 TEST_F(BootAgainstSim, UploadJobsInstallTheUploader) {

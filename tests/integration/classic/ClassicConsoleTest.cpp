@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "journal/Journal.h"
+#include "journal/Sha256.h"
 #include "tests/integration/classic/ClassicJobFixture.h"
 
 namespace ostrel::test {
@@ -85,6 +87,31 @@ TEST_F(ClassicConsole, JsonLinesFollowTheJobOnStdout) {
     EXPECT_EQ(lines.back().rfind("{\"event\":\"summary\",\"ports\":1,\"succeeded\":1,\"failed\":0,", 0), 0u)
         << lines.back();
     for (const std::string& line : lines) EXPECT_EQ(line.rfind("{\"event\":", 0), 0u) << line;
+}
+
+TEST_F(ClassicConsole, EachJobLeavesAJournalRowAsTheModuleReportedItself) {
+    file("fw.bin", Pattern(3000));
+    simOnCom4();
+    ASSERT_EQ(run("-COM COM4 -BIN fw.bin").status, 0);
+    EXPECT_EQ(run("-COM COM9 -BIN fw.bin").status, 1);
+    const auto rows = Journal::OpenForReading(dir.file("journal.sqlite"))->Read();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].program, "ostrel-classic");
+    EXPECT_EQ(rows[0].origin, "console");
+    EXPECT_EQ(rows[0].port, "COM4");
+    EXPECT_EQ(rows[0].code, 0);
+    EXPECT_TRUE(rows[0].flashName && !rows[0].flashName->empty());
+    EXPECT_FALSE(rows[0].flashId.has_value());  // the older modules report no id
+    ASSERT_EQ(rows[0].files.size(), 1u);
+    const Bytes image = Pattern(3000);
+    EXPECT_EQ(rows[0].files[0].sha256, Sha256Hex({reinterpret_cast<const char*>(image.data()), image.size()}));
+    EXPECT_EQ(rows[1].port, "COM9");
+    EXPECT_NE(rows[1].code, 0);
+    EXPECT_FALSE(rows[1].flashName.has_value());
+
+    const ProgramRun listed = run("--journal -Json --port COM4");
+    EXPECT_EQ(listed.status, 0) << listed.stderrText;
+    EXPECT_EQ(Lines(listed.stdoutText).size(), 1u) << listed.stdoutText;
 }
 
 TEST_F(ClassicConsole, SimultaneousPortsWriteTheirSuccessMask) {

@@ -23,7 +23,7 @@ class CommandChannelSink : public cvEepromParameterSink {
 public:
     explicit CommandChannelSink(cvCommandChannel& channel) : channel_(channel) {}
     void program(const cvEepromParameter& parameter) override {
-        channel_.execute(cvCodeCommand(CommandCode("EEPROM_PRG"), EepromProgramArgument(parameter)));
+        channel_.execute(cvCodeCommand(NamedCommand("EEPROM_PRG"), EepromProgramArgument(parameter)));
     }
 
 private:

@@ -18,7 +18,9 @@ std::string Member(std::string_view name) {
 
 TEST(BuiltinArchive, HoldsTheProgramsOfEveryDownloaderRow) {
     SetModuleDirectory(OSTREL_MODULE_DIR);
-    for (const DownloaderRow& row : kDownloaders) {
+    for (const CpuFamilyDescriptor& family : kCpuFamilyTable) {
+        const DownloaderRow& row = family.programs;
+        if (row.downloader.empty()) continue;
         SCOPED_TRACE(row.downloader);
         EXPECT_GT(Member(row.downloader).size(), 276u);  // room for the configuration block
         EXPECT_FALSE(Member(row.uploader).empty());

@@ -5,7 +5,7 @@
 #include "core/Diagnostics.h"
 #include "core/Exceptions.h"
 #include "link/firstStage/FirstStage.h"
-#include "link/uart/cvUartBootMethod.h"
+#include "link/boot/cvUartBootMethod.h"
 #include "tests/unit/boot/BootRig.h"
 
 namespace ostrel::test {

@@ -82,6 +82,7 @@ TEST(Answers, TableReadsBothWays) {
 }
 
 TEST(RemoteCommands, NamesAndCodesReadBothWays) {
+    static_assert(NamedCommand("GET_FWCKSUM") == 0x33 && NamedCommand("RESET_FWARE") == 0xF1);
     EXPECT_EQ(CommandCode("INIT"), 0x20);
     EXPECT_EQ(CommandCode("PORT_RATE"), 0x51);
     EXPECT_EQ(CommandCode("RESET_FWARE"), 0xF1);

@@ -1,4 +1,4 @@
-#include "link/uart/cvUartBootMethod.h"
+#include "link/boot/cvUartBootMethod.h"
 
 #include <algorithm>
 #include <array>
