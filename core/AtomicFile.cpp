@@ -73,9 +73,11 @@ bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 void RemoveStaleTemporaries(const std::filesystem::path& target) {
     const std::string file = target.filename().string();
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(DirectoryOf(target), error)) {
-        const pid_t writer = WriterOf(entry.path().filename().string(), file);
-        if (writer > 0 && writer != ::getpid() && ProcessIsGone(writer)) std::filesystem::remove(entry.path(), error);
+    for (std::filesystem::directory_iterator entry(DirectoryOf(target), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const pid_t writer = WriterOf(entry->path().filename().string(), file);
+        std::error_code ignored;  // another process may have removed it first
+        if (writer > 0 && writer != ::getpid() && ProcessIsGone(writer)) std::filesystem::remove(entry->path(), ignored);
     }
 }
 
