@@ -1,19 +1,21 @@
 #include "app/AppController.h"
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
-#include <thread>
 
 #include "app/Environment.h"
 #include "app/FileTypeAccess.h"
 #include "app/OptionTable.h"
+#include "app/PlannedBytes.h"
 #include "app/PreflightCheck.h"
+#include "app/RunSummary.h"
 #include "app/StartWarnings.h"
 #include "core/FileNames.h"
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
 #include "journal/JournalLocation.h"
 #include "package/archive/Sources.h"
+#include "serial/PortSelection.h"
 #include "settings/PortMap.h"
 
 namespace ostrel {
@@ -22,7 +24,6 @@ namespace {
 AppController* current = nullptr;
 
 constexpr int kShutdownClientCount = 65535;
-constexpr int kAbortedCode = 1;
 constexpr int kSimultaneousStartPauseMs = 50;
 
 std::atomic<bool> abortAllRequested{false};
@@ -39,6 +40,14 @@ constexpr StartWarning kStartWarnings[] = {
     {[](const AppSettings& s) { return s.doNotSendTerminalData; }, kNoTerminalDataWarning},
     {[](const AppSettings& s) { return s.startAddress != 0 && s.downloadPlace == 0; }, kStartAddressWarning},
 };
+
+// The module's figures once its variable list is read, each as it reported it.
+JobTarget TargetOf(const cvDownloadThread& job) {
+    JobTarget target{job.FlashName(), std::nullopt, job.FlashSize(), std::nullopt, job.IsBootOk()};
+    if (job.HasIntVariable("FLASH_ID")) target.flashId = job.FlashId();
+    if (job.HasIntVariable("RAM_SIZE")) target.ramSize = job.RamSize();
+    return target;
+}
 
 }  // namespace
 
@@ -77,6 +86,8 @@ bool AppController::InitInstance() {
     productName_ = version.productName;
     productVersion_ = version.productVersion;
     settingsFile_ = settings_.Load(iniPath_);
+    settings_.workingDir = DirectoryOfSetting(settings_.workingDir);
+    settings_.uploadDirectory = DirectoryOfSetting(settings_.uploadDirectory);
 
     effects_ = ApplyCommandLine(commandLine_, settings_, moduleDir_);
     if (server_ && effects_.registerServer) server_->Register();
@@ -90,6 +101,7 @@ bool AppController::InitInstance() {
     SetModuleDirectory(dataDir_.empty() ? moduleDir_ : dataDir_);
     manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, *eventSink_, services_);
     if (!dataDir_.empty()) manager_->SetDataDirectory(dataDir_);
+    if (vigil_) manager_->SetVigilConnector(vigil_);
 
     if (effects_.automation) {
         automationMode_ = true;
@@ -99,7 +111,12 @@ bool AppController::InitInstance() {
     }
 
     OpenJournal();
-    if (!automationMode_) StartRequestedDownloads();
+    // The downloads asked for begin once the banner has gone.
+    if (!automationMode_) view_.AfterBanner([this] {
+        if (shutDown_) return;
+        StartRequestedDownloads();
+        if (console_) RefuseARunWithoutJob();
+    });
 
     if (effects_.endAtOnce) {
         Shutdown();
@@ -120,47 +137,101 @@ void AppController::OpenJournal() {
 // "-C N" starts N ports at once; otherwise "AutoStart" starts one download.
 // A "-C" that is not a positive number starts nothing, AutoStart included.
 void AppController::StartRequestedDownloads() {
-    if (effects_.simultaneous) {
+    if (effects_.portList) {
+        StartListedPorts();
+    } else if (effects_.simultaneous) {
         if (effects_.simultaneousIsNumber || effects_.simultaneousPorts > 0) {
             if (PassesPreflight()) StartSimultaneous(effects_.simultaneousPorts);
+        } else {
+            notStartedReason_ = "-C " + commandLine_.Value("-C") + " names no port count";
         }
     } else if (settings_.autoStart) {
         StartOrAbort();
     }
 }
 
+// A console run exists to download (or to do what a purpose option says):
+// one that started nothing tells why and ends with the usage status, as a
+// command that was not given what it needs.
+void AppController::RefuseARunWithoutJob() {
+    if (jobStarted_ || refused_ || effects_.endAtOnce || HasPurposeOption(commandLine_)) return;
+    view_.ShowMessage(NoDownloadLine("ostrel", notStartedReason_.empty() ? kNoStartOption : notStartedReason_));
+    refused_ = true;
+}
+
 bool AppController::PassesPreflight() {
     std::optional<int> ports;
     if (simultaneousMode_ || (effects_.simultaneous && effects_.simultaneousIsNumber)) ports = effects_.simultaneousPorts;
-    const std::vector<std::string> problems = PreflightProblems({settings_, ports, iniPath_});
+    const std::vector<std::string> problems = PreflightProblems({settings_, ports, iniPath_, console_});
     for (const std::string& problem : problems) view_.ShowMessage(problem);
     if (!problems.empty()) refused_ = true;
-    return problems.empty();
+    if (!problems.empty() || !console_) return problems.empty();
+    // Warnings about the run count with those about the command line.
+    const std::vector<std::string> warnings = PreflightWarnings(settings_);
+    for (const std::string& warning : warnings) view_.ShowWarning(warning);
+    if (!warnings.empty() && commandLine_.Has(std::string(kStrictOption))) refused_ = true;
+    return !refused_;
 }
 
 void AppController::StartSimultaneous(int ports) {
-    simultaneousLeft_ = ports;
-    view_.SetCaption(Caption() + " - " + std::to_string(ports) + " simultaneous downloads...");
-    successMask_ = SuccessMask();
-    simultaneousMode_ = true;
-    for (int port = 1; port <= ports; ++port) {
-        StartDownload("COM" + std::to_string(port), true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
-    }
+    countedPorts_ = true;
+    StartJobs(CountedPorts(ports));
 }
 
-// The action stays disabled until the download has reported its end.
+// The list is expanded once, here: a device plugged in later joins no run.
+void AppController::StartListedPorts() {
+    const PortSelection selection = ExpandPortList(*effects_.portList, PortMap(moduleDir_), effects_.simultaneous);
+    if (!selection.error.empty()) {
+        view_.ShowMessage(selection.error);
+        refused_ = true;
+        return;
+    }
+    view_.ShowStatus(RunPortsLine(selection.ports));
+    if (PassesPreflight()) StartJobs(selection.ports);
+}
+
+// One job per port, 50 ms apart; the view's timer paces the starts, so that
+// the window keeps answering meanwhile. The run ends with the last of its
+// own jobs.
+void AppController::StartJobs(const std::vector<std::string>& ports) {
+    view_.SetCaption(Caption() + " - " + std::to_string(ports.size()) + " simultaneous downloads...");
+    successMask_ = SuccessMask();
+    outcomes_.clear();
+    simultaneousMode_ = true;
+    runQueue_ = ports;
+    runPorts_ = std::multiset<std::string>(ports.begin(), ports.end());
+    view_.BeginPortRun(ports);
+    StartRunPort(0);
+}
+
+void AppController::StartRunPort(std::size_t index) {
+    if (shutDown_ || !manager_ || !simultaneousMode_ || index >= runQueue_.size()) return;
+    runStarting_ = true;
+    StartDownload(runQueue_[index], true);
+    runStarting_ = false;
+    if (index + 1 < runQueue_.size())
+        view_.After(kSimultaneousStartPauseMs, [this, index] { StartRunPort(index + 1); });
+}
+
+// The action stays disabled until the download has reported its end; a
+// start refused before it began leaves it enabled. A run on several ports
+// keeps it disabled.
 void AppController::StartOrAbort() {
+    if (simultaneousMode_) return;
     view_.EnableStart(false);
     if (guiDownloadRunning_) {
         manager_->Stop(settings_.port);
         return;
     }
     view_.StoreInto(settings_);
-    if (!PassesPreflight()) return;
+    if (!PassesPreflight()) {
+        view_.EnableStart(true);
+        return;
+    }
     if (!settings_.disableWarnings) {
         for (const StartWarning& warning : kStartWarnings) {
             if (warning.applies(settings_) && !view_.AskYesNo(warning.question)) {
+                notStartedReason_ = "a start warning was not confirmed (-NoWarnings starts without asking)";
                 view_.EnableStart(true);
                 return;
             }
@@ -182,6 +253,7 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
     if (fromSettings) guiDownloadRunning_ = !simultaneousMode_;
     lastErrorCodes_[number] = -1;
     lastResultLines_[number].clear();
+    jobStarted_ = true;
     ReportStart(port, !fromSettings ? "automation" : console_ ? "console" : "window");
 
     const auto [started, code] = manager_->Start(port, fromSettings);
@@ -203,14 +275,26 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     if (guiDownloadRunning_) {
         guiDownloadRunning_ = false;
         view_.EndMonitoring();
-        view_.ShowStatus(MessageOf(code));
+        view_.ShowOutcome(code, console_ ? Headline(port, code) : MessageOf(code));
     }
-    if (simultaneousMode_) {
+    // Only the run's own jobs end it: a start refused because its port was
+    // busy is not the end of the job there.
+    const bool runJobEnded = runStarting_ || !manager_->IsBusy(port);
+    const auto runPort = runPorts_.find(port);
+    if (simultaneousMode_ && runJobEnded && runPort != runPorts_.end()) {
+        runPorts_.erase(runPort);
         if (code == 0) successMask_.Set(number);
-        if (--simultaneousLeft_ <= 0) {
+        view_.ShowPortResult(port, code, MessageOf(code));
+        outcomes_.push_back({port, code});
+        if (runPorts_.empty()) {
             simultaneousMode_ = false;
             view_.SetCaption(Caption());
-            WriteResultFiles(moduleDir_, successMask_);
+            view_.EndPortRun();
+            if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
+            std::stable_sort(outcomes_.begin(), outcomes_.end(), [](const PortOutcome& a, const PortOutcome& b) {
+                return PortNumberOf(a.port) < PortNumberOf(b.port);
+            });
+            if (console_) view_.ShowMessage(RunSummaryLine(outcomes_));
         }
     }
     if (vigilPort_ != 0 && number == vigilPort_) {
@@ -218,19 +302,24 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
         vigilPort_ = 0;
     }
     // The shutdown waits until the manager has finished with this end.
-    if (settings_.autoQuit && code != kAbortedCode && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
+    if (settings_.autoQuit && code != kAborted && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
+}
+
+// The console's last line of a job names its port and what ended it: for a
+// port that cannot be opened, the reason the serial layer found (a missing
+// device is not one in use) rather than the code's catch-all text.
+std::string AppController::Headline(const std::string& port, ErrorCode code) const {
+    const cvDownloadThread* job = manager_ ? manager_->Finishing() : nullptr;
+    const std::string detail = job ? job->DetailText() : std::string();
+    if (code != code::kPortUnavailable || detail.empty()) return port + ": " + MessageOf(code);
+    return detail.starts_with(port) ? detail : port + ": " + detail;
 }
 
 void AppController::ReportStart(const std::string& port, const char* origin) {
     if (listeners_.empty()) return;
-    JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate, 0, origin};
+    JobStart start{port, PortMap(moduleDir_).resolve(port), {}, settings_.rate, PlannedBytes(settings_), origin};
     for (const auto* list : {&settings_.binFiles, &settings_.eepromFiles, &settings_.cusFiles}) {
-        for (const std::string& name : *list) {
-            start.files.push_back(PathInDirectory(settings_.workingDir, AnchoredFileName(name)));
-            std::error_code error;
-            const auto size = std::filesystem::file_size(start.files.back(), error);
-            if (!error) start.totalBytes += static_cast<std::int64_t>(size);
-        }
+        for (const std::string& name : *list) start.files.push_back(ListedFilePath(settings_.workingDir, name));
     }
     for (JobListener* listener : listeners_) listener->JobStarted(start);
 }
@@ -240,6 +329,7 @@ void AppController::ReportStart(const std::string& port, const char* origin) {
 void AppController::ReportEnd(const std::string& port, ErrorCode code, const std::string& resultLine) {
     const cvDownloadThread* job = manager_ ? manager_->Finishing() : nullptr;
     const bool partial = code != 0 && job && job->PartialFlash();
+    if (job && console_) view_.ShowMessage(resultLine);
     if (partial && console_)
         view_.ShowMessage(port + ": the flash holds a partial image; download again before using the module");
     if (listeners_.empty()) return;
@@ -295,13 +385,20 @@ void AppController::HandleEvent(const JobEvent& event) {
     if (event.type == kJobEndedEvent) manager_->OnJobEnded(event.thread);
 }
 
+// A failing job is not shown once more with the reason in its detail: its
+// result line follows at once and says it. The flag is read after the
+// detail: the job raises it before it writes the reason, so a detail that
+// holds the reason always comes with the flag.
 void AppController::ShowRunningJobs() {
     std::vector<JobLine> lines;
-    for (const auto& job : manager_->Running())
+    std::vector<JobLine> shown;
+    for (const auto& job : manager_->Running()) {
         lines.push_back({job->PortName(), job->StatusText(), job->DetailText(), job->Progress(), job->BytesSent(),
-                         {job->FlashName(), job->FlashId(), job->FlashSize(), job->RamSize()}});
+                         TargetOf(*job)});
+        if (!job->HasFailed()) shown.push_back(lines.back());
+    }
     if (lines.empty()) return;
-    view_.ShowJobs(lines);
+    if (!shown.empty()) view_.ShowJobs(shown);
     for (JobListener* listener : listeners_) listener->JobsRunning(lines);
 }
 

@@ -19,6 +19,7 @@
 #include "app/JobListener.h"
 #include "app/JournalListener.h"
 #include "app/ResultFiles.h"
+#include "app/RunSummary.h"
 #include "jobs/DownloadManager.h"
 #include "settings/AppSettings.h"
 
@@ -53,6 +54,9 @@ public:
     // Where the read-only data (the builtin archive) is, when it is not the
     // module directory: an installed program keeps it apart.
     void SetDataDirectory(std::string dir) { dataDir_ = std::move(dir); }
+    // How downloads reach the trace tool ("Vigil awareness"); set before
+    // InitInstance, so that the first start follows it too.
+    void SetVigilConnector(VigilConnector vigil) { vigil_ = std::move(vigil); }
     // The window program always ends with 0: results are reported otherwise.
     // The console: 0 when every job succeeded, 1 when one failed or was
     // aborted or the settings could not be saved, 2 when a check refused
@@ -127,11 +131,17 @@ private:
     // Shows every problem that would stop the run before a byte is sent;
     // true when there is none.
     bool PassesPreflight();
+    void RefuseARunWithoutJob();
     void StartSimultaneous(int ports);
+    // "-Ports LIST": one job on each listed port, as "-C" runs them.
+    void StartListedPorts();
+    void StartJobs(const std::vector<std::string>& ports);
+    void StartRunPort(std::size_t index);
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
     void SaveSettings();
 
+    std::string Headline(const std::string& port, ErrorCode code) const;
     void ReportStart(const std::string& port, const char* origin);
     void OpenJournal();
     void ReportEnd(const std::string& port, ErrorCode code, const std::string& resultLine);
@@ -154,16 +164,24 @@ private:
     // Ports whose automation download runs: the shutdown waits for them.
     std::set<std::string> automationPorts_;
     bool simultaneousMode_ = false;
+    bool countedPorts_ = false;  // the run of "-C N", whose result files tell COM1..COMN
     bool quitRequested_ = false;
     bool console_ = false;
     bool anyJobFailed_ = false;
     bool refused_ = false;
     bool settingsNotSaved_ = false;
+    bool jobStarted_ = false;
+    std::string notStartedReason_;  // why no job started, when a step knows
     bool persistent_ = false;
     bool shutDown_ = false;
     bool autoQuitPending_ = false;
-    int simultaneousLeft_ = 0;
+    // The ports of the run ("-C", "-Ports") whose job has not ended yet.
+    std::multiset<std::string> runPorts_;
+    std::vector<std::string> runQueue_;  // the run's ports in start order
+    bool runStarting_ = false;
+    VigilConnector vigil_;
     SuccessMask successMask_;
+    std::vector<PortOutcome> outcomes_;  // of the "-C" run, in the order they ended
     int vigilPort_ = 0;
     std::map<int, int> lastErrorCodes_;
     std::map<int, std::string> lastResultLines_;

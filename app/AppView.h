@@ -2,7 +2,10 @@
 // main window. Everything runs on the main thread.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/JobLines.h"
@@ -56,6 +59,27 @@ public:
     virtual void ShowClientOptions(const std::string& /*port*/) {}
     // A client shows or hides the main view.
     virtual void SetVisible(bool /*visible*/) {}
+
+    // The end of the window's download: its message, shown so that passed
+    // and failed cannot be mistaken for each other.
+    virtual void ShowOutcome(int /*code*/, const std::string& text) { ShowStatus(text); }
+
+    // A run on several ports ("-C N"): the controls stay disabled from its
+    // start to its last end, and the view lists each port with its status,
+    // progress and result.
+    virtual void BeginPortRun(const std::vector<std::string>& /*ports*/) {}
+    virtual void ShowPortResult(const std::string& /*port*/, int /*code*/, const std::string& /*text*/) {}
+    virtual void EndPortRun() {}
+
+    // Calls `next` on the main thread once `ms` milliseconds have passed. A
+    // view with an event loop keeps it running meanwhile; the console has
+    // nothing else to do and waits.
+    virtual void After(int ms, std::function<void()> next) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        next();
+    }
+    // Calls `next` once the start-up banner has gone.
+    virtual void AfterBanner(std::function<void()> next) { next(); }
 };
 
 }  // namespace ostrel

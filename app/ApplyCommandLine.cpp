@@ -27,12 +27,13 @@ bool ExtensionIs(const std::string& name, const char* extension) {
 }
 
 // A file opened from the desktop: its directory becomes the working
-// directory and the file replaces the list that its extension names.
+// directory and the file replaces the list that its extension names. A
+// package archive (associated with the binary packages) is the binary.
 void ApplyFullPathFile(const std::string& value, AppSettings& settings) {
     const std::optional<OpenedFile> file = OpenFullPathFile(value);
     if (!file) return;
     settings.SetWorkingDir(file->directory);
-    if (file->list == OpenedFile::List::Binaries) settings.binFiles = {file->name};
+    if (file->list == OpenedFile::List::Binaries || ExtensionIs(file->name, "qpk")) settings.binFiles = {file->name};
     if (file->list == OpenedFile::List::Eeprom) settings.eepromFiles = {file->name};
     if (file->list == OpenedFile::List::Customization) settings.cusFiles = {file->name};
 }
@@ -99,6 +100,7 @@ CommandLineEffects ApplyCommandLine(const CommandLineParser& cmd, AppSettings& s
         effects.simultaneousPorts = static_cast<int>(std::strtol(count.c_str(), &end, 10));
         effects.simultaneousIsNumber = !count.empty() && *end == '\0';
     }
+    if (cmd.Has("-Ports")) effects.portList = cmd.Value("-Ports");
     if (auto v = valueOf("-COM")) settings.port = *v;
     if (auto v = valueOf("-FullPathFile")) ApplyFullPathFile(*v, settings);
     flag("-AutoStart", settings.autoStart);

@@ -15,6 +15,7 @@ struct CommandLineEffects {
     bool simultaneous = false;  // "-C" given, whatever its value
     int simultaneousPorts = 0;  // its value; 0 when not a number
     bool simultaneousIsNumber = false;  // the value is a whole decimal number
+    std::optional<std::string> portList;  // "-Ports LIST", as given
     bool automation = false;    // "-Embedding"
     bool registerServer = false;    // "-regserver" or "-Embedding"
     bool unregisterServer = false;  // "-unregserver"

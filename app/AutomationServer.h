@@ -4,6 +4,8 @@
 // skipped.
 #pragma once
 
+#include <string>
+
 namespace ostrel {
 
 class AutomationServer {
@@ -17,6 +19,9 @@ public:
     // Starts and stops accepting clients in automation mode.
     virtual void StartServing() = 0;
     virtual void StopServing() = 0;
+    // Why serving could not begin (the bus name taken, no bus); empty while
+    // it serves or before StartServing.
+    virtual std::string ServingFailure() const { return {}; }
 };
 
 }  // namespace ostrel

@@ -19,6 +19,10 @@ bool IsSet(const char* name) {
 
 std::string ProgramDirectory() { return ConfigDirectory(); }
 
+std::string BuiltinsDirectory() { return DataDirectoryOf("builtins.qpf"); }
+
+std::string HelpDirectory() { return DataDirectoryOf("help"); }
+
 std::string ProgramPath() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);

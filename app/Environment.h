@@ -9,6 +9,13 @@ namespace ostrel {
 // (see InstallLayout). Without a trailing "/".
 std::string ProgramDirectory();
 
+// The directory whose builtins.qpf the jobs read: the configuration
+// directory when the user put one there, else the installed data.
+std::string BuiltinsDirectory();
+
+// The directory whose "help" folder holds the help pages, chosen the same way.
+std::string HelpDirectory();
+
 // How many times wider than usual every time limit with the module is:
 // OSTREL_TIMEOUT_SCALE when it is a whole number above 1, else 1. Tests on
 // a loaded machine set it; it never narrows a limit.

@@ -26,13 +26,18 @@ fs::path XdgDir(const char* variable, const char* fallback) {
 fs::path DataHome() { return XdgDir("XDG_DATA_HOME", ".local/share"); }
 fs::path ConfigHome() { return XdgDir("XDG_CONFIG_HOME", ".config"); }
 
-fs::path MimePackage(const std::string& extension) {
-    return DataHome() / "mime/packages" / ("ostrel-" + extension + ".xml");
+// Every extension a program may associate, in the desktop file's order.
+constexpr const char* kExtensions[] = {"bin", "qpb", "qpk", "e2p", "cus"};
+
+std::string MimeTypeOf(const std::string& extension) { return "application/x-ostrel-" + extension; }
+fs::path MimePackage(const AssociationOwner& owner, const std::string& extension) {
+    return DataHome() / "mime/packages" / (std::string(owner.id) + "-" + extension + ".xml");
 }
-fs::path DesktopFile() { return DataHome() / "applications" / kDesktopFileName; }
+std::string DesktopFileName(const AssociationOwner& owner) { return std::string(owner.id) + ".desktop"; }
+fs::path DesktopFile(const AssociationOwner& owner) { return DataHome() / "applications" / DesktopFileName(owner); }
 fs::path MimeApps() { return ConfigHome() / "mimeapps.list"; }
-// The defaults that ostrel replaced, "type=desktop file" per line.
-fs::path PreviousDefaults() { return DataHome() / "ostrel/previous-defaults"; }
+// The defaults that the program replaced, "type=desktop file" per line.
+fs::path PreviousDefaults(const AssociationOwner& owner) { return DataHome() / owner.id / "previous-defaults"; }
 
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -133,26 +138,23 @@ std::string Quoted(const std::string& path) {
     return quoted + "\"";
 }
 
-// The types of every registered extension, for the desktop file.
-std::string RegisteredTypes() {
+// The types of every extension the owner registered, for its desktop file.
+std::string RegisteredTypes(const AssociationOwner& owner) {
     std::string types;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(DataHome() / "mime/packages", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("ostrel-", 0) == 0 && entry.path().extension() == ".xml")
-            types += "application/x-ostrel-" + name.substr(7, name.size() - 11) + ";";
-    }
+    for (const char* extension : kExtensions)
+        if (fs::exists(MimePackage(owner, extension), error)) types += MimeTypeOf(extension) + ";";
     return types;
 }
 
-void WriteDesktopFile(const std::string& programPath) {
-    const std::string types = RegisteredTypes();
+void WriteDesktopFile(const AssociationOwner& owner, const std::string& programPath) {
+    const std::string types = RegisteredTypes(owner);
     std::error_code error;
     if (types.empty()) {
-        fs::remove(DesktopFile(), error);
+        fs::remove(DesktopFile(owner), error);
         return;
     }
-    Write(DesktopFile(), "[Desktop Entry]\nType=Application\nName=Ostrel\n"
+    Write(DesktopFile(owner), "[Desktop Entry]\nType=Application\nName=" + std::string(owner.name) + "\n"
                          "Comment=Install firmware into cellular modules\n"
                          "Exec=" + Quoted(programPath) + " -FullPathFile %f\n"
                          "Terminal=false\nCategories=Development;Electronics;\n"
@@ -175,45 +177,53 @@ void UpdateMimeDatabase() {
 
 }  // namespace
 
-CGCFileTypeAccess::CGCFileTypeAccess(std::string extension, const std::string& productName, std::string programPath)
+CGCFileTypeAccess::CGCFileTypeAccess(std::string extension, const std::string& productName, std::string programPath,
+                                     AssociationOwner owner)
     : extension_(std::move(extension)),
       documentType_(productName + "." + extension_),
-      mimeType_("application/x-ostrel-" + extension_),
-      programPath_(std::move(programPath)) {}
+      mimeType_(MimeTypeOf(extension_)),
+      programPath_(std::move(programPath)),
+      owner_(owner) {}
 
 bool CGCFileTypeAccess::Register() const {
     const std::string package = MimePackageText(mimeType_, documentType_, extension_);
-    if (Read(MimePackage(extension_)) == package && GetKey(MimeApps(), kDefaults, mimeType_) == kDesktopFileName)
+    const std::string desktop = DesktopFileName(owner_);
+    if (Read(MimePackage(owner_, extension_)) == package && GetKey(MimeApps(), kDefaults, mimeType_) == desktop)
         return false;
-    Write(MimePackage(extension_), package);
-    WriteDesktopFile(programPath_);
+    Write(MimePackage(owner_, extension_), package);
+    WriteDesktopFile(owner_, programPath_);
     const std::string current = GetKey(MimeApps(), kDefaults, mimeType_);
-    if (!current.empty() && current != kDesktopFileName) SetKey(PreviousDefaults(), kPrevious, mimeType_, current);
-    SetKey(MimeApps(), kDefaults, mimeType_, kDesktopFileName);
+    if (!current.empty() && current != desktop) SetKey(PreviousDefaults(owner_), kPrevious, mimeType_, current);
+    SetKey(MimeApps(), kDefaults, mimeType_, desktop);
     return true;
 }
 
 bool CGCFileTypeAccess::Unregister() const {
     std::error_code error;
-    if (!fs::exists(MimePackage(extension_), error)) return false;
-    fs::remove(MimePackage(extension_), error);
-    WriteDesktopFile(programPath_);
-    if (GetKey(MimeApps(), kDefaults, mimeType_) == kDesktopFileName) {
-        SetKey(MimeApps(), kDefaults, mimeType_, GetKey(PreviousDefaults(), kPrevious, mimeType_));
-        SetKey(PreviousDefaults(), kPrevious, mimeType_, "");
+    if (!fs::exists(MimePackage(owner_, extension_), error)) return false;
+    fs::remove(MimePackage(owner_, extension_), error);
+    WriteDesktopFile(owner_, programPath_);
+    if (GetKey(MimeApps(), kDefaults, mimeType_) == DesktopFileName(owner_)) {
+        SetKey(MimeApps(), kDefaults, mimeType_, GetKey(PreviousDefaults(owner_), kPrevious, mimeType_));
+        SetKey(PreviousDefaults(owner_), kPrevious, mimeType_, "");
     }
     return true;
 }
 
 void ApplyAssociations(const AppSettings& settings, const std::string& productName, const std::string& programPath) {
-    const std::pair<const char*, bool> extensions[] = {{"bin", settings.binAssociation},
-                                                       {"qpb", settings.qpbAssociation},
-                                                       {"qpk", settings.qpbAssociation},
-                                                       {"e2p", settings.e2pAssociation},
-                                                       {"cus", settings.cusAssociation}};
+    const Association extensions[] = {{"bin", settings.binAssociation},
+                                      {"qpb", settings.qpbAssociation},
+                                      {"qpk", settings.qpbAssociation},
+                                      {"e2p", settings.e2pAssociation},
+                                      {"cus", settings.cusAssociation}};
+    ApplyAssociations(extensions, kOstrelAssociations, productName, programPath);
+}
+
+void ApplyAssociations(std::span<const Association> extensions, const AssociationOwner& owner,
+                       const std::string& productName, const std::string& programPath) {
     bool changed = false;
     for (const auto& [extension, on] : extensions) {
-        const CGCFileTypeAccess access(extension, productName, programPath);
+        const CGCFileTypeAccess access(extension, productName, programPath, owner);
         changed |= on ? access.Register() : access.Unregister();
     }
     if (changed) UpdateMimeDatabase();

@@ -17,9 +17,10 @@ namespace ostrel {
 // What the job learnt of its module; the flash name stays empty until then.
 struct JobTarget {
     std::string flashName;
-    std::int32_t flashId = 0;
+    std::optional<std::int32_t> flashId;  // as the module reports them; none when it does not
     std::int32_t flashSize = 0;
-    std::int32_t ramSize = 0;
+    std::optional<std::int32_t> ramSize;
+    bool complete = false;  // the module has told all it reports
     bool operator==(const JobTarget&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ struct JobStart {
     std::string device;  // where the port leads
     std::vector<std::string> files;
     std::string rate;
-    std::int64_t totalBytes = 0;  // the sizes of the files added up
-    std::string origin = {};      // who started it: window, console, automation, station
+    // What the job will send of its files; none when only the running
+    // package can tell.
+    std::optional<std::int64_t> totalBytes = 0;
+    std::string origin = {};  // who started it: window, console, automation, station
 };
 
 struct JobEnd {

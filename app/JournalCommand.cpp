@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 #include "journal/Journal.h"
 #include "journal/JournalFormat.h"
@@ -56,6 +57,13 @@ std::optional<int> RunJournalCommand(const std::vector<std::string>& args, const
         err << problem << "\nUsage: " << program << " --journal [--last N] [--since DATE] [--port PORT] [--failed] "
                           "[--csv | -Json] [-Journal FILE]\n";
         return 2;
+    }
+    std::error_code missing;
+    if (!std::filesystem::exists(listing.path, missing)) {
+        // No job has ended since the journal is kept there: no rows yet.
+        err << "No journal yet at " << listing.path << ": it is written when the first job ends\n";
+        PrintJournal(out, {}, listing.format);
+        return 0;
     }
     try {
         PrintJournal(out, Journal::OpenForReading(listing.path)->Read(listing.filter), listing.format);

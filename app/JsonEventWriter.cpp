@@ -2,64 +2,26 @@
 
 #include <cstdio>
 
+#include "core/JsonText.h"
+
 namespace ostrel {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
-std::string Quoted(const std::string& text) {
-    std::string json = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': json += "\\\""; break;
-            case '\\': json += "\\\\"; break;
-            case '\n': json += "\\n"; break;
-            case '\r': json += "\\r"; break;
-            case '\t': json += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    json += escaped;
-                } else {
-                    json += static_cast<char>(c);
-                }
-        }
-    }
-    return json + "\"";
-}
-
 double Seconds(JsonEventWriter::Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
+// An event's object: "event" first, then its fields.
+JsonObject Object(const char* event) {
+    JsonObject object;
+    object.Text("event", event);
+    return object;
 }
-
-// Builds one object field by field.
-class Object {
-public:
-    // An event's object, or a plain one without event.
-    explicit Object(const char* event) : json_(event ? "{\"event\":" + Quoted(event) : "{") {}
-    Object& Text(const char* name, const std::string& value) { return Raw(name, Quoted(value)); }
-    Object& Int(const char* name, std::int64_t value) { return Raw(name, std::to_string(value)); }
-    Object& Real(const char* name, double value) { return Raw(name, Number(value)); }
-    Object& Bool(const char* name, bool value) { return Raw(name, value ? "true" : "false"); }
-    Object& Raw(const char* name, const std::string& json) {
-        json_ += (json_.size() > 1 ? ",\"" : "\"") + std::string(name) + "\":" + json;
-        return *this;
-    }
-    std::string Done() const { return json_ + "}"; }
-
-private:
-    std::string json_;
-};
 
 std::string PhasesArray(const std::vector<PhaseRecord>& phases) {
     std::string json = "[";
     for (const PhaseRecord& phase : phases) {
-        Object object(nullptr);
+        JsonObject object;
         object.Text("name", phase.name);
         if (!phase.file.empty()) object.Text("file", phase.file);
         object.Real("start", phase.startSeconds).Real("seconds", phase.seconds)
@@ -79,7 +41,7 @@ void JsonEventWriter::JobStarted(const JobStart& start) {
     state.started = state.lastProgress = Clock::now();
     state.totalBytes = start.totalBytes;
     std::string files = "[";
-    for (const std::string& file : start.files) files += (files.size() > 1 ? "," : "") + Quoted(file);
+    for (const std::string& file : start.files) files += (files.size() > 1 ? "," : "") + JsonQuoted(file);
     Emit(Object("start").Text("port", start.port).Text("device", start.device).Raw("files", files + "]")
              .Text("rate", start.rate).Int("total", start.totalBytes).Done());
 }
@@ -88,7 +50,7 @@ void JsonEventWriter::JobsRunning(const std::vector<JobLine>& lines) {
     for (const JobLine& line : lines) {
         PortState& state = ports_[line.port];
         Phase(line, state);
-        if (!state.targetShown && !line.target.flashName.empty()) {
+        if (!state.targetShown && line.target.complete) {
             state.targetShown = true;
             Emit(Object("target").Text("port", line.port).Text("flash", line.target.flashName)
                      .Int("id", line.target.flashId).Int("size", line.target.flashSize)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -32,7 +33,7 @@ private:
         Clock::time_point started;
         Clock::time_point lastProgress;
         std::int64_t lastBytes = 0;
-        std::int64_t totalBytes = 0;
+        std::optional<std::int64_t> totalBytes;
         std::string status, detail;
         bool targetShown = false;
     };

@@ -1,5 +1,7 @@
 #include "app/OptionTable.h"
 
+#include "app/CommandLineParser.h"
+
 #include <algorithm>
 #include <array>
 
@@ -27,6 +29,9 @@ constexpr OptionSpec kOptions[] = {
     {"-Verify", Flag, "", Behaviour,
      "after the download, check or read back the flash and fail when it differs from the files (setting \"Verify after download\")"},
     {"-C", Decimal, "N", Ports, "download on COM1 to COMN at once and write Dwl.trc and Exit.trc"},
+    {"-Ports", Text, "LIST", Ports,
+     "download on exactly these ports at once: COMn, device paths, rfc2217:// URLs or patterns such as "
+     "'/dev/serial/by-id/usb-Maker_*', separated by commas"},
     {"-COM", Text, "PORT", Ports, "the port of a single download: COMn, a device path or rfc2217://host:port"},
     {"-FullPathFile", Text, "PATH", Files, "open a file by its path: its extension says which list it joins"},
     {"-AutoStart", Flag, "", Behaviour, "start the download at once"},
@@ -50,6 +55,8 @@ constexpr OptionSpec kOptions[] = {
     {"-NoJournal", Flag, "", Journal, "keep no journal of this run's jobs"},
     {kJournalCommand, Flag, "", Journal,
      "print the journal and end; with --last N, --since DATE, --port PORT, --failed, --csv or -Json"},
+    {kListPortsOption, Flag, "", Console,
+     "list the mapped ports and the serial devices found, with what the system says of them, and end (with -Json: one object per port)"},
     {"--help", Flag, "", Console, "show this text and end (also -h, -? and -help)"},
     {"--version", Flag, "", Console, "show the product name and version and end"},
     {"-h", Flag, "", Console, "the same as --help"},
@@ -90,5 +97,22 @@ bool IsHelpOption(std::string_view name) {
 }
 
 bool IsVersionOption(std::string_view name) { return name == "--version"; }
+
+bool IsPurposeOption(std::string_view name) {
+    for (std::string_view purpose : kPurposeOptions)
+        if (name == purpose) return true;
+    return false;
+}
+
+bool HasPurposeOption(const CommandLineParser& commandLine) {
+    for (const auto& [name, values] : commandLine.All())
+        if (IsPurposeOption(name)) return true;
+    return false;
+}
+
+std::string NoDownloadLine(std::string_view program, const std::string& why) {
+    return "No download was started: " + why + "; start one with -AutoStart (" + std::string(program) +
+           " -COM COM1 -BIN fw.bin -AutoStart) or -C N";
+}
 
 }  // namespace ostrel

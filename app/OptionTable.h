@@ -4,9 +4,12 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace ostrel {
+
+class CommandLineParser;
 
 // What an option's value must look like.
 enum class OptionValue { Flag, Decimal, Hexadecimal, Text };
@@ -35,7 +38,20 @@ std::string_view GroupTitle(OptionGroup group);
 inline constexpr std::string_view kStrictOption = "-Strict";
 inline constexpr std::string_view kSaveSettingsOption = "-SaveSettings";
 inline constexpr std::string_view kJsonOption = "-Json";
+inline constexpr std::string_view kListPortsOption = "--list-ports";
 inline constexpr std::string_view kTimingOption = "-Timing";
+
+// Options that give a console run a purpose other than a download, so that
+// it may end without starting a job: registration, saving the settings (and
+// any command that only lists or reports goes here too).
+inline constexpr const char* kNoStartOption = "-AutoStart (or the AutoStart setting) and -C are not given";
+inline constexpr std::string_view kPurposeOptions[] = {"-regserver", "-unregserver", kSaveSettingsOption};
+bool IsPurposeOption(std::string_view name);
+bool HasPurposeOption(const CommandLineParser& commandLine);
+
+// The line of a console run that started no download: why, and how to
+// start one with `program`.
+std::string NoDownloadLine(std::string_view program, const std::string& why);
 
 // True for "--help", "-h", "-?", "-help"; "--version".
 bool IsHelpOption(std::string_view name);

@@ -39,7 +39,11 @@ public:
     std::vector<std::string> Run() {
         CheckPortCount();
         CheckRate();
-        if (!settings_.upload) CheckFiles();
+        if (request_.refuseEmptyJob) CheckSomethingToDo();
+        if (!settings_.upload) {
+            CheckWorkingDir();
+            CheckFiles();
+        }
         return problems_;
     }
 
@@ -77,6 +81,23 @@ private:
                             std::string(NameOfModelRow(settings_.cpuType)) + " takes: " + list);
     }
 
+    void CheckSomethingToDo() {
+        const AppSettings& s = settings_;
+        const bool erases = s.eraseObjects || s.eraseCustomization || s.eraseEmbrio || s.eraseWholeFlash;
+        if (s.upload || erases || !s.binFiles.empty() || !s.eepromFiles.empty() || !s.cusFiles.empty()) return;
+        problems_.push_back("Nothing to download, erase or upload: name a file (-BIN FILE, -e FILES), an erase "
+                            "(-EraseObj, -EraseAll) or set \"Upload\" in " + request_.settingsFile);
+    }
+
+    void CheckWorkingDir() {
+        const std::string& dir = settings_.workingDir;
+        struct stat status {};
+        const bool exists = ::stat(dir.c_str(), &status) == 0;
+        if (exists && S_ISDIR(status.st_mode)) return;
+        problems_.push_back("The working directory " + dir + (exists ? " is not a directory" : " does not exist") +
+                            ": give -PATH DIR or set \"Working Dir\" in " + request_.settingsFile);
+    }
+
     // With a package archive listed, the other names may be its members:
     // only the archive itself can be checked here.
     void CheckFiles() {
@@ -94,7 +115,7 @@ private:
     // The path of a listed file, or nothing with the reason recorded.
     std::optional<std::string> Readable(const std::string& name) {
         if (IsBuiltin(name)) return std::nullopt;
-        const std::string path = PathInDirectory(settings_.workingDir, AnchoredFileName(name));
+        const std::string path = ListedFilePath(settings_.workingDir, name);
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) {
             problems_.push_back("Cannot open file " + path + ": " + std::strerror(errno));
@@ -151,5 +172,16 @@ private:
 }  // namespace
 
 std::vector<std::string> PreflightProblems(const PreflightRequest& request) { return Checker(request).Run(); }
+
+// A package archive decides what is sent: the EEPROM files of the list are
+// neither parsed nor sent beside it.
+std::vector<std::string> PreflightWarnings(const AppSettings& settings) {
+    if (settings.upload || settings.eepromFiles.empty()) return {};
+    const auto package = std::find_if(settings.binFiles.rbegin(), settings.binFiles.rend(), IsPackageFile);
+    if (package == settings.binFiles.rend()) return {};
+    std::string names;
+    for (const std::string& name : settings.eepromFiles) names += (names.empty() ? "" : ";") + name;
+    return {"the EEPROM files " + names + " (-e) are not sent: the package " + *package + " decides what is sent"};
+}
 
 }  // namespace ostrel

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -26,14 +27,20 @@
 #include "journal/JournalLocation.h"
 #include "link/frame/LinkTimeouts.h"
 #include "package/interp/ConsolePrompts.h"
+#include "serial/PortListing.h"
 #include "settings/InstallLayout.h"
 #include "ui/WindowProgram.h"
 
 namespace {
 
 // Ctrl-C or a polite kill aborts every running job; each still reports its
-// result, and the program then ends as after its last download.
-void OnInterrupt(int) { ostrel::AppController::RequestAbortAll(); }
+// result, and the program then ends with the shell's status for the signal
+// (128 + its number), so that a script tells an abort from a failure.
+volatile std::sig_atomic_t stopSignal = 0;
+void OnInterrupt(int signal) {
+    stopSignal = signal;
+    ostrel::AppController::RequestAbortAll();
+}
 
 // "--help" and "--version" answer on stdout and end before anything else.
 bool AnswersAtOnce(const ostrel::CommandLineParser& commandLine) {
@@ -68,6 +75,9 @@ int main(int argc, char** argv) {
     if (AnswersAtOnce(commandLine)) return 0;
     if (const auto listed = RunJournalCommand({argv + 1, argv + argc}, DefaultJournalPath(), std::cout, std::cerr))
         return *listed;
+    // Lists the ports and ends, window or not, before any job could start.
+    if (commandLine.Has(std::string(kListPortsOption)))
+        return PrintPortList(std::cout, PortMap::ModuleDirectory(), commandLine.Has(std::string(kJsonOption)));
     DBusAutomationServer server(ProgramPath());
 
     // With a display, and without "-Console", the program runs its window.
@@ -83,11 +93,11 @@ int main(int argc, char** argv) {
     const bool terminalOut = ::isatty(STDERR_FILENO) != 0;
     ConsoleView view(std::cerr, std::cin, ::isatty(STDIN_FILENO) != 0, terminalOut,
                      terminalOut ? TerminalWidth(STDERR_FILENO) : 0);
-    // On a terminal, diagnostic lines go above the live bars rather than
-    // under them, unless they are kept in a file.
     if (terminalOut) view.FollowWidth([] { return TerminalWidth(STDERR_FILENO); });
-    if (terminalOut && !std::getenv("OSTREL_DEBUG_LOG"))
-        SetDiagnosticSink([&view](std::string_view line) { view.ShowDiagnostic(line); });
+    // The engine's diagnostics (and the debugger copy of each result line)
+    // go to OSTREL_DEBUG_LOG only: what reaches stderr is the view's, and
+    // each of its lines names its port.
+    SetDiagnosticSink([](std::string_view line) { WriteToDebugLog(line); });
     const std::vector<std::string> warnings = CommandLineWarnings(commandLine);
     for (const std::string& warning : warnings) view.ShowWarning(warning);
     if (!warnings.empty() && commandLine.Has(std::string(kStrictOption))) return kUsageError;
@@ -104,24 +114,25 @@ int main(int argc, char** argv) {
     if (commandLine.Has("-Embedding")) eventLoop = std::make_unique<QCoreApplication>(argc, argv);
     AppController controller(view, ProgramDirectory(), commandLine, &server, std::move(services));
     controller.UseConsoleConventions();
-    controller.SetDataDirectory(DataDirectory());
+    controller.SetDataDirectory(BuiltinsDirectory());
     JsonEventWriter json(std::cout);
     const bool jsonEvents = commandLine.Has(std::string(kJsonOption));
     if (jsonEvents) controller.AddJobListener(json);
     PhaseTable timing;
     const bool timingTable = commandLine.Has(std::string(kTimingOption));
     if (timingTable) controller.AddJobListener(timing);
+    // Every start follows "Vigil awareness", the automatic ones included.
+    controller.SetVigilConnector(ConnectDBusVigil);
     int exitCode = controller.ExitCode();
     if (controller.InitInstance()) {
         if (controller.AutomationMode()) {
-            controller.Manager()->SetVigilConnector(ConnectDBusVigil);
             exitCode = server.Serve(controller);
         } else {
             controller.RunUntilIdle();
             controller.Shutdown();
         }
     }
-    if (!controller.AutomationMode()) exitCode = controller.ExitCode();
+    if (!controller.AutomationMode()) exitCode = stopSignal != 0 ? 128 + stopSignal : controller.ExitCode();
     if (timingTable) timing.Print(std::cerr);
     if (jsonEvents) json.Summary();
     SetDiagnosticSink({});

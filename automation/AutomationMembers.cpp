@@ -6,11 +6,10 @@
 #include "app/AppController.h"
 #include "core/Messages.h"
 #include "link/cpu/CpuFamilies.h"
-#include "package/archive/Sources.h"
 #include "package/binary/BinaryFile.h"
 #include "package/binary/PackageOptions.h"
 #include "package/bridge/PackageOptionScan.h"
-#include "package/interp/PackageRunner.h"
+#include "package/bridge/PackageSummary.h"
 
 namespace ostrel {
 namespace {
@@ -58,21 +57,6 @@ QVariant StoreOptions(AppController& c, const Args& a) {
     Jobs(c).SetOptions(o);
     c.ClientStoredOptions("COM" + std::to_string(o.portNumber));
     return {};
-}
-
-// "Package "name"", then a line with the version when there is one, then
-// the errors of the scan.
-std::string PackageSummary(const std::string& path) {
-    PackageInfo info;
-    try {
-        info = ScanPackage(ReadAll(*OpenArchiveMember(path, "control")));
-    } catch (...) {
-        return "Cannot read package contents";
-    }
-    std::string summary = "Package \"" + info.name + "\"";
-    if (!info.version.empty()) summary += "\nVersion \"" + info.version + "\"";
-    if (info.error) summary += " with errors\n" + info.errorText;
-    return summary;
 }
 
 // Runs after the reply went out: the caller learns that its call arrived.

@@ -28,6 +28,17 @@ bool ClientObjects::Exists(int object) const {
     return false;
 }
 
+bool ClientObjects::Holds(const std::string& client, int object) const {
+    auto entry = byClient_.find(client);
+    return entry != byClient_.end() && entry->second.count(object) > 0;
+}
+
+std::vector<int> ClientObjects::ObjectsOf(const std::string& client) const {
+    auto entry = byClient_.find(client);
+    if (entry == byClient_.end()) return {};
+    return {entry->second.begin(), entry->second.end()};
+}
+
 std::vector<int> ClientObjects::Objects() const {
     std::set<int> all;
     for (const auto& [client, objects] : byClient_) all.insert(objects.begin(), objects.end());

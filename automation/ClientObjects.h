@@ -18,6 +18,9 @@ public:
     // Every object of the client, now released.
     std::vector<int> ReleaseAll(const std::string& client);
     bool Exists(int object) const;
+    bool Holds(const std::string& client, int object) const;
+    // The objects of one client, in the order they were created.
+    std::vector<int> ObjectsOf(const std::string& client) const;
     bool HasClient(const std::string& client) const { return byClient_.count(client) > 0; }
     std::vector<int> Objects() const;
 

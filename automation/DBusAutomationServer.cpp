@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QSocketNotifier>
 #include <iostream>
 
 #include "app/AppController.h"
@@ -12,15 +13,20 @@
 #include "automation/DispatchArguments.h"
 #include "automation/Introspection.h"
 #include "automation/ServiceFile.h"
+#include "core/SignalPipe.h"
+#include "core/Messages.h"
 
 namespace ostrel {
 namespace {
 
 constexpr int kRefreshMs = 200;
+constexpr int kSignalStatusBase = 128;
+constexpr int kFailedStatus = 1;
 const QString kUnknownObject = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
 const QString kUnknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
 const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 const QString kFailed = QStringLiteral("org.freedesktop.DBus.Error.Failed");
+const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 
 // The n of "/objects/<n>"; 0 for any other path.
 int ObjectNumber(const QString& path) {
@@ -72,6 +78,7 @@ void DBusAutomationServer::StartServing() {
                    bus_.lastError().message().toStdString();
         return;
     }
+    if (AppController* controller = AppController::Current()) controller->AddJobListener(*this);
     watcher_ = std::make_unique<QDBusServiceWatcher>();
     watcher_->setConnection(bus_);
     watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
@@ -95,17 +102,40 @@ int DBusAutomationServer::Serve(AppController& controller) {
     if (!serving_) {
         std::cerr << "The automation server cannot serve: " << failure_ << std::endl;
         controller.Terminate();
-        return 1;
+        return kFailedStatus;
     }
     controller.SetEventWakeUp([&controller] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), [&controller] { controller.HandlePendingEvents(); },
                                   Qt::QueuedConnection);
     });
-    QObject::connect(&refresh_, &QTimer::timeout, [&controller] { controller.HandlePendingEvents(); });
+    const SignalPipe interrupts{SIGINT, SIGTERM};
+    std::unique_ptr<QSocketNotifier> signalWatch;
+    if (interrupts.fd() >= 0) {
+        signalWatch = std::make_unique<QSocketNotifier>(interrupts.fd(), QSocketNotifier::Read);
+        QObject::connect(signalWatch.get(), &QSocketNotifier::activated, [this, &controller, &interrupts] {
+            if (const int number = interrupts.Take()) End(controller, kSignalStatusBase + number);
+        });
+    }
+    // A bus that went away takes every client with it: nobody could end
+    // the server any more.
+    QObject::connect(&refresh_, &QTimer::timeout, [this, &controller] {
+        if (bus_.isConnected()) {
+            controller.HandlePendingEvents();
+            return;
+        }
+        std::cerr << "The automation server lost its session bus connection" << std::endl;
+        End(controller, kFailedStatus);
+    });
     refresh_.start();
     QCoreApplication::exec();
     controller.SetEventWakeUp({});
-    return 0;
+    return status_;
+}
+
+void DBusAutomationServer::End(AppController& controller, int status) {
+    if (controller.HasShutDown()) return;
+    status_ = status;
+    controller.Terminate();
 }
 
 // The bus's standard interfaces (introspection, peer) are Qt's to answer.
@@ -120,7 +150,10 @@ bool DBusAutomationServer::handleMessage(const QDBusMessage& message, const QDBu
         else HandleObjectCall(message);
     } catch (const std::exception& e) {
         Fail(message, kFailed, QString("The call ") + message.member() + " failed: " + e.what());
+    } catch (...) {
+        Fail(message, kFailed, QString("The call ") + message.member() + " failed");
     }
+    caller_.clear();
     return true;
 }
 
@@ -145,9 +178,16 @@ void DBusAutomationServer::HandleApplicationCall(const QDBusMessage& message) {
     }
 }
 
+// An object answers the client that created it alone: another could
+// otherwise stop its jobs or end the server.
 void DBusAutomationServer::HandleObjectCall(const QDBusMessage& message) {
-    if (!objects_.Exists(ObjectNumber(message.path()))) {
+    const int number = ObjectNumber(message.path());
+    if (!objects_.Exists(number)) {
         Fail(message, kUnknownObject, "No automation object " + message.path());
+        return;
+    }
+    if (!objects_.Holds(message.service().toStdString(), number)) {
+        Fail(message, kAccessDenied, message.path() + " answers only the client that created it");
         return;
     }
     if (message.member() == kInvokeMember) {
@@ -161,7 +201,9 @@ void DBusAutomationServer::HandleObjectCall(const QDBusMessage& message) {
                         : QString("No member with that identifier (1 to %1)").arg(kAutomationMembers.size()));
             return;
         }
+        caller_ = message.service();
         const QVariant result = member->call(*Controller(), *args);
+        caller_.clear();
         Reply(message, QVariant::fromValue(QDBusVariant(result.isValid() ? result : QVariant(QString()))));
         return;
     }
@@ -175,7 +217,10 @@ void DBusAutomationServer::HandleObjectCall(const QDBusMessage& message) {
              QString("%1 takes (%2), not (%3)").arg(member->name, member->inSignature, message.signature()));
         return;
     }
-    Reply(message, member->call(*Controller(), message.arguments()));
+    caller_ = message.service();
+    const QVariant result = member->call(*Controller(), message.arguments());
+    caller_.clear();
+    Reply(message, result);
 }
 
 void DBusAutomationServer::Reply(const QDBusMessage& message, const QVariant& result) {
@@ -197,8 +242,42 @@ void DBusAutomationServer::Watch(const QString& client) {
 
 void DBusAutomationServer::ClientLeft(const QString& client) {
     watcher_->removeWatchedService(client);
+    route_.ClientLeft(client.toStdString());
     for (std::size_t i = objects_.ReleaseAll(client.toStdString()).size(); i > 0; --i) {
         if (AppController* controller = Controller()) controller->ClientReleased();
+    }
+}
+
+// A start asked by no client (there is none in automation mode) is nobody's.
+void DBusAutomationServer::JobStarted(const JobStart& start) {
+    AppController* controller = Controller();
+    if (caller_.isEmpty() || !controller) return;
+    route_.Started(start.port, caller_.toStdString(), controller->Manager()->IsBusy(start.port));
+    Emit(caller_.toStdString(), "JobStarted", {PortNumberOf(start.port)});
+}
+
+void DBusAutomationServer::JobsRunning(const std::vector<JobLine>& lines) {
+    const auto now = JobEventRoute::Clock::now();
+    for (const JobLine& line : lines) {
+        if (auto client = route_.ProgressDue(line.port, line.progress, line.bytes, now))
+            Emit(*client, "JobProgress", {PortNumberOf(line.port), line.progress, qlonglong(line.bytes)});
+    }
+}
+
+void DBusAutomationServer::JobEnded(const JobEnd& end) {
+    if (auto client = route_.Ended(end.port))
+        Emit(*client, "JobEnded", {PortNumberOf(end.port), end.code, QString::fromStdString(end.resultLine)});
+}
+
+// A signal with a destination reaches that client alone: another client's
+// match rules never see it.
+void DBusAutomationServer::Emit(const std::string& client, const char* name, const QVariantList& arguments) {
+    if (!serving_) return;
+    for (int number : objects_.ObjectsOf(client)) {
+        QDBusMessage signal = QDBusMessage::createTargetedSignal(QString::fromStdString(client), ObjectPath(number),
+                                                                 kObjectInterface, name);
+        signal.setArguments(arguments);
+        bus_.send(signal);
     }
 }
 

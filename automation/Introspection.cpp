@@ -1,6 +1,8 @@
 #include "automation/Introspection.h"
 
 #include <QStringList>
+#include <initializer_list>
+#include <utility>
 
 #include "automation/AutomationMembers.h"
 #include "automation/AutomationNames.h"
@@ -20,6 +22,27 @@ QString Method(const AutomationMember& m) {
     if (*m.outSignature) xml += Argument("result", QChar(*m.outSignature), "out");
     xml += QStringLiteral("      <annotation name=\"ostrel.Help\" value=\"%1\"/>\n").arg(QString(m.help).toHtmlEscaped());
     return xml + "    </method>\n";
+}
+
+// The signals of an object: the start, progress and end of its client's jobs.
+QString Signals() {
+    struct Signal {
+        const char* name;
+        std::initializer_list<std::pair<const char*, char>> arguments;
+    };
+    static const Signal kSignals[] = {
+        {"JobStarted", {{"port", 'i'}}},
+        {"JobProgress", {{"port", 'i'}, {"percent", 'i'}, {"bytes", 'x'}}},
+        {"JobEnded", {{"port", 'i'}, {"code", 'i'}, {"resultLine", 's'}}},
+    };
+    QString xml;
+    for (const Signal& signal : kSignals) {
+        xml += QStringLiteral("    <signal name=\"%1\">\n").arg(signal.name);
+        for (const auto& [name, type] : signal.arguments)
+            xml += QStringLiteral("      <arg name=\"%1\" type=\"%2\"/>\n").arg(name, QChar(type));
+        xml += "    </signal>\n";
+    }
+    return xml;
 }
 
 }  // namespace
@@ -42,7 +65,7 @@ QString ObjectInterfaceXml() {
     xml += QStringLiteral("    <method name=\"%1\">\n").arg(kInvokeMember);
     xml += Argument("memberId", 'i', "in") + Argument("args", 'v', "in").replace("\"v\"", "\"av\"");
     xml += Argument("result", 'v', "out");
-    return xml + "    </method>\n  </interface>\n";
+    return xml + "    </method>\n" + Signals() + "  </interface>\n";
 }
 
 }  // namespace ostrel

@@ -66,3 +66,15 @@ function(ostrel_fuzz_target name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set_property(GLOBAL APPEND PROPERTY OSTREL_FUZZ_TARGETS ${name})
 endfunction()
+
+# ostrel_man_page(TARGET PAGE GENERATOR): the build runs the program
+# GENERATOR, which writes the manual page build/man/PAGE.1, under TARGET.
+function(ostrel_man_page target page generator)
+  set(output ${CMAKE_BINARY_DIR}/man/${page}.1)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${generator} ${output}
+    DEPENDS ${generator}
+    COMMENT "Writing the manual page ${page}.1")
+  add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()

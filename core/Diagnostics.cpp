@@ -19,20 +19,30 @@ DiagnosticSink& CurrentSink() {
     return sink;
 }
 
-void WriteDefault(std::string_view line) {
+std::string AsLine(std::string_view line) {
     std::string text(line);
     if (text.empty() || text.back() != '\n') text += '\n';
-    if (const char* path = std::getenv("OSTREL_DEBUG_LOG"); path && *path) {
-        if (std::FILE* file = std::fopen(path, "a")) {
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
-            return;
-        }
-    }
+    return text;
+}
+
+void WriteDefault(std::string_view line) {
+    if (WriteToDebugLog(line)) return;
+    const std::string text = AsLine(line);
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 }  // namespace
+
+bool WriteToDebugLog(std::string_view line) {
+    const char* path = std::getenv("OSTREL_DEBUG_LOG");
+    if (!path || !*path) return false;
+    std::FILE* file = std::fopen(path, "a");
+    if (!file) return false;
+    const std::string text = AsLine(line);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    return true;
+}
 
 void DebugOutput(std::string_view line) {
     std::lock_guard lock(SinkMutex());

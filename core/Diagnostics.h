@@ -14,4 +14,9 @@ void DebugOutput(std::string_view line);
 using DiagnosticSink = std::function<void(std::string_view)>;
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink);
 
+// Appends one line to the file named by OSTREL_DEBUG_LOG; false when the
+// variable is not set or the file cannot be written. A sink that calls only
+// this keeps the diagnostics off the terminal.
+bool WriteToDebugLog(std::string_view line);
+
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 // classes are never thrown themselves; they let callers catch a whole group.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -10,14 +11,16 @@
 
 namespace ostrel {
 
-class cvBaseException {
+// A std::exception, so that code that knows only the standard family still
+// sees a job's failure for what it is; the code is what the job ends with.
+class cvBaseException : public std::exception {
 public:
     explicit cvBaseException(ErrorCode code) : code_(code) {}
-    virtual ~cvBaseException() = default;
     cvBaseException(const cvBaseException&) = default;
     cvBaseException& operator=(const cvBaseException&) = default;
 
     ErrorCode code() const { return code_; }
+    const char* what() const noexcept override { return "job failure"; }
 
 private:
     ErrorCode code_;
@@ -31,12 +34,12 @@ public:
 
 class cvSuccessException : public cvExitException {
 public:
-    cvSuccessException() : cvExitException(0) {}
+    cvSuccessException() : cvExitException(code::kSuccess) {}
 };
 
 class cvStopException : public cvExitException {
 public:
-    cvStopException() : cvExitException(1) {}
+    cvStopException() : cvExitException(code::kAborted) {}
 };
 
 // An operational failure.
@@ -53,6 +56,7 @@ public:
         : cvRuntimeException(code), message_(std::move(message)) {}
 
     const std::string& message() const { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
 
 private:
     std::string message_;
@@ -76,30 +80,30 @@ class cvPackageEvalException : public cvVerboseRuntimeException {
 public:
     using cvVerboseRuntimeException::cvVerboseRuntimeException;
 };
-OSTREL_VERBOSE_EXCEPTION(cvPackageSyntaxError, cvPackageEvalException, 150);
-OSTREL_VERBOSE_EXCEPTION(cvBadParameterTypeException, cvPackageEvalException, 151);
-OSTREL_VERBOSE_EXCEPTION(cvUnknownParameterException, cvPackageEvalException, 152);
-OSTREL_VERBOSE_EXCEPTION(cvNameCollisionParameterException, cvPackageEvalException, 153);
-OSTREL_VERBOSE_EXCEPTION(cvPackageDefinedException, cvPackageEvalException, 154);
+OSTREL_VERBOSE_EXCEPTION(cvPackageSyntaxError, cvPackageEvalException, code::kPackageSyntaxError);
+OSTREL_VERBOSE_EXCEPTION(cvBadParameterTypeException, cvPackageEvalException, code::kPackageTypeMismatch);
+OSTREL_VERBOSE_EXCEPTION(cvUnknownParameterException, cvPackageEvalException, code::kPackageUnknownParameter);
+OSTREL_VERBOSE_EXCEPTION(cvNameCollisionParameterException, cvPackageEvalException, code::kPackageNameCollision);
+OSTREL_VERBOSE_EXCEPTION(cvPackageDefinedException, cvPackageEvalException, code::kPackageDefinedError);
 
-OSTREL_VERBOSE_EXCEPTION(cvIOException, cvVerboseRuntimeException, 130);
+OSTREL_VERBOSE_EXCEPTION(cvIOException, cvVerboseRuntimeException, code::kDiskError);
 // The flash read back (or its check value) differs from the downloaded file.
-OSTREL_VERBOSE_EXCEPTION(cvVerifyException, cvVerboseRuntimeException, 97);
+OSTREL_VERBOSE_EXCEPTION(cvVerifyException, cvVerboseRuntimeException, code::kVerifyError);
 
 class cvBootException : public cvVerboseRuntimeException {
 public:
     using cvVerboseRuntimeException::cvVerboseRuntimeException;
 };
-OSTREL_VERBOSE_EXCEPTION(cvBootNoConnectException, cvBootException, 180);
-OSTREL_VERBOSE_EXCEPTION(cvBootFatalFailureException, cvBootException, 181);
-OSTREL_VERBOSE_EXCEPTION(cvBootUnknownCpuException, cvBootException, 182);
-OSTREL_VERBOSE_EXCEPTION(cvBootGarbageException, cvBootException, 183);
+OSTREL_VERBOSE_EXCEPTION(cvBootNoConnectException, cvBootException, code::kBootNoConnect);
+OSTREL_VERBOSE_EXCEPTION(cvBootFatalFailureException, cvBootException, code::kBootInstallFailed);
+OSTREL_VERBOSE_EXCEPTION(cvBootUnknownCpuException, cvBootException, code::kBootUnknownCpu);
+OSTREL_VERBOSE_EXCEPTION(cvBootGarbageException, cvBootException, code::kBootGarbage);
 
 // An EEPROM parameter file failure: codes 70 to 79, 72 unless given.
 class cvEepromException : public cvVerboseRuntimeException {
 public:
-    explicit cvEepromException(std::string message, ErrorCode code = 72)
-        : cvVerboseRuntimeException(code, std::move(message)) {}
+    explicit cvEepromException(std::string message, ErrorCode errorCode = code::kEepromSyntaxError)
+        : cvVerboseRuntimeException(errorCode, std::move(message)) {}
 };
 
 // A serial-line failure.
@@ -107,55 +111,59 @@ class cvPortException : public cvRuntimeException {
 public:
     using cvRuntimeException::cvRuntimeException;
 };
-OSTREL_RUNTIME_EXCEPTION(cvPortUnavailableException, cvPortException, 20);
-OSTREL_RUNTIME_EXCEPTION(cvPortTimeoutException, cvPortException, 140);
-OSTREL_RUNTIME_EXCEPTION(cvPortUnexpectedException, cvPortException, 140);
-OSTREL_RUNTIME_EXCEPTION(cvPortGarbageException, cvPortException, 141);
+OSTREL_RUNTIME_EXCEPTION(cvPortUnavailableException, cvPortException, code::kPortUnavailable);
+OSTREL_RUNTIME_EXCEPTION(cvPortTimeoutException, cvPortException, code::kFatalTimeout);
+OSTREL_RUNTIME_EXCEPTION(cvPortUnexpectedException, cvPortException, code::kFatalTimeout);
+OSTREL_RUNTIME_EXCEPTION(cvPortGarbageException, cvPortException, code::kUnexpectedAnswer);
+// The device went away under an open line (an adapter pulled out). It is no
+// cvPortException on purpose: the retries that wait out a lost frame must
+// not wait for a device that is not coming back.
+OSTREL_VERBOSE_EXCEPTION(cvPortGoneException, cvVerboseRuntimeException, code::kPortUnavailable);
 
 // A remote command failed on the target.
 class cvCommandException : public cvRuntimeException {
 public:
     using cvRuntimeException::cvRuntimeException;
 };
-OSTREL_RUNTIME_EXCEPTION(cvCommandCantdoException, cvCommandException, 160);
-OSTREL_RUNTIME_EXCEPTION(cvCommandFailureException, cvCommandException, 161);
-OSTREL_RUNTIME_EXCEPTION(cvCommandOverflowException, cvCommandException, 162);
-OSTREL_RUNTIME_EXCEPTION(cvCommandInvalidArgException, cvCommandException, 163);
-OSTREL_RUNTIME_EXCEPTION(cvCommandCorruptDataException, cvCommandException, 164);
+OSTREL_RUNTIME_EXCEPTION(cvCommandCantdoException, cvCommandException, code::kCommandUnavailable);
+OSTREL_RUNTIME_EXCEPTION(cvCommandFailureException, cvCommandException, code::kCommandFailed);
+OSTREL_RUNTIME_EXCEPTION(cvCommandOverflowException, cvCommandException, code::kTargetOverflow);
+OSTREL_RUNTIME_EXCEPTION(cvCommandInvalidArgException, cvCommandException, code::kCommandInvalidArgument);
+OSTREL_RUNTIME_EXCEPTION(cvCommandCorruptDataException, cvCommandException, code::kTargetCorruptData);
 
 // A target-side plugin problem.
 class cvLibraryException : public cvRuntimeException {
 public:
     using cvRuntimeException::cvRuntimeException;
 };
-OSTREL_RUNTIME_EXCEPTION(cvLibraryInitException, cvLibraryException, 170);
-OSTREL_RUNTIME_EXCEPTION(cvLibraryUnavailableException, cvLibraryException, 172);
+OSTREL_RUNTIME_EXCEPTION(cvLibraryInitException, cvLibraryException, code::kPluginLoadFailed);
+OSTREL_RUNTIME_EXCEPTION(cvLibraryUnavailableException, cvLibraryException, code::kPluginMissing);
 
 // A target storage medium problem.
 class cvMediaException : public cvRuntimeException {
 public:
     using cvRuntimeException::cvRuntimeException;
 };
-OSTREL_RUNTIME_EXCEPTION(cvMediaOverflowException, cvMediaException, 190);
-OSTREL_RUNTIME_EXCEPTION(cvMediaUnavailableException, cvMediaException, 191);
-OSTREL_RUNTIME_EXCEPTION(cvMediaInitException, cvMediaException, 192);
-OSTREL_RUNTIME_EXCEPTION(cvMediaWriteException, cvMediaException, 193);
-OSTREL_RUNTIME_EXCEPTION(cvMediaDataTransferException, cvMediaException, 194);
-OSTREL_RUNTIME_EXCEPTION(cvMediaWriteDataException, cvMediaException, 195);
+OSTREL_RUNTIME_EXCEPTION(cvMediaOverflowException, cvMediaException, code::kMediumTooSmall);
+OSTREL_RUNTIME_EXCEPTION(cvMediaUnavailableException, cvMediaException, code::kUnknownMedium);
+OSTREL_RUNTIME_EXCEPTION(cvMediaInitException, cvMediaException, code::kMediumInitFailed);
+OSTREL_RUNTIME_EXCEPTION(cvMediaWriteException, cvMediaException, code::kMediumWriteFailed);
+OSTREL_RUNTIME_EXCEPTION(cvMediaDataTransferException, cvMediaException, code::kTooManyTransferErrors);
+OSTREL_RUNTIME_EXCEPTION(cvMediaWriteDataException, cvMediaException, code::kMediumDataCorrupt);
 
-OSTREL_RUNTIME_EXCEPTION(cvUncompressionException, cvRuntimeException, 131);
+OSTREL_RUNTIME_EXCEPTION(cvUncompressionException, cvRuntimeException, code::kUncompressionError);
 
 // A programming or environment fault; always code 1.
 class cvInternalErrorException : public cvBaseException {
 public:
-    cvInternalErrorException() : cvBaseException(1) {}
-    virtual const char* what() const = 0;
+    cvInternalErrorException() : cvBaseException(code::kAborted) {}
+    const char* what() const noexcept override = 0;
 };
 
 #define OSTREL_INTERNAL_EXCEPTION(Name, Text)                    \
     class Name : public cvInternalErrorException {               \
     public:                                                      \
-        const char* what() const override { return Text; }       \
+        const char* what() const noexcept override { return Text; } \
     }
 
 OSTREL_INTERNAL_EXCEPTION(cvArgumentException, "Illegal arguments");

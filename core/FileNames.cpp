@@ -17,4 +17,15 @@ std::string AnchoredFileName(const std::string& name) {
     return error ? name : absolute.lexically_normal().string();
 }
 
+std::string ListedFilePath(const std::string& directory, const std::string& name) {
+    return PathInDirectory(directory, AnchoredFileName(name));
+}
+
+std::string DirectoryOfSetting(const std::string& setting) {
+    if (!setting.empty() && setting != "c:" && setting != "C:") return setting;
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? setting : current.string();
+}
+
 }  // namespace ostrel

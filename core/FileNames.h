@@ -16,4 +16,14 @@ std::string PathInDirectory(const std::string& directory, const std::string& nam
 // is.
 std::string AnchoredFileName(const std::string& name);
 
+// The file a listed name denotes in `directory`: the one rule by which the
+// checks before a run and the job itself find it, so that the file a check
+// accepted is the file the job opens.
+std::string ListedFilePath(const std::string& directory, const std::string& name);
+
+// The directory a "Working Dir" or "Upload File Directory" setting stands
+// for: the process's current directory when the setting is empty or holds
+// the other platform's default "c:", else the setting itself.
+std::string DirectoryOfSetting(const std::string& setting);
+
 }  // namespace ostrel

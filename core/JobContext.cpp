@@ -62,7 +62,7 @@ JobContext::JobContext(const DownloadOptions& o)
     for (const std::string& name : o.binFiles) {
         if (!IsPackageFile(name)) continue;
         hasPackageFile = true;
-        packagePath = PathInDirectory(workingDir, name);  // the last one wins
+        packagePath = ListedFilePath(workingDir, name);  // the last one wins
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ public:
     JsonObject() = default;
     JsonObject& Text(std::string_view name, std::string_view value) { return Raw(name, JsonQuoted(value)); }
     JsonObject& Int(std::string_view name, std::int64_t value) { return Raw(name, std::to_string(value)); }
+    // null when the value is unknown.
+    template <typename Integer>
+    JsonObject& Int(std::string_view name, const std::optional<Integer>& value) {
+        return Raw(name, value ? std::to_string(*value) : "null");
+    }
     JsonObject& Real(std::string_view name, double value, int decimals = 3);
     JsonObject& Bool(std::string_view name, bool value) { return Raw(name, value ? "true" : "false"); }
     JsonObject& Null(std::string_view name) { return Raw(name, "null"); }

@@ -16,11 +16,6 @@
 namespace ostrel {
 namespace {
 
-constexpr ErrorCode kBusyPort = 2;
-constexpr ErrorCode kNoThread = 3;
-constexpr ErrorCode kNotStarted = 4;
-constexpr ErrorCode kNoBuiltins = 5;
-constexpr ErrorCode kNoUploadDirectory = 7;
 
 std::unique_ptr<cvDownloadThread> MakeJobThread(bool upload, JobEventSink& events, JobServices services) {
     if (upload) return std::make_unique<cvUploadThread>(events, std::move(services));
@@ -66,14 +61,14 @@ ErrorCode DownloadManager::PreCheck() const {
     std::error_code error;
     if (!std::filesystem::is_regular_file(BuiltinArchivePath(dataDir_.empty() ? moduleDir_ : dataDir_), error)) {
         if (owner_.WindowDownloadRunning()) owner_.ShowDetail("Check your installation, the builtin package is missing");
-        return kNoBuiltins;
+        return code::kMissingDownloader;
     }
-    if (settings_.upload && !std::filesystem::is_directory(settings_.uploadDirectory, error)) return kNoUploadDirectory;
+    if (settings_.upload && !std::filesystem::is_directory(settings_.uploadDirectory, error)) return code::kUploadDirectoryMissing;
     return 0;
 }
 
 std::pair<bool, ErrorCode> DownloadManager::Start(const std::string& port, bool fromSettings) {
-    if (IsBusy(port)) return {false, kBusyPort};
+    if (IsBusy(port)) return {false, code::kPortBusy};
     const DownloadOptions options = OptionsFor(port, fromSettings);
     if (const ErrorCode refused = PreCheck()) return {false, refused};
 
@@ -83,13 +78,13 @@ std::pair<bool, ErrorCode> DownloadManager::Start(const std::string& port, bool 
     } catch (const std::exception& e) {
         DebugOutput(std::string("Cannot create the job thread: ") + e.what());
     }
-    if (!thread) return {false, kNoThread};
+    if (!thread) return {false, code::kThreadNotAllocated};
     cvDownloadThread* job = thread.get();
     running_.push_back(std::move(thread));
     job->SetJob(options);
     if (!job->StartJob()) {
         running_.pop_back();
-        return {false, kNotStarted};
+        return {false, code::kThreadNotStarted};
     }
     owner_.BeginMonitoring();
     std::this_thread::yield();

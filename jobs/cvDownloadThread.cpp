@@ -33,7 +33,6 @@ namespace {
 // port, however fast a client starts the next one.
 constexpr int kEndPauseMs = 133;
 constexpr int kDefaultResetDelayMs = 7000;
-constexpr int kSessionFailedCode = 23;
 
 // The package: "control" of the job's package archive, or the one made
 // from the job's options.
@@ -58,13 +57,25 @@ cvDownloadThread::~cvDownloadThread() {
     Join();
 }
 
+// A client's variable that clashes with a job variable (or anything else
+// the set-up throws) does not end the caller: the job starts, and fails at
+// once with what was thrown.
 void cvDownloadThread::SetJob(const DownloadOptions& options) {
-    job_.emplace(options);
-    portName_ = job_->port;
+    portName_ = options.port;
     waitAfterSuccess_ = options.waitAfterSuccess;
     variables_ = std::make_unique<SharedParameterSet>();
-    ForEachParam(options, *variables_);
-    DefineJobVariables(*variables_, *job_);
+    jobGiven_ = true;
+    try {
+        job_.emplace(options);
+        ForEachParam(options, *variables_);
+        DefineJobVariables(*variables_, *job_);
+    } catch (...) {
+        setUpFailure_ = std::current_exception();
+    }
+}
+
+void cvDownloadThread::ThrowSetUpFailure() const {
+    if (setUpFailure_) std::rethrow_exception(setUpFailure_);
 }
 
 bool cvDownloadThread::StartJob() {
@@ -193,6 +204,7 @@ void cvDownloadThread::PostEnded() {
 }
 
 void cvDownloadThread::Fail(std::exception_ptr error, bool downloadRules) {
+    failed_ = true;
     JobOutcome outcome = OutcomeOf(error);
     try {
         std::rethrow_exception(error);
@@ -212,7 +224,7 @@ void cvDownloadThread::Fail(std::exception_ptr error, bool downloadRules) {
 }
 
 int cvDownloadThread::Run() {
-    if (!job_) return -1;
+    if (!HasJob()) return -1;
     cvParameterSet::CurrentScope currentVariables(*variables_);
     StatusReporter reporter(status_, [this] { PostStarted(); });
     reporter.MakeCurrent();
@@ -234,6 +246,7 @@ int cvDownloadThread::Run() {
 }
 
 void cvDownloadThread::RunJob(StatusReporter& reporter) {
+    ThrowSetUpFailure();
     cvTargetLink& link = OpenLink();
     JobBootEnvironment environment(link, reporter, services_.timeouts);
     bootAndInstall(link, *job_, false, environment);
@@ -242,7 +255,7 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     JobStepReporter steps(reporter);
     cvCommandChannel commands(link, &steps, environment.timeouts().command);
     if (!DownloaderHandshake(link, job_->rate, HandshakeMode(*job_), environment)) {
-        exitCode_ = kSessionFailedCode;
+        exitCode_ = code::kSessionFailed;
         return;
     }
     const std::string text = PackageText(*job_);

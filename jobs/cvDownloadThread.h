@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,7 +35,8 @@ public:
     ~cvDownloadThread() override;
 
     // Takes the job: its context, its variables (the client's extra ones,
-    // then the job variables).
+    // then the job variables). What this throws is kept: the job then fails
+    // with it as soon as it runs.
     void SetJob(const DownloadOptions& options);
     // Starts the thread; false when it could not be started (the reason
     // goes to the diagnostic output).
@@ -58,6 +60,9 @@ public:
     std::int32_t FlashId() const;
     std::int32_t RamSize() const;
     bool IsBootOk() const { return bootOk_.load(); }
+    // Set as the job's failure is being recorded, before its detail says
+    // why: the result line that follows tells the rest.
+    bool HasFailed() const { return failed_.load(); }
     bool HasIntVariable(const std::string& name) const;
     bool GetIntVariable(const std::string& name, std::int32_t& value) const;
     bool HasStrVariable(const std::string& name) const;
@@ -73,7 +78,9 @@ protected:
     int Run() override;
 
     // Shared by both job threads.
-    bool HasJob() const { return job_.has_value(); }
+    bool HasJob() const { return jobGiven_; }
+    // Raises what SetJob failed with, if anything: the first step of a job.
+    void ThrowSetUpFailure() const;
     const JobContext& Job() const { return *job_; }
     SharedParameterSet& Variables() { return *variables_; }
     JobStatus& Status() { return status_; }
@@ -100,10 +107,13 @@ private:
     JobServices services_;
     std::optional<JobContext> job_;
     std::unique_ptr<SharedParameterSet> variables_;
+    bool jobGiven_ = false;
+    std::exception_ptr setUpFailure_;
     JobStatus status_;
     std::string portName_;
     std::atomic<ErrorCode> exitCode_{0};
     std::atomic<bool> bootOk_{false};
+    std::atomic<bool> failed_{false};
     bool waitAfterSuccess_ = false;
 
     // The link's stop (main thread) and its deletion (job thread) meet

@@ -11,7 +11,6 @@
 namespace ostrel {
 namespace {
 
-constexpr int kSessionFailedCode = 23;
 
 }  // namespace
 
@@ -51,13 +50,14 @@ int cvUploadThread::Run() {
 }
 
 void cvUploadThread::RunJob(StatusReporter& reporter) {
+    ThrowSetUpFailure();
     cvTargetLink& link = OpenLink();
     JobBootEnvironment environment(link, reporter, Services().timeouts);
     bootAndInstall(link, Job(), true, environment);
     JobStepReporter steps(reporter);
     cvCommandChannel commands(link, &steps, environment.timeouts().command);
     if (!DownloaderHandshake(link, Job().rate, HandshakeMode(Job()), environment)) {
-        SetExitCode(kSessionFailedCode);
+        SetExitCode(code::kSessionFailed);
         return;
     }
     JobSession session{link, commands, Job(), Variables(), reporter, steps, environment.timeouts()};

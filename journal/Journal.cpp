@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include "journal/JournalFiles.h"
 
@@ -155,8 +157,16 @@ void Journal::Fail(const std::string& what) const {
     throw JournalError(path_ + ": the journal " + what + " (" + reason + ")");
 }
 
+// SQLite answers "busy" at once, without its busy handler, where waiting
+// could deadlock (switching a new file to write-ahead logging while another
+// process opens it): such a statement is tried again until the busy time.
 void Journal::Execute(const char* sql) const {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("cannot be written");
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+    int result;
+    while ((result = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)) == SQLITE_BUSY &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (result != SQLITE_OK) Fail("cannot be written");
 }
 
 int Journal::Layout() const {

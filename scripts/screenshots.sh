@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Takes pictures of the windows under a virtual X display, into
 # build/screenshots/ (or the folder given): ostrel's (every page, a download
-# running against ostrel-sim, a prompt, the splash, About and the tray menu)
-# and ostrel-classic's (every page, the Remote page, About and the splash).
+# running against ostrel-sim and the same download passed, a "-C 2" run with
+# its per-port list, a prompt, the splash, About and the tray menu) and
+# ostrel-classic's (every page, the Remote page, a download, a "-C 2" run,
+# About and the splash).
 # Usage: scripts/screenshots.sh [output-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -69,4 +69,19 @@ std::string AccessAdvice(const std::string& path) {
     return advice + "; its group may not read and write it either: ask the administrator to give the user access";
 }
 
+std::string NamedWithLink(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    return error ? path : path + " (a link to " + resolved.string() + ")";
+}
+
+std::string DanglingLinkReason(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error) || std::filesystem::exists(path, error)) return "";
+    std::filesystem::path leadsTo = std::filesystem::read_symlink(path, error);
+    if (leadsTo.is_relative()) leadsTo = (std::filesystem::path(path).parent_path() / leadsTo).lexically_normal();
+    return path + " points nowhere: it leads to " + leadsTo.string() + ", which is not there";
+}
+
 }  // namespace ostrel

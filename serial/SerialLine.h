@@ -85,6 +85,10 @@ public:
     // on a change. A stop raises cvStopException.
     virtual void waitModemChange(int timeoutMs) = 0;
 
+    // Put before the device in messages that must name the port too
+    // ("COM3: "), when the port is not named by its device.
+    void setMessagePrefix(std::string prefix) { messagePrefix_ = std::move(prefix); }
+
 protected:
     bool fail(std::string reason, int code = 0) {
         lastError_ = std::move(reason);
@@ -102,6 +106,7 @@ protected:
     static void waitForRoom(int fd, const StopEvent& stop, const Deadline& deadline);
 
     std::string lastError_;
+    std::string messagePrefix_;
     int lastErrorCode_ = 0;
     int writeTimeoutMs_ = -1;
     bool askLowLatency_ = true;

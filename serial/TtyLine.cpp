@@ -53,6 +53,10 @@ tcflag_t SizeFlag(int dataBits) {
     }
 }
 
+// What a tty says once its device is gone: a USB adapter pulled out, a
+// pseudo-terminal whose other side closed.
+bool MeansDeviceGone(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
+
 // Modem inputs change seldom; this is how often a CTS wait looks again.
 constexpr int kModemPollMs = 2;
 
@@ -67,29 +71,47 @@ bool TtyLine::refuseOpen(int error) {
         ::close(fd_);
         fd_ = -1;
     }
+    const std::string named = NamedWithLink(path_);
     switch (error) {
         case ENOENT:
         case ENXIO:
         case ENODEV:
-            return fail(path_ + " does not exist", error);
+            if (const std::string dangling = DanglingLinkReason(path_); !dangling.empty()) return fail(dangling, error);
+            return fail(named + " does not exist", error);
         case EIO:
-            return fail(path_ + " has no serial device behind it", error);
+            return fail(named + " has no serial device behind it", error);
         case EBUSY:
         case EWOULDBLOCK:
-            return fail(path_ + " is in use by another program" + HoldersOf(path_), EBUSY);
+            return fail(named + " is in use by another program" + HoldersOf(path_), EBUSY);
         case EACCES:
         case EPERM:
-            return fail("no permission to open " + path_ + AccessAdvice(path_), error);
+            return fail("no permission to open " + named + AccessAdvice(path_), error);
         case ENOTTY:
-            return fail(path_ + " is not a serial device", error);
+            return fail(named + " is not a serial device", error);
         default:
-            return fail("cannot open " + path_ + ": " + std::strerror(error), error);
+            return fail("cannot open " + named + ": " + std::strerror(error), error);
     }
+}
+
+void TtyLine::failed(int error) {
+    if (MeansDeviceGone(error)) {
+        gone_ = true;
+        lost();
+    }
+    broken(error);
+}
+
+void TtyLine::lost() {
+    lastError_ = messagePrefix_ + named_ + " is gone: the device was removed or its adapter unplugged";
+    lastErrorCode_ = ENODEV;
+    throw cvPortGoneException(lastError_);
 }
 
 bool TtyLine::open(const StopEvent& stop) {
     close();
     stop_ = &stop;
+    gone_ = false;
+    named_ = NamedWithLink(path_);
     fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return refuseOpen(errno);
     if (!::isatty(fd_)) return refuseOpen(ENOTTY);
@@ -149,7 +171,11 @@ bool TtyLine::apply(const LineSettings& settings) {
     const auto speed = SpeedCode(settings.baudRate);
     if (!speed) return fail(path_ + ": no such speed " + std::to_string(settings.baudRate));
     termios tio{};
-    if (::tcgetattr(fd_, &tio) != 0) return fail(path_ + ": cannot read the line settings", errno);
+    if (gone_) lost();
+    if (::tcgetattr(fd_, &tio) != 0) {
+        if (MeansDeviceGone(errno)) failed(errno);
+        return fail(path_ + ": cannot read the line settings", errno);
+    }
 
     // Binary: no input or output processing, no echo, no signals.
     tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | INPCK);
@@ -173,14 +199,17 @@ bool TtyLine::apply(const LineSettings& settings) {
     tio.c_cc[VTIME] = 0;
     cfsetispeed(&tio, *speed);
     cfsetospeed(&tio, *speed);
-    if (::tcsetattr(fd_, TCSANOW, &tio) != 0)
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
+        if (MeansDeviceGone(errno)) failed(errno);
         return fail(path_ + ": the driver refused the line settings", errno);
+    }
     if (!settings.hardwareFlow) setRts(true);
     return true;
 }
 
 std::size_t TtyLine::readSome(std::uint8_t* buffer, std::size_t count, int timeoutMs) {
     if (fd_ < 0) throw cvPortUnavailableException();
+    if (gone_) lost();
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
@@ -193,13 +222,16 @@ std::size_t TtyLine::readSome(std::uint8_t* buffer, std::size_t count, int timeo
         if (WaitForFd(fd_, POLLIN, *stop_, wait) == WaitResult::TimedOut) return 0;
         const ssize_t n = ::read(fd_, buffer, count);
         if (n > 0) return static_cast<std::size_t>(n);
-        if (n < 0 && errno != EAGAIN && errno != EINTR) broken(errno);
+        // Readable with nothing to read is a hang-up: the device is gone.
+        if (n == 0) failed(EIO);
+        if (errno != EAGAIN && errno != EINTR) failed(errno);
         if (wait == 0) return 0;
     }
 }
 
 void TtyLine::write(const std::uint8_t* data, std::size_t count) {
     if (fd_ < 0) throw cvPortUnavailableException();
+    if (gone_) lost();
     const Deadline deadline = writeDeadline();
     while (count > 0) {
         const ssize_t n = ::write(fd_, data, count);
@@ -209,7 +241,7 @@ void TtyLine::write(const std::uint8_t* data, std::size_t count) {
                 continue;
             }
             if (errno == EINTR) continue;
-            broken(errno);
+            failed(errno);
         }
         data += n;
         count -= static_cast<std::size_t>(n);
@@ -218,14 +250,16 @@ void TtyLine::write(const std::uint8_t* data, std::size_t count) {
 
 void TtyLine::drain() {
     if (fd_ < 0) throw cvPortUnavailableException();
+    if (gone_) lost();
     while (::tcdrain(fd_) != 0)
-        if (errno != EINTR) broken(errno);
+        if (errno != EINTR) failed(errno);
 }
 
 std::size_t TtyLine::inputLength() {
     if (fd_ < 0) throw cvPortUnavailableException();
     int waiting = 0;
-    if (::ioctl(fd_, FIONREAD, &waiting) != 0) broken(errno);
+    if (gone_) lost();
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0) failed(errno);
     return static_cast<std::size_t>(waiting);
 }
 

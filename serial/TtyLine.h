@@ -40,11 +40,16 @@ public:
 
 private:
     bool refuseOpen(int error);
+    // A failed call: the device's disappearance, or another broken line.
+    [[noreturn]] void failed(int error);
+    [[noreturn]] void lost();
     void enterLowLatency();
     void restoreLatency();
     void setModemBit(int bit, bool on);
 
     std::string path_;
+    std::string named_;  // the path as messages name it, taken at open
+    bool gone_ = false;  // the device went away: every later call fails at once
     int fd_ = -1;
     const StopEvent* stop_ = nullptr;
     termios saved_{};

@@ -31,8 +31,21 @@ fs::path ProgramFolder() {
     return error ? fs::path(".") : exe.parent_path();
 }
 
-// <prefix>/share/ostrel when the program runs from <prefix>/bin.
+// <prefix>/share/ostrel when the program runs from <prefix>/bin. The prefix
+// comes from the program's own path, so that a package unpacked anywhere
+// finds its data.
 fs::path InstalledData() { return ProgramFolder().parent_path() / "share" / "ostrel"; }
+
+// ostrel-classic keeps its RAM programs, splash and help pages apart: its
+// help pages have the same names as ostrel's.
+fs::path InstalledData(const std::string& program) {
+    return program == "ostrel-classic" ? InstalledData() / "classic" : InstalledData();
+}
+
+bool Exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
 
 bool Installed() {
     std::error_code error;
@@ -63,10 +76,15 @@ std::string StateDirectory(const std::string& program) {
     return UserDirectory("XDG_STATE_HOME", ".local/state", program);
 }
 
-std::string DataDirectory() {
+std::string DataDirectory(const std::string& program) {
     if (Variable("OSTREL_HOME")) return Home();
     if (!Installed()) return WithoutTrailingSlash(ProgramFolder().string());
-    return InstalledData().string();
+    return InstalledData(program).string();
+}
+
+std::string DataDirectoryOf(const std::string& name, const std::string& program) {
+    const std::string config = ConfigDirectory(program);
+    return Exists(fs::path(config) / name) ? config : DataDirectory(program);
 }
 
 }  // namespace ostrel

@@ -22,6 +22,8 @@ public:
     // The mapped and default ports whose device exists (URLs always count),
     // as "COMn" names in number order.
     std::vector<std::string> availablePorts() const;
+    // The [Ports] entries as read: port number and target, in file order.
+    const std::vector<std::pair<int, std::string>>& mapped() const { return mapped_; }
 
 private:
     std::vector<std::pair<int, std::string>> mapped_;  // port number, target

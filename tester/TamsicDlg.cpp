@@ -21,6 +21,7 @@
 #include "serial/SerialLineFactory.h"
 #include "serial/StopEvent.h"
 #include "settings/PortMap.h"
+#include "tester/TamsicIcon.h"
 
 namespace ostrel::tamsic {
 
@@ -77,8 +78,11 @@ QPushButton* NamedButton(int id, const QString& caption) {
     return button;
 }
 
+// The box speaks the window's language, as the About box does.
 void ShowErrorBox(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, QStringLiteral("Tamsic"), text);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tamsic"), text, QMessageBox::NoButton, parent);
+    box.setDefaultButton(box.addButton("确定", QMessageBox::AcceptRole));
+    box.exec();
 }
 
 }  // namespace
@@ -86,6 +90,7 @@ void ShowErrorBox(QWidget* parent, const QString& text) {
 CTamsicDlg::CTamsicDlg(QWidget* parent) : QDialog(parent), messageBox_(ShowErrorBox) {
     setObjectName("102");
     setWindowTitle("modem池测试程序");
+    setWindowIcon(TamsicIcon());
     BuildControls();
 }
 
@@ -152,8 +157,9 @@ void CTamsicDlg::BuildControls() {
     autoClear_ = new QCheckBox("自动清除显示");
     autoClear_->setObjectName("1018");
     autoClear_->setChecked(true);
+    // 确定 is no default button: a Return, in the command field or after a
+    // message box, must never end the program.
     auto* ok = NamedButton(1, "确定");
-    ok->setDefault(true);
     bottom->addWidget(customLabel);
     bottom->addWidget(custom_, 1);
     for (QWidget* widget : {static_cast<QWidget*>(send), static_cast<QWidget*>(clear),
@@ -173,7 +179,8 @@ void CTamsicDlg::BuildControls() {
     connect(shortMessage, &QPushButton::clicked, this, &CTamsicDlg::OnShortMessage);
     connect(ipr9600, &QPushButton::clicked, this, [this] { OnSwitchRate(1, "AT+IPR=9600\r"); });
     connect(ipr115200, &QPushButton::clicked, this, [this] { OnSwitchRate(0, "AT+IPR=115200\r"); });
-    connect(send, &QPushButton::clicked, this, [this] { Send(custom_->text().toUtf8() + '\r'); });
+    connect(send, &QPushButton::clicked, this, [this] { Send(codec_.Encode(custom_->text()) + '\r'); });
+    connect(custom_, &QLineEdit::returnPressed, send, &QPushButton::click);
     connect(clear, &QPushButton::clicked, answers_, &QListWidget::clear);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -278,7 +285,7 @@ bool CTamsicDlg::Send(const QByteArray& command) {
 
 void CTamsicDlg::Receive(const char* bytes, int count) {
     for (const std::string& line : lines_.Feed(bytes, static_cast<std::size_t>(count))) {
-        answers_->addItem(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+        answers_->addItem(codec_.Decode(line));
     }
     answers_->scrollToBottom();
 }

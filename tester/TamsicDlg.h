@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "tester/LineCodec.h"
 #include "tester/ReceiveLines.h"
 #include "tester/SerialPort.h"
 
@@ -55,6 +56,7 @@ private:
 
     CSerialPort port_;
     ReceiveLines lines_;
+    LineCodec codec_;
     MessageBox messageBox_;
     bool started_ = false;
 

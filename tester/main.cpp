@@ -4,25 +4,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <optional>
 
 #include "ostrel/Version.h"
 #include "tester/TamsicDlg.h"
+#include "tester/TamsicUsage.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: tamsic [--help | --version]\n"
-    "Opens a serial port of the port map (Ports.ini) and sends AT commands to a modem at the press\n"
-    "of a button, showing the answers. The window needs a display.\n"
-    "  --help     show this text\n"
-    "  --version  show the program's name and version\n";
 
 // "--help" and "--version" answer before any window is made, so they work
 // without a display. Returns the exit status, or -1 to go on.
 int AnswerAtOnce(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
+            std::fputs(ostrel::tamsic::UsageText().c_str(), stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -38,7 +34,14 @@ int AnswerAtOnce(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     if (const int status = AnswerAtOnce(argc, argv); status >= 0) return status;
     QApplication app(argc, argv);
-    ostrel::tamsic::CTamsicDlg dialog;
+    std::optional<ostrel::tamsic::CTamsicDlg> made;
+    try {
+        made.emplace();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tamsic: %s\n", error.what());
+        return 1;
+    }
+    ostrel::tamsic::CTamsicDlg& dialog = *made;
     // TAMSIC_SCREENSHOT=<file.png>: save a picture of the window once it is
     // up and quit (used to check the look under a virtual display).
     if (const QString shot = qEnvironmentVariable("TAMSIC_SCREENSHOT"); !shot.isEmpty()) {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "link/cpu/CpuFamilies.h"
+#include "package/bridge/PackageSummary.h"
 #include "settings/AppSettings.h"
 #include "ui/FileLists.h"
 #include "ui/PortAndRateLists.h"
@@ -23,8 +24,9 @@ DownloadPage::DownloadPage(AppSettings& settings, std::string moduleDir)
     layout->addWidget(workingDir_->Combo(), 0, 1, 1, 4);
     layout->addWidget(workingDir_->BrowseButton(), 0, 5);
 
-    const FileListBoxes lists =
-        AddFileLists(this, layout, 1, [this] { return QString::fromStdString(settings_.workingDir); });
+    const FileListBoxes lists = AddFileLists(
+        this, layout, 1, [this] { return QString::fromStdString(settings_.workingDir); },
+        [](const QString& path) { return QString::fromStdString(PackageSummary(path.toStdString())); });
     binaries_ = lists.binaries;
     eeproms_ = lists.eeproms;
     customizations_ = lists.customizations;
@@ -53,7 +55,7 @@ DownloadPage::DownloadPage(AppSettings& settings, std::string moduleDir)
     reset_ = Named(new QCheckBox("Reset", this), 1062);
     reset_->hide();
 
-    connect(binaries_, &QListWidget::itemClicked, this, &DownloadPage::OnBinaryClicked);
+    FollowUserSelection(binaries_, [this](QListWidgetItem* changed) { OnBinaryClicked(changed); });
 }
 
 void DownloadPage::Refresh() {
@@ -61,7 +63,7 @@ void DownloadPage::Refresh() {
     workingDir_->SetRecent(settings_.recentWorkingDirs);
     FillLists();
     FillPortList(port_, moduleDir_);
-    SelectText(port_, settings_.port);
+    SelectPort(port_, settings_.port);
     SelectText(rate_, settings_.rate);
     eraseObjects_->setChecked(settings_.eraseObjects);
     eraseCustomization_->setChecked(settings_.eraseCustomization);
@@ -77,7 +79,7 @@ void DownloadPage::Refresh() {
 void DownloadPage::Store() {
     settings_.SetWorkingDir(workingDir_->Text().toStdString());
     settings_.recentWorkingDirs = workingDir_->Recent();
-    if (port_->currentIndex() >= 0) settings_.port = port_->currentText().toStdString();
+    if (port_->currentIndex() >= 0) settings_.port = SelectedPort(port_);
     if (rate_->currentIndex() >= 0) settings_.rate = rate_->currentText().toStdString();
     settings_.eraseObjects = eraseObjects_->isChecked();
     settings_.eraseCustomization = eraseCustomization_->isChecked();

@@ -33,6 +33,11 @@ std::vector<std::string> SelectedNames(const QListWidget* list);
 // named on the command line that is not in the list stays the port).
 void SelectText(QComboBox* box, const std::string& text);
 
+// Calls `changed` with the entry whose selection the user just changed in
+// `list`, by mouse or by keyboard; changes made by the program (filling the
+// list, the rule below) are not reported.
+void FollowUserSelection(QListWidget* list, std::function<void(QListWidgetItem*)> changed);
+
 // After `clicked` changed in the binary list: a .qpb or .qpk only goes into
 // flash; a .bin or a .qpk goes alone while several .qpb files may go
 // together; a .qpk brings its own EEPROM and customization files, so their
@@ -40,26 +45,32 @@ void SelectText(QComboBox* box, const std::string& text);
 void ApplyBinarySelectionRule(QListWidget* binaries, QListWidgetItem* clicked, bool flashPlace,
                               QListWidget* eeproms, QListWidget* customizations);
 
+// What a package archive (.qpk) says of itself, for its tooltip.
+using PackageSummaryOf = std::function<QString(const QString& path)>;
+
 // The four tooltip lines of a file of `dir`: name, size, last change and
-// what a .qpb holds; empty when the file is not there.
-QString FileTip(const QString& dir, const QString& name);
+// what a .qpb holds, or the summary of a .qpk; empty when the file is not
+// there.
+QString FileTip(const QString& dir, const QString& name, const PackageSummaryOf& summary = {});
 
 // The three multi-selection lists of a Download page, binaries (1006),
 // EEPROM files (1008) and customization files (1009), side by side on `row`
-// of `layout`, each showing the tooltip of the file under the mouse in the
-// directory that `dir` gives.
+// of `layout`, each under its heading and showing the tooltip of the file
+// under the mouse in the directory that `dir` gives.
 struct FileListBoxes {
     QListWidget* binaries;
     QListWidget* eeproms;
     QListWidget* customizations;
 };
-FileListBoxes AddFileLists(QWidget* page, QGridLayout* layout, int row, std::function<QString()> dir);
+FileListBoxes AddFileLists(QWidget* page, QGridLayout* layout, int row, std::function<QString()> dir,
+                           PackageSummaryOf summary = {});
 
 // Shows FileTip for the entry under the mouse of each list it watches.
 class FileTipFilter : public QObject {
 public:
     // `dir` gives the working directory at the time of the tooltip.
-    FileTipFilter(QObject* parent, std::function<QString()> dir) : QObject(parent), dir_(std::move(dir)) {}
+    FileTipFilter(QObject* parent, std::function<QString()> dir, PackageSummaryOf summary)
+        : QObject(parent), dir_(std::move(dir)), summary_(std::move(summary)) {}
     void Watch(QListWidget* list);
 
 protected:
@@ -67,6 +78,7 @@ protected:
 
 private:
     std::function<QString()> dir_;
+    PackageSummaryOf summary_;
 };
 
 }  // namespace ostrel

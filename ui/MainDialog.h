@@ -1,10 +1,11 @@
 // ostrel's main window: the Download, General and Advanced pages (and the
 // Remote page in automation mode) on the shared sheet window, whose panel
 // follows the first running job: elapsed time, rate, RAM and flash sizes,
-// flash type, status and detail. When several jobs run, a list shows one
-// row per port.
+// flash type, status and detail. When several jobs run, the per-port list
+// shows one row per port.
 #pragma once
 
+#include "ui/RateMeter.h"
 #include "ui/SheetWindow.h"
 
 namespace ostrel {
@@ -13,7 +14,6 @@ class AppController;
 class AdvancedPage;
 class DownloadPage;
 class GeneralPage;
-class PortJobList;
 class RemotePage;
 
 class MainDialog : public SheetWindow {
@@ -23,6 +23,9 @@ public:
 
     void SetMonitoring(bool on) override;
     void PutMessage(const std::string& text);
+    // How the window's download ended, in the detail line: green with a
+    // tick, or red with a cross, until the next start.
+    void ShowOutcome(bool passed, const std::string& text);
     // The flash and RAM figures are read again at the next update.
     void MarkFlashFigures() { flashFiguresMarked_ = true; }
     void UpdateMonitoring() override;
@@ -40,10 +43,12 @@ protected:
 
 private:
     void UpdateFlashFigures(const std::string& port);
+    void ClearOutcome();
 
     AppController& controller_;
     RemotePage* remotePage_ = nullptr;
-    PortJobList* jobList_;
+    PortRates portRates_;
+    QAction* outcomeIcon_ = nullptr;
     bool flashFiguresMarked_ = false;
 };
 

@@ -29,7 +29,7 @@ MonitoringPanel::MonitoringPanel(std::span<const PanelRow> rows, QWidget* parent
         auto* label = new QLabel(row.text, this);
         label->setObjectName(QString::number(row.label));
         grid->addWidget(label, row.row, row.column);
-        grid->addWidget(field, row.row, row.column + 1);
+        grid->addWidget(field, row.row, row.column + 1, 1, row.span);
     }
 }
 

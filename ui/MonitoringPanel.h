@@ -12,14 +12,15 @@
 
 namespace ostrel {
 
-// A labelled field at a row and column of the grid; without a label (0)
-// the field spans the whole row.
+// A labelled field at a row and column of the grid, `span` grid columns
+// wide; without a label (0) the field spans the whole row.
 struct PanelRow {
     int label;
     const char* text;
     int field;
     int row;
     int column;
+    int span = 1;
 };
 
 class MonitoringPanel : public QGroupBox {
@@ -30,10 +31,14 @@ public:
     QPushButton* StartAbort() const { return startAbort_; }
     QProgressBar* Progress() const { return progress_; }
     QLineEdit* Field(int number) const { return fields_.at(number); }
-    // Writes a field, showing the start of a text too long for it.
+    // Writes a field, showing the start of a text too long for it; the
+    // tooltip holds the whole text.
     void Show(int number, const QString& text) const {
-        fields_.at(number)->setText(text);
-        fields_.at(number)->setCursorPosition(0);
+        QLineEdit* field = fields_.at(number);
+        if (field->text() == text) return;
+        field->setText(text);
+        field->setCursorPosition(0);
+        field->setToolTip(text);
     }
 
 private:

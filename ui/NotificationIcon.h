@@ -11,6 +11,13 @@
 
 namespace ostrel {
 
+// Whether the desktop has a notification area to hide a window into. Tests
+// stand in for the desktop by replacing the probe.
+inline std::function<bool()>& NotificationAreaProbe() {
+    static std::function<bool()> probe = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    return probe;
+}
+
 inline QSystemTrayIcon* NewNotificationIcon(QWidget* window, const QString& productName,
                                             std::function<void()> restore, std::function<void()> exit) {
     auto* tray = new QSystemTrayIcon(AppIcon(), window);

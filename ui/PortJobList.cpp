@@ -1,46 +1,85 @@
 #include "ui/PortJobList.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
 
-#include "jobs/DownloadManager.h"
-#include "jobs/cvDownloadThread.h"
 #include "ui/PanelTexts.h"
 
 namespace ostrel {
+namespace {
+
+const QColor kPassedColour(0x1a, 0x7f, 0x37);
+const QColor kFailedColour(0xc0, 0x1c, 0x28);
+
+}  // namespace
 
 PortJobList::PortJobList(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("jobs");
-    setHeaderLabels({"Port", "Status", "Progress", "Rate"});
+    setHeaderLabels({"Port", "Status", "Progress", "Rate", "Result"});
     setRootIsDecorated(false);
-    header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    header()->setSectionResizeMode(kStatus, QHeaderView::Stretch);
+    header()->setSectionResizeMode(kResult, QHeaderView::ResizeToContents);
     hide();
 }
 
-void PortJobList::Update(const DownloadManager& manager, std::uint32_t nominalRate) {
-    const auto& jobs = manager.Running();
-    if (jobs.size() < 2) {
+void PortJobList::BeginRun(const std::vector<std::string>& ports) {
+    clear();
+    for (const std::string& port : ports)
+        addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(port), "Waiting", "0 %", RateText(0), ""}));
+    inRun_ = holdsRun_ = true;
+    show();
+}
+
+void PortJobList::ShowResult(const std::string& port, bool passed, const QString& text) {
+    QTreeWidgetItem* row = Row(port);
+    if (!row) return;
+    const QStyle::StandardPixmap icon = passed ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
+    row->setText(kStatus, passed ? "Passed" : "Failed");
+    row->setText(kResult, text);
+    row->setIcon(kResult, QApplication::style()->standardIcon(icon));
+    for (int column : {kStatus, kResult}) row->setForeground(column, passed ? kPassedColour : kFailedColour);
+    row->setText(kRate, QString());
+    if (passed) row->setText(kProgress, "100 %");
+}
+
+void PortJobList::ShowJobs(const std::vector<Job>& jobs) {
+    if (!holdsRun_) {
+        // Outside a run: the running jobs, when there are several.
         clear();
-        watches_.clear();
-        hide();
+        if (jobs.size() < 2) {
+            hide();
+            return;
+        }
+        for (const Job& job : jobs) {
+            auto* row = new QTreeWidgetItem({QString::fromStdString(job.port)});
+            addTopLevelItem(row);
+            Fill(row, job);
+        }
+        show();
         return;
     }
-    std::map<std::string, Watch> watches;
+    for (const Job& job : jobs)
+        if (QTreeWidgetItem* row = Row(job.port); row && row->text(kResult).isEmpty()) Fill(row, job);
+}
+
+void PortJobList::Clear() {
     clear();
-    for (const auto& job : jobs) {
-        auto [watch, fresh] = watches.try_emplace(job->PortName());
-        auto old = watches_.find(job->PortName());
-        if (old != watches_.end()) watch->second = old->second;
-        else {
-            watch->second.started.start();
-            watch->second.rate = RateMeter(nominalRate);
-        }
-        const std::uint32_t rate = watch->second.rate.Sample(watch->second.started.elapsed(), job->BytesSent());
-        addTopLevelItem(new QTreeWidgetItem(
-            {QString::fromStdString(job->PortName()), QString::fromStdString(job->StatusText()),
-             QString::number(job->Progress()) + " %", RateText(rate)}));
-    }
-    watches_ = std::move(watches);
-    show();
+    inRun_ = holdsRun_ = false;
+    hide();
+}
+
+QTreeWidgetItem* PortJobList::Row(const std::string& port) {
+    const auto rows = findItems(QString::fromStdString(port), Qt::MatchExactly, kPort);
+    return rows.isEmpty() ? nullptr : rows.front();
+}
+
+void PortJobList::Fill(QTreeWidgetItem* row, const Job& job) {
+    row->setText(kStatus, QString::fromStdString(job.status));
+    row->setToolTip(kStatus, QString::fromStdString(job.status));
+    row->setText(kProgress, QString::number(job.progress) + " %");
+    row->setText(kRate, RateText(job.bytesPerSecond));
 }
 
 }  // namespace ostrel

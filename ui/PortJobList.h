@@ -1,32 +1,49 @@
-// One row per running job (port, status, progress, rate), shown under the
-// monitoring panel while more than one job runs: the panel itself follows
-// only the first.
+// One row per port of a run on several ports: its status, progress, rate
+// and result. The rows of a run stay, with their results, until the next
+// start. Outside a run the list shows the running jobs while more than one
+// runs (automation clients on several ports). Both programs' windows show
+// it under their monitoring panel, which follows only the first job.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QTreeWidget>
-#include <map>
+#include <cstdint>
 #include <string>
-
-#include "ui/RateMeter.h"
+#include <vector>
 
 namespace ostrel {
-
-class DownloadManager;
 
 class PortJobList : public QTreeWidget {
     Q_OBJECT
 public:
+    enum Column { kPort, kStatus, kProgress, kRate, kResult };
+
+    struct Job {
+        std::string port;
+        std::string status;
+        int progress = 0;
+        std::uint32_t bytesPerSecond = 0;
+    };
+
     explicit PortJobList(QWidget* parent);
-    // Shows the manager's jobs when there are several, hides itself otherwise.
-    void Update(const DownloadManager& manager, std::uint32_t nominalRate);
+
+    // A run begins on `ports`: one row each, waiting for its start.
+    void BeginRun(const std::vector<std::string>& ports);
+    // The run's last job ended; its results stay shown.
+    void EndRun() { inRun_ = false; }
+    bool InRun() const { return inRun_; }
+    // The end of one port's job.
+    void ShowResult(const std::string& port, bool passed, const QString& text);
+    // The running jobs, a few times a second.
+    void ShowJobs(const std::vector<Job>& jobs);
+    // Empties and hides the list (a new start).
+    void Clear();
 
 private:
-    struct Watch {
-        QElapsedTimer started;
-        RateMeter rate;
-    };
-    std::map<std::string, Watch> watches_;
+    QTreeWidgetItem* Row(const std::string& port);
+    void Fill(QTreeWidgetItem* row, const Job& job);
+
+    bool inRun_ = false;
+    bool holdsRun_ = false;
 };
 
 }  // namespace ostrel

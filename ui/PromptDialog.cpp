@@ -44,7 +44,7 @@ QPushButton* PromptDialog::AddButton(const char* text, int code) {
 }
 
 void PromptDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) HelpPages(ProgramDirectory()).Open(helpContext_);
+    if (event->key() == Qt::Key_F1) HelpPages(HelpDirectory()).Open(helpContext_);
     else QDialog::keyPressEvent(event);
 }
 

@@ -5,12 +5,14 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include "ui/AboutBox.h"
 #include "ui/AppIcon.h"
 #include "ui/NotificationIcon.h"
+#include "ui/PortJobList.h"
 #include "ui/SheetPage.h"
 
 namespace ostrel {
@@ -24,8 +26,8 @@ QPushButton* Button(int number, const char* text, QWidget* parent) {
 
 }  // namespace
 
-SheetWindow::SheetWindow(const std::string& moduleDir, Product product, std::span<const PanelRow> panelRows)
-    : product_(std::move(product)), help_(moduleDir) {
+SheetWindow::SheetWindow(const std::string& helpDir, Product product, std::span<const PanelRow> panelRows)
+    : product_(std::move(product)), help_(helpDir) {
     setObjectName("134");
     setWindowIcon(AppIcon());
     auto* layout = new QVBoxLayout(this);
@@ -35,6 +37,8 @@ SheetWindow::SheetWindow(const std::string& moduleDir, Product product, std::spa
     layout->addWidget(sheet_, 1);
     panel_ = new MonitoringPanel(panelRows, this);
     layout->addWidget(panel_);
+    portList_ = new PortJobList(this);
+    layout->addWidget(portList_);
 
     auto* row = new QHBoxLayout;
     QPushButton* help = Button(6, "&Help", this);
@@ -53,7 +57,10 @@ SheetWindow::SheetWindow(const std::string& moduleDir, Product product, std::spa
     connect(&timer_, &QTimer::timeout, this, [this] { UpdateMonitoring(); });
 }
 
-SheetWindow::~SheetWindow() { delete tray_; }
+SheetWindow::~SheetWindow() {
+    delete tray_;
+    delete noTrayNote_;
+}
 
 void SheetWindow::BuildMenus() {
     auto* menus = new QMenuBar(this);
@@ -70,12 +77,6 @@ void SheetWindow::BuildMenus() {
 void SheetWindow::AddPage(SheetPage* page, const char* title) {
     pages_.push_back(page);
     sheet_->addTab(page, title);
-}
-
-void SheetWindow::AddBelowPanel(QWidget* widget) {
-    // Above the row of buttons, the layout's last item.
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    layout->insertWidget(layout->count() - 1, widget);
 }
 
 void SheetWindow::FinishPages() {
@@ -108,8 +109,10 @@ void SheetWindow::SetMonitoring(bool on) {
     if (on) {
         started_.start();
         rateMeter_ = RateMeter(NominalRate());
-        startAbort->setText("Abort");
-        startAbort->setEnabled(true);
+        // A new start takes the results of the last run away.
+        if (!portRun_) portList_->Clear();
+        startAbort->setText(portRun_ ? "Start" : "Abort");
+        startAbort->setEnabled(!portRun_);
         return;
     }
     panel_->Progress()->setValue(0);
@@ -118,7 +121,24 @@ void SheetWindow::SetMonitoring(bool on) {
     EnableStart(!LockedOut());
 }
 
+void SheetWindow::BeginPortRun(const std::vector<std::string>& ports) {
+    portRun_ = true;
+    SetMonitoring(true);
+    portList_->BeginRun(ports);
+}
+
+void SheetWindow::ShowPortResult(const std::string& port, bool passed, const std::string& text) {
+    portList_->ShowResult(port, passed, QString::fromStdString(text));
+}
+
+void SheetWindow::EndPortRun() {
+    portRun_ = false;
+    portList_->EndRun();
+    SetMonitoring(false);
+}
+
 void SheetWindow::EnableStart(bool on) {
+    on = on && !portRun_;
     panel_->StartAbort()->setEnabled(on);
     if (on) panel_->StartAbort()->setFocus();
 }
@@ -131,11 +151,31 @@ void SheetWindow::EnablePanel(bool on, std::span<const int> controls) {
 }
 
 void SheetWindow::HideToTray() {
+    if (!tray_ && !NotificationAreaProbe()()) {
+        showMinimized();
+        TellNoNotificationArea();
+        return;
+    }
     if (!tray_)
         tray_ = NewNotificationIcon(this, QString::fromStdString(product_.name), [this] { RestoreFromTray(); },
                                     [this] { Shutdown(); });
     showMinimized();
     hide();
+}
+
+// A box of its own that does not block: start-up and the window's download
+// go on while it is shown, and it stays in view while the window is minimised.
+void SheetWindow::TellNoNotificationArea() {
+    if (toldNoTray_) return;
+    toldNoTray_ = true;
+    auto* note = new QMessageBox(QMessageBox::Information, QString::fromStdString(product_.name),
+                                 "This desktop has no notification area to hide the window in: it is "
+                                 "minimised instead.");
+    note->setObjectName("noNotificationArea");
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    note->setModal(false);
+    note->show();
+    noTrayNote_ = note;
 }
 
 void SheetWindow::RestoreFromTray() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -20,6 +21,7 @@
 
 namespace ostrel {
 
+class PortJobList;
 class SheetPage;
 
 class SheetWindow : public QWidget {
@@ -49,6 +51,15 @@ public:
     // Timer 1: the panel reads the figures of the job it follows.
     virtual void UpdateMonitoring() = 0;
 
+    // A run on several ports: Start and the pages stay disabled from its
+    // first start to its last end, the panel follows the first job and
+    // the per-port list shows every port.
+    void BeginPortRun(const std::vector<std::string>& ports);
+    void ShowPortResult(const std::string& port, bool passed, const std::string& text);
+    void EndPortRun();
+
+    // Into the notification area; on a desktop without one the window is
+    // minimised instead, and the first time says why.
     void HideToTray();
     void RestoreFromTray();
     bool InTray() const { return tray_ != nullptr; }
@@ -56,12 +67,10 @@ public:
     void OpenHelp(int context) const { help_.Open(context); }
 
 protected:
-    SheetWindow(const std::string& moduleDir, Product product, std::span<const PanelRow> panelRows);
+    SheetWindow(const std::string& helpDir, Product product, std::span<const PanelRow> panelRows);
 
-    // Building: the settings pages in order, anything to show under the
-    // panel, then FinishPages.
+    // Building: the settings pages in order, then FinishPages.
     void AddPage(SheetPage* page, const char* title);
-    void AddBelowPanel(QWidget* widget);
     void FinishPages();
 
     // The buttons' actions and the line's nominal rate.
@@ -75,6 +84,7 @@ protected:
     void EnablePanel(bool on, std::span<const int> controls);
 
     MonitoringPanel& Panel() { return *panel_; }
+    PortJobList& PortList() { return *portList_; }
     bool Monitoring() const { return monitoring_; }
     std::int64_t Elapsed() const { return started_.elapsed(); }
     std::uint32_t SampleRate(std::int64_t elapsedMs, std::int64_t bytes) { return rateMeter_.Sample(elapsedMs, bytes); }
@@ -85,12 +95,15 @@ protected:
 
 private:
     void BuildMenus();
+    void TellNoNotificationArea();
     void OnPageChanged(int index);
 
     Product product_;
     HelpPages help_;
     QTabWidget* sheet_;
     MonitoringPanel* panel_;
+    PortJobList* portList_;
+    bool portRun_ = false;
     std::vector<SheetPage*> pages_;
     SheetPage* activePage_ = nullptr;
     QTimer timer_;
@@ -98,6 +111,8 @@ private:
     QElapsedTimer started_;
     RateMeter rateMeter_;
     QSystemTrayIcon* tray_ = nullptr;
+    QPointer<QWidget> noTrayNote_;
+    bool toldNoTray_ = false;
 };
 
 }  // namespace ostrel

@@ -60,7 +60,10 @@ void Splash::CloseAfter(QWidget* window) {
         window->raise();
         window->activateWindow();
     }
-    QTimer::singleShot(kCloseDelayMs, this, &QWidget::close);
+    QTimer::singleShot(kCloseDelayMs, this, [this] {
+        close();
+        emit Closed();
+    });
 }
 
 // The splash can be dragged with the left button.

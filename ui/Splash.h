@@ -18,6 +18,10 @@ public:
     // Gives the focus to `window` and closes the splash after the delay.
     void CloseAfter(QWidget* window);
 
+signals:
+    // The splash closed after its delay: start-up goes on.
+    void Closed();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

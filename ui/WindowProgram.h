@@ -19,10 +19,11 @@ public:
     WindowProgram(std::string moduleDir, CommandLineParser commandLine, AutomationServer* server = nullptr);
     ~WindowProgram();
 
-    // The start-up sequence; false when the program ends at once.
+    // The start-up sequence; false when the program ends at once, also as
+    // an automation server that cannot serve (it says why first).
     bool Start();
     // How downloads reach the trace tool ("Vigil awareness").
-    void SetVigilConnector(VigilConnector vigil) { vigil_ = std::move(vigil); }
+    void SetVigilConnector(VigilConnector vigil) { controller_.SetVigilConnector(std::move(vigil)); }
     // Start, then the event loop; the process's exit code.
     int Run();
 
@@ -35,7 +36,8 @@ private:
     WindowPrompts prompts_;
     JobEventPoster events_;
     AppController controller_;
-    VigilConnector vigil_;
+    AutomationServer* server_;
+    bool servingFailed_ = false;
 };
 
 // main's window branch.

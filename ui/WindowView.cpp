@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "app/AppController.h"
 #include "settings/AppSettings.h"
@@ -93,6 +94,31 @@ void WindowView::SetVisible(bool visible) {
     if (!window_) return;
     if (visible) window_->RestoreFromTray();
     else window_->hide();
+}
+
+void WindowView::ShowOutcome(int code, const std::string& text) {
+    if (window_) window_->ShowOutcome(code == 0, text);
+}
+
+void WindowView::BeginPortRun(const std::vector<std::string>& ports) {
+    if (window_) window_->BeginPortRun(ports);
+}
+
+void WindowView::ShowPortResult(const std::string& port, int code, const std::string& text) {
+    if (window_) window_->ShowPortResult(port, code == 0, text);
+}
+
+void WindowView::EndPortRun() {
+    if (window_) window_->EndPortRun();
+}
+
+// The event loop runs on meanwhile: the window answers and jobs end.
+void WindowView::After(int ms, std::function<void()> next) { QTimer::singleShot(ms, this, std::move(next)); }
+
+void WindowView::AfterBanner(std::function<void()> next) {
+    if (splash_ && splash_->isVisible())
+        connect(splash_, &Splash::Closed, this, std::move(next), Qt::SingleShotConnection);
+    else next();
 }
 
 bool WindowView::event(QEvent* event) {

@@ -41,6 +41,12 @@ public:
     void EnterAutomationMode() override;
     void ShowClientOptions(const std::string& port) override;
     void SetVisible(bool visible) override;
+    void ShowOutcome(int code, const std::string& text) override;
+    void BeginPortRun(const std::vector<std::string>& ports) override;
+    void ShowPortResult(const std::string& port, int code, const std::string& text) override;
+    void EndPortRun() override;
+    void After(int ms, std::function<void()> next) override;
+    void AfterBanner(std::function<void()> next) override;
 
 signals:
     // The window was released at shutdown: the program may end.

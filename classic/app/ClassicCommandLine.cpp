@@ -55,6 +55,7 @@ ClassicCommandLineEffects ApplyClassicCommandLine(const CommandLineParser& cmd, 
         effects.simultaneous = true;
         effects.simultaneousPorts = std::atoi(cmd.Value("-C").c_str());
     }
+    if (cmd.Has("-Ports")) effects.portList = cmd.Value("-Ports");
     if (auto v = valueOf("-COM")) settings.port = *v;
     if (auto v = valueOf("-FullPathFile")) {
         if (const std::optional<OpenedFile> file = OpenFullPathFile(*v)) ApplyOpenedFile(*file, settings);

@@ -4,6 +4,7 @@
 // settings come back in the effects.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/CommandLineParser.h"
@@ -14,6 +15,7 @@ namespace ostrel::classic {
 struct ClassicCommandLineEffects {
     bool simultaneous = false;          // "-C" given, whatever its value
     int simultaneousPorts = 0;          // its value; 0 when not a number
+    std::optional<std::string> portList;  // "-Ports LIST", as given
     bool console = false;               // "-Console"
     bool serve = false;                 // "-Serve"
 };

@@ -2,20 +2,25 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "app/Environment.h"
+#include "app/FileTypeAccess.h"
 #include "app/OptionTable.h"
 #include "app/StartWarnings.h"
 #include "classic/app/ClassicStartChecks.h"
+#include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicStartValidation.h"
+#include "core/FileNames.h"
 #include "journal/JournalLocation.h"
+#include "serial/PortSelection.h"
 #include "settings/PortMap.h"
 
 namespace ostrel::classic {
+
 namespace {
 
-constexpr std::int32_t kAbortedCode = 1;
+constexpr AssociationOwner kClassicAssociations{"ostrel-classic", "Ostrel Classic"};
+
 constexpr int kSimultaneousStartPauseMs = 50;
 constexpr auto kRateWindow = std::chrono::milliseconds(2500);
 constexpr const char* kRemoteCaption = "A remote client is connected";
@@ -39,8 +44,8 @@ constexpr StartWarning kStartWarnings[] = {
 // Why the manager refused a window start, after "Could not initialize download\n".
 std::string RefusalReason(std::int32_t code, const std::string& port) {
     switch (code) {
-        case kPortBusy: return "a download already runs on " + port;
-        case kJobNotCreated: return "the job for " + port + " could not be made";
+        case classic::code::kPortBusy: return "a download already runs on " + port;
+        case classic::code::kJobNotCreated: return "the job for " + port + " could not be made";
         default: return "the job thread for " + port + " could not be started";
     }
 }
@@ -81,6 +86,8 @@ void ClassicController::InitInstance() {
     productName_ = version.productName + " Classic";
     productVersion_ = version.productVersion;
     settingsFile_ = settings_.Load(iniPath_);
+    settings_.workingDir = DirectoryOfSetting(settings_.workingDir);
+    settings_.uploadDirectory = DirectoryOfSetting(settings_.uploadDirectory);
     if (!settingsFile_.MayBeReplaced())
         view_.ShowWarning(settingsFile_.problem + ": the defaults are used, and the file is left as it is");
     effects_ = ApplyClassicCommandLine(commandLine_, settings_, moduleDir_);
@@ -91,10 +98,18 @@ void ClassicController::InitInstance() {
     if (TimeoutScale() > 1) manager_->SetTimings(ClassicTimings{}.widened(TimeoutScale()));
 
     OpenJournal();
-    if (effects_.simultaneous) {
+    if (effects_.portList) {
+        StartListedPorts();
+    } else if (effects_.simultaneous) {
         if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
     } else if (settings_.autoStart) {
         StartOrAbort();
+    }
+    // A console run exists to download; one that started nothing says why.
+    const bool declined = anyJobFailed_ || refused_;
+    if (console_ && !effects_.serve && !jobStarted_ && !declined && !HasPurposeOption(commandLine_)) {
+        view_.ShowMessage(NoDownloadLine("ostrel-classic", effects_.simultaneous ? "-C names no port count" : kNoStartOption));
+        refused_ = true;
     }
 }
 
@@ -107,21 +122,47 @@ void ClassicController::OpenJournal() {
     listeners_.push_back(journal_.get());
 }
 
-// COM1..COMn from the settings, one after the other; their results are
-// written to Dwl.trc and Exit.trc when the last one ends.
+// COM1..COMn from the settings; their results are written to Dwl.trc and
+// Exit.trc when the last one ends.
 void ClassicController::StartSimultaneous(int ports) {
-    successMask_ = SuccessMask();
-    simultaneousPorts_ = simultaneousLeft_ = ports;
-    view_.SetCaption(Caption());
-    for (int port = 1; port <= ports; ++port) {
-        StartDownload("COM" + std::to_string(port), JobOrigin::Simultaneous);
-        if (port < ports) std::this_thread::sleep_for(std::chrono::milliseconds(kSimultaneousStartPauseMs));
-    }
+    countedPorts_ = true;
+    StartJobs(CountedPorts(ports));
 }
 
-// The button stays disabled until the download has reported its end.
+// The list is expanded once, here: a device plugged in later joins no run.
+void ClassicController::StartListedPorts() {
+    const PortSelection selection = ExpandPortList(*effects_.portList, PortMap(moduleDir_), effects_.simultaneous);
+    if (!selection.error.empty()) {
+        view_.ShowMessage(selection.error);
+        refused_ = true;
+        return;
+    }
+    view_.ShowStatus(RunPortsLine(selection.ports));
+    StartJobs(selection.ports);
+}
+
+// One job per port, 50 ms apart: the view's timer paces the starts, so that
+// the window keeps answering meanwhile.
+void ClassicController::StartJobs(const std::vector<std::string>& ports) {
+    successMask_ = SuccessMask();
+    simultaneousPorts_ = simultaneousLeft_ = static_cast<int>(ports.size());
+    view_.SetCaption(Caption());
+    runQueue_ = ports;
+    view_.BeginPortRun(ports);
+    StartRunPort(0);
+}
+
+void ClassicController::StartRunPort(std::size_t index) {
+    if (shutDown_ || !manager_ || !SimultaneousMode() || index >= runQueue_.size()) return;
+    StartDownload(runQueue_[index], JobOrigin::Simultaneous);
+    if (index + 1 < runQueue_.size())
+        view_.After(kSimultaneousStartPauseMs, [this, index] { StartRunPort(index + 1); });
+}
+
+// The button stays disabled until the download has reported its end, and
+// during a run on several ports.
 void ClassicController::StartOrAbort() {
-    if (remoteClient_) return;
+    if (remoteClient_ || SimultaneousMode()) return;
     view_.EnableStart(false);
     if (windowPort_) {
         manager_->Stop(*windowPort_);
@@ -163,13 +204,14 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
         rates_.erase(port);
     }
     ReportStart(job, origin);
+    jobStarted_ = true;
     const std::int32_t code = manager_->Start(job, origin);
     if (code == 0) {
         if (origin == JobOrigin::Window) view_.BeginMonitoring();
         return;
     }
     std::string status = "Aborted";
-    if (origin == JobOrigin::Window && (code == kPortBusy || code == kJobNotCreated || code == kThreadNotStarted)) {
+    if (origin == JobOrigin::Window && (code == classic::code::kPortBusy || code == classic::code::kJobNotCreated || code == classic::code::kThreadNotStarted)) {
         view_.ShowMessage("Could not initialize download\n" + RefusalReason(code, port));
     } else if (const StartRefusal refusal = ValidateStart(job); refusal.code == code) {
         status = refusal.message;
@@ -192,13 +234,17 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     }
     if (end.origin == JobOrigin::Simultaneous && SimultaneousMode()) {
         if (end.code == 0) successMask_.Set(PortNumberOf(end.port));
-        if (--simultaneousLeft_ == 0) WriteResultFiles(moduleDir_, successMask_);
+        view_.ShowPortResult(end.port, end.code, end.status);
+        if (--simultaneousLeft_ == 0) {
+            view_.EndPortRun();
+            if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
+        }
         view_.SetCaption(Caption());
     }
     if (remoteDownloadActive_ && remoteEvents_) remoteEvents_->DownloadEnded(end.port, end.code);
     // AutoQuit waits for a window download, a remote client and a
     // simultaneous run; an abort by the user never quits.
-    if (settings_.autoQuit && end.code != kAbortedCode && !windowPort_ && !remoteClient_ && !SimultaneousMode())
+    if (settings_.autoQuit && end.code != classic::code::kAborted && !windowPort_ && !remoteClient_ && !SimultaneousMode())
         autoQuitPending_ = true;
 }
 
@@ -211,7 +257,7 @@ void ClassicController::ReportStart(const ClassicJob& job, JobOrigin origin) {
             start.files.push_back(job.pathOf(name));
             std::error_code error;
             const auto size = std::filesystem::file_size(start.files.back(), error);
-            if (!error) start.totalBytes += static_cast<std::int64_t>(size);
+            if (!error) *start.totalBytes += static_cast<std::int64_t>(size);
         }
     }
     for (JobListener* listener : listeners_) listener->JobStarted(start);
@@ -257,7 +303,8 @@ void ClassicController::ShowRunningJobs() {
     for (const ClassicJobStatus& job : manager_->Running()) {
         const ClassicJobView& v = job.view;
         lines.push_back({job.port, v.status, "", v.progress, static_cast<std::int64_t>(v.bytesSent),
-                         {v.flashName, 0, static_cast<std::int32_t>(v.flashSizeKb * 1024), 0}});
+                         {v.flashName, std::nullopt, static_cast<std::int32_t>(v.flashSizeKb * 1024), std::nullopt,
+                          !v.flashName.empty()}});
     }
     if (lines.empty()) return;
     view_.ShowJobs(lines);
@@ -307,7 +354,7 @@ void ClassicController::LeaveRemoteMode() {
 
 std::int32_t ClassicController::StartRemoteDownload(const std::string& port, const ClassicJob& job) {
     std::lock_guard lock(managerLock_);
-    if (!manager_) return kJobNotCreated;
+    if (!manager_) return classic::code::kJobNotCreated;
     remoteDownloadActive_ = true;
     ClassicJob remoteJob = job;
     remoteJob.portName = port;
@@ -346,9 +393,22 @@ void ClassicController::Shutdown(bool force) {
         manager_.reset();
     }
     view_.StoreInto(settings_);
-    if (!console_ || commandLine_.Has(std::string(kSaveSettingsOption))) SaveSettings();
+    if (!console_ || commandLine_.Has(std::string(kSaveSettingsOption))) {
+        SaveSettings();
+        ApplyAssociations();
+    }
     view_.Close();
     shutDown_ = true;
+}
+
+// The four boxes of the General page, applied at quitting as their group
+// says; the files open with this program's own desktop file.
+void ClassicController::ApplyAssociations() const {
+    const Association extensions[] = {{"bin", settings_.binAssociation},
+                                      {"qpb", settings_.qpbAssociation},
+                                      {"e2p", settings_.e2pAssociation},
+                                      {"cus", settings_.cusAssociation}};
+    ostrel::ApplyAssociations(extensions, kClassicAssociations, productName_, ProgramPath());
 }
 
 // A file that could not be parsed at start-up is never replaced.

@@ -127,6 +127,10 @@ public:
 
 private:
     void StartSimultaneous(int ports);
+    // "-Ports LIST": one job on each listed port, as "-C" runs them.
+    void StartListedPorts();
+    void StartJobs(const std::vector<std::string>& ports);
+    void StartRunPort(std::size_t index);
     bool PassesStartChecks();
     bool WarningsAccepted();
     void StartDownload(const std::string& port, JobOrigin origin);
@@ -136,6 +140,7 @@ private:
     void ReportStart(const ClassicJob& job, JobOrigin origin);
     void OpenJournal();
     void SaveSettings();
+    void ApplyAssociations() const;
 
     struct RateSample {
         std::chrono::steady_clock::time_point at;
@@ -159,8 +164,10 @@ private:
     RemoteEvents* remoteEvents_ = nullptr;
 
     std::optional<std::string> windowPort_;  // the port of the window's download
-    int simultaneousPorts_ = 0;  // "-C N"
+    int simultaneousPorts_ = 0;  // the jobs of "-C N" or "-Ports"
+    bool countedPorts_ = false;  // "-C N", whose result files tell COM1..COMN
     int simultaneousLeft_ = 0;
+    std::vector<std::string> runQueue_;  // the run's ports in start order
     SuccessMask successMask_;
     bool remoteClient_ = false;
     std::atomic<bool> remoteDownloadActive_{false};
@@ -169,6 +176,7 @@ private:
     bool console_ = false;
     bool anyJobFailed_ = false;
     bool refused_ = false;
+    bool jobStarted_ = false;
     bool autoQuitPending_ = false;
     bool shutDown_ = false;
 

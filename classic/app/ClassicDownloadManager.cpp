@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicStartValidation.h"
 #include "serial/SerialLineFactory.h"
 #include "settings/PortMap.h"
@@ -42,8 +43,10 @@ ClassicDownloadManager::ClassicDownloadManager(EventQueue<ClassicEvent>& events,
                                                std::string moduleDir)
     : events_(events),
       programDirectory_(std::move(programDirectory)),
-      lineFactory_([map = PortMap(std::move(moduleDir))](const std::string& port) {
-          return MakeSerialLine(map.resolve(port));
+      // Ports.ini is read at each start, so that an edit made while the
+      // program runs takes effect without a restart.
+      lineFactory_([moduleDir = std::move(moduleDir)](const std::string& port) {
+          return MakeSerialLine(PortMap(moduleDir).resolve(port));
       }) {}
 
 ClassicDownloadManager::~ClassicDownloadManager() {
@@ -54,7 +57,7 @@ ClassicDownloadManager::~ClassicDownloadManager() {
 std::int32_t ClassicDownloadManager::Start(const ClassicJob& job, JobOrigin origin) {
     std::lock_guard lock(lock_);
     if (std::any_of(running_.begin(), running_.end(), [&](const auto& e) { return e->port == job.portName; }))
-        return kPortBusy;
+        return classic::code::kPortBusy;
     if (const StartRefusal refusal = ValidateStart(job); refusal.code != 0) return refusal.code;
     auto entry = std::make_unique<Entry>();
     try {
@@ -64,13 +67,13 @@ std::int32_t ClassicDownloadManager::Start(const ClassicJob& job, JobOrigin orig
         entry->observer = std::make_unique<Observer>(events_, entry->id, job.portName);
         entry->thread = std::make_unique<CDownloadThread>(entry->observer.get());
     } catch (const std::bad_alloc&) {
-        return kJobNotCreated;
+        return classic::code::kJobNotCreated;
     }
     entry->thread->setJob(job);
     entry->thread->setProgramDirectory(programDirectory_);
     entry->thread->setLineFactory(lineFactory_);
     if (timings_) entry->thread->setTimings(*timings_);
-    if (!entry->thread->start()) return kThreadNotStarted;
+    if (!entry->thread->start()) return classic::code::kThreadNotStarted;
     running_.push_back(std::move(entry));
     return 0;
 }

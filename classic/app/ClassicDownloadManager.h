@@ -74,11 +74,6 @@ struct ClassicJobStatus {
 
 inline constexpr const char* kAllPorts = "COM255";
 
-// Refusal codes of a start, besides those of the start checks.
-inline constexpr std::int32_t kPortBusy = 2;
-inline constexpr std::int32_t kJobNotCreated = 3;
-inline constexpr std::int32_t kThreadNotStarted = 4;
-
 class ClassicDownloadManager {
 public:
     // `programDirectory`: where the RAM downloaders lie; `moduleDir`: where

@@ -15,9 +15,9 @@ using enum OptionGroup;
 // here what it means in ostrel.
 constexpr std::string_view kNames[] = {
     "-r",         "-BIN",       "-PATH",   "-e",        "-RAM",      "-L",        "-Reset",   "-EraseAll",
-    "-EraseObj",  "-C",         "-COM",    "-FullPathFile", "-AutoStart", "-AutoQuit", "-Beep", "-NoBanner",
+    "-EraseObj",  "-C",         "-Ports",  "-COM",    "-FullPathFile", "-AutoStart", "-AutoQuit", "-Beep", "-NoBanner",
     "-Normal",    "-Minimize",  "-Hide",   "-Console",  kServeOption, kStrictOption, kSaveSettingsOption,
-    kJsonOption,  "-Journal", "-NoJournal", kJournalCommand, "--help",     "--version", "-h",      "-?",        "-help",
+    kJsonOption,  "-Journal", "-NoJournal", kJournalCommand, kListPortsOption, "--help",     "--version", "-h",      "-?",        "-help",
 };
 
 constexpr OptionSpec kOwnRows[] = {
@@ -37,9 +37,21 @@ std::vector<OptionSpec> BuildTable() {
 
 constexpr const char* kSummary =
     "Installs firmware into the older cellular modules over a serial line. Without a display, or with\n"
-    "-Console, it runs on the terminal. Options override Ostrel.ini (in the program's own directory) for\n"
-    "this run; the CPU type, upload and Send FF are set in Ostrel.ini only. Option names are\n"
-    "case-sensitive. A download starts with -AutoStart (or AutoStart in Ostrel.ini) or -C.\n";
+    "-Console, it runs on the terminal. Options override Ostrel.ini (see Files) for this run; the\n"
+    "CPU type, upload and Send FF are set in Ostrel.ini only. Option names are case-sensitive.\n"
+    "A download starts with -AutoStart (or AutoStart in Ostrel.ini) or -C.\n";
+
+constexpr FileLocation kFiles[] = {
+    {"Ostrel.ini, Ports.ini, Dwl.trc, Exit.trc",
+     "in $OSTREL_HOME when set, else beside a program run from its build tree, else in "
+     "$XDG_CONFIG_HOME/ostrel-classic (~/.config/ostrel-classic)"},
+    {"dwlcpu1.bin, dwlcpu2.bin, dwlcpu3.bin, Splash.bmp",
+     "from that same configuration directory when it holds dwlcpu1.bin (the module maker's own RAM programs), "
+     "else beside the program, else the installed ones in <prefix>/share/ostrel/classic "
+     "(/usr/share/ostrel/classic from the package)"},
+    {"help/", "the one in that configuration directory when there is one, else the installed one in "
+              "<prefix>/share/ostrel/classic"},
+};
 
 constexpr UsageExample kExamples[] = {
     {"ostrel-classic -Console -COM COM1 -BIN firmware.bin -AutoStart",
@@ -55,6 +67,11 @@ std::span<const OptionSpec> ClassicOptions() {
     return table;
 }
 
-std::string ClassicUsageText() { return UsageText({"ostrel-classic", kSummary, ClassicOptions(), kExamples}); }
+ProgramUsage ClassicUsage() {
+    return {"ostrel-classic", "install firmware into the older cellular modules over a serial line", kSummary,
+            ClassicOptions(), kExamples, kFiles};
+}
+
+std::string ClassicUsageText() { return UsageText(ClassicUsage()); }
 
 }  // namespace ostrel::classic

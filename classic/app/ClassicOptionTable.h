@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/HelpText.h"
 #include "app/OptionTable.h"
 
 namespace ostrel::classic {
@@ -16,7 +17,10 @@ std::span<const OptionSpec> ClassicOptions();
 // The console serves the remote-control service until SIGINT or SIGTERM.
 inline constexpr std::string_view kServeOption = "-Serve";
 
-// "--help": usage, the options by group, exit status and examples.
+// What "--help" and the manual page say.
+ProgramUsage ClassicUsage();
+
+// "--help": usage, the options by group, exit status, files and examples.
 std::string ClassicUsageText();
 
 }  // namespace ostrel::classic

@@ -35,7 +35,7 @@ std::string RamProgramDirectory(const std::string& moduleDir) {
     std::error_code error;
     const fs::path exe = fs::read_symlink("/proc/self/exe", error);
     if (!error && Exists(exe.parent_path() / kRequiredPrograms[0])) return exe.parent_path().string();
-    return DataDirectory();
+    return DataDirectory("ostrel-classic");
 }
 
 std::string StartCheckMessage(const ClassicSettings& settings, const std::string& programDirectory) {

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -24,6 +25,7 @@
 #include "classic/ui/ClassicWindowProgram.h"
 #include "core/Diagnostics.h"
 #include "journal/JournalLocation.h"
+#include "serial/PortListing.h"
 #include "settings/InstallLayout.h"
 
 namespace {
@@ -56,8 +58,13 @@ bool AnswersAtOnce(const CommandLineParser& commandLine) {
 }
 
 // Ctrl-C or a polite kill aborts every running job; each still reports its
-// result, and the program then ends as after its last download.
-void OnInterrupt(int) { ClassicController::RequestAbortAll(); }
+// result, and a console run then ends with the shell's status for the signal
+// (128 + its number), so that a script tells an abort from a failure.
+volatile std::sig_atomic_t stopSignal = 0;
+void OnInterrupt(int signal) {
+    stopSignal = signal;
+    ClassicController::RequestAbortAll();
+}
 
 void CatchStopSignals() {
     struct sigaction action {};
@@ -102,7 +109,7 @@ int RunClassicConsole(const CommandLineParser& commandLine, ClassicMode mode) {
     controller.Shutdown();
     if (jsonEvents) json.Summary();
     SetDiagnosticSink({});
-    return controller.ExitCode();
+    return stopSignal != 0 ? 128 + stopSignal : controller.ExitCode();
 }
 
 }  // namespace
@@ -113,6 +120,9 @@ int main(int argc, char** argv) {
     if (const auto listed = RunJournalCommand({argv + 1, argv + argc}, DefaultJournalPath(), std::cout, std::cerr,
                                               "ostrel-classic"))
         return *listed;
+    // Lists the ports and ends, window or not, before any job could start.
+    if (commandLine.Has(std::string(kListPortsOption)))
+        return PrintPortList(std::cout, ConfigDirectory("ostrel-classic"), commandLine.Has(std::string(kJsonOption)));
     const ClassicMode mode = ChooseClassicMode(commandLine, DisplayAvailable());
     if (mode == ClassicMode::Window) return RunClassicWindow(argc, argv, commandLine);
     return RunClassicConsole(commandLine, mode);

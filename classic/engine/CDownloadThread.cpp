@@ -57,9 +57,12 @@ bool CDownloadThread::start() {
     }
 }
 
+// The stop is signalled before the flag is cleared, and run() sets the flag
+// before it looks at the stop: whichever way the two meet, a stopped job
+// never reads as running.
 void CDownloadThread::stop() {
-    state_.setRunning(false);
     stop_.signal();
+    state_.setRunning(false);
     wait();
 }
 
@@ -68,7 +71,8 @@ void CDownloadThread::wait() {
 }
 
 void CDownloadThread::run() {
-    if (!stop_.signalled()) state_.setRunning(true);
+    state_.setRunning(true);
+    if (stop_.signalled()) state_.setRunning(false);
     ClassicJobFacts facts = DeriveJobFacts(job_);
     state_.setStatus("Initialize protocol");
     if (owner_) owner_->refresh(*this);

@@ -8,6 +8,10 @@ namespace ostrel::classic::code {
 
 inline constexpr std::int32_t kSuccess = 0;
 inline constexpr std::int32_t kAborted = 1;
+// Refusals of a start by the download manager, besides the start checks.
+inline constexpr std::int32_t kPortBusy = 2;
+inline constexpr std::int32_t kJobNotCreated = 3;
+inline constexpr std::int32_t kThreadNotStarted = 4;
 inline constexpr std::int32_t kPortUnavailable = 10;
 inline constexpr std::int32_t kBootFailure = 11;
 inline constexpr std::int32_t kCannotBoot = 12;

@@ -47,8 +47,8 @@ ClassicDownloadPage::ClassicDownloadPage(ClassicSettings& settings, std::string 
     for (QCheckBox* box : {eraseFirmware_, eraseObjects_, eraseCustomization_}) eraseLayout->addWidget(box);
     layout->addWidget(erase, 2, 3, 3, 3);
 
-    connect(binaries_, &QListWidget::itemClicked, this, [this](QListWidgetItem* clicked) {
-        ApplyBinarySelectionRule(binaries_, clicked, flashPlace_, eeproms_, customizations_);
+    FollowUserSelection(binaries_, [this](QListWidgetItem* changed) {
+        ApplyBinarySelectionRule(binaries_, changed, flashPlace_, eeproms_, customizations_);
     });
 }
 
@@ -57,7 +57,7 @@ void ClassicDownloadPage::Refresh() {
     workingDir_->SetRecent(settings_.recentWorkingDirs);
     FillLists();
     FillPortList(port_, moduleDir_);
-    SelectText(port_, settings_.port);
+    SelectPort(port_, settings_.port);
     SelectText(rate_, settings_.rate);
     eraseFirmware_->setChecked(settings_.eraseFirmwareBinary);
     eraseObjects_->setChecked(settings_.eraseObjects);
@@ -69,7 +69,7 @@ void ClassicDownloadPage::Refresh() {
 void ClassicDownloadPage::Store() {
     settings_.workingDir = workingDir_->Text().toStdString();
     settings_.recentWorkingDirs = workingDir_->Recent();
-    if (port_->currentIndex() >= 0) settings_.port = port_->currentText().toStdString();
+    if (port_->currentIndex() >= 0) settings_.port = SelectedPort(port_);
     if (rate_->currentIndex() >= 0) settings_.rate = rate_->currentText().toStdString();
     settings_.eraseObjects = eraseObjects_->isChecked();
     settings_.eraseCustomizationFiles = eraseCustomization_->isChecked();

@@ -5,7 +5,9 @@
 #include "classic/ui/ClassicGeneralPage.h"
 #include "classic/ui/ClassicRemotePage.h"
 #include "classic/ui/ClassicWindowHost.h"
+#include "settings/InstallLayout.h"
 #include "ui/PanelTexts.h"
+#include "ui/PortJobList.h"
 
 namespace ostrel::classic {
 namespace {
@@ -24,7 +26,7 @@ constexpr int kPanelControls[] = {1026, 1064, 1089, 1090, 1041, 1042, 1043, 1045
 }  // namespace
 
 ClassicMainDialog::ClassicMainDialog(ClassicWindowHost& host)
-    : SheetWindow(host.ModuleDir(), {host.ProductName(), host.ProductVersion(), "Buid Date :"}, kPanelRows),
+    : SheetWindow(DataDirectoryOf("help", "ostrel-classic"), {host.ProductName(), host.ProductVersion(), "Buid Date :"}, kPanelRows),
       host_(host) {
     ClassicSettings& settings = host.Settings();
     auto* downloadPage = new ClassicDownloadPage(settings, host.ModuleDir());
@@ -47,6 +49,11 @@ std::uint32_t ClassicMainDialog::NominalRate() const { return NominalRateOf(host
 // the line can carry).
 void ClassicMainDialog::UpdateMonitoring() {
     if (remotePage_) remotePage_->ShowSelected();
+    const std::vector<ClassicJobDisplay> jobs = host_.RunningJobs();
+    std::vector<PortJobList::Job> rows;
+    for (const ClassicJobDisplay& running : jobs)
+        rows.push_back({running.port, running.status, running.progress, running.bytesPerSecond});
+    PortList().ShowJobs(rows);
     if (!Monitoring() || !isVisible()) return;
     const std::optional<ClassicJobDisplay> job = host_.WindowJob();
     if (!job) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "classic/app/ClassicController.h"
 #include "classic/app/ClassicSettings.h"
@@ -35,6 +36,8 @@ public:
     virtual std::optional<ClassicJob> StoredOptions(const std::string& port) const = 0;
     // The job running on `port`, none when none runs there.
     virtual std::optional<ClassicJobDisplay> JobOn(const std::string& port) = 0;
+    // Every running job, in start order.
+    virtual std::vector<ClassicJobDisplay> RunningJobs() = 0;
 };
 
 }  // namespace ostrel::classic

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "settings/InstallLayout.h"
+#include "ui/QuitSignals.h"
 
 namespace ostrel::classic {
 
@@ -34,6 +35,8 @@ void ClassicWindowProgram::StartRemoteControl() {
 void ClassicWindowProgram::Start() { controller_.InitInstance(); }
 
 int ClassicWindowProgram::Run() {
+    // A signal ends the program as Exit does, stopping what still runs.
+    const QuitSignals quitSignals([this] { controller_.Shutdown(true); });
     Start();
     if (controller_.HasShutDown()) return controller_.ExitCode();
     // The loop ends with the shutdown, which releases the window.

@@ -31,7 +31,7 @@ bool ClassicWindowView::event(QEvent* event) {
 }
 
 void ClassicWindowView::ShowBanner(const std::string& productName, const std::string& productVersion) {
-    splash_ = NewClassicSplash(controller_->ProgramDir(), productName, productVersion);
+    splash_ = NewClassicSplash(SplashDirectories(controller_->ProgramDir()), productName, productVersion);
     if (splash_) splash_->show();
 }
 
@@ -129,6 +129,21 @@ void ClassicWindowView::SetRemoteMode(bool connected) {
     if (window_) window_->SetRemoteMode(connected);
 }
 
+void ClassicWindowView::BeginPortRun(const std::vector<std::string>& ports) {
+    if (window_) window_->BeginPortRun(ports);
+}
+
+void ClassicWindowView::ShowPortResult(const std::string& port, int code, const std::string& text) {
+    if (window_) window_->ShowPortResult(port, code == 0, text);
+}
+
+void ClassicWindowView::EndPortRun() {
+    if (window_) window_->EndPortRun();
+}
+
+// The event loop runs on meanwhile: the window answers and jobs end.
+void ClassicWindowView::After(int ms, std::function<void()> next) { QTimer::singleShot(ms, this, std::move(next)); }
+
 ClassicSettings& ClassicWindowView::Settings() { return controller_->Settings(); }
 std::string ClassicWindowView::ModuleDir() const { return controller_->ModuleDir(); }
 std::string ClassicWindowView::ProductName() const { return controller_ ? controller_->ProductName() : ""; }
@@ -145,6 +160,8 @@ std::optional<ClassicJobDisplay> ClassicWindowView::WindowJob() {
 std::optional<ClassicJob> ClassicWindowView::StoredOptions(const std::string& port) const {
     return storedOptions_ ? storedOptions_(port) : std::nullopt;
 }
+
+std::vector<ClassicJobDisplay> ClassicWindowView::RunningJobs() { return controller_->Jobs(); }
 
 std::optional<ClassicJobDisplay> ClassicWindowView::JobOn(const std::string& port) {
     for (ClassicJobDisplay& job : controller_->Jobs())

@@ -55,6 +55,10 @@ public:
     void SetVisible(bool visible) override;
     void ShowResult(const ClassicJobEnd& end) override;
     void SetRemoteMode(bool connected) override;
+    void BeginPortRun(const std::vector<std::string>& ports) override;
+    void ShowPortResult(const std::string& port, int code, const std::string& text) override;
+    void EndPortRun() override;
+    void After(int ms, std::function<void()> next) override;
 
     // ClassicWindowHost
     ClassicSettings& Settings() override;
@@ -66,6 +70,7 @@ public:
     std::optional<ClassicJobDisplay> WindowJob() override;
     std::optional<ClassicJob> StoredOptions(const std::string& port) const override;
     std::optional<ClassicJobDisplay> JobOn(const std::string& port) override;
+    std::vector<ClassicJobDisplay> RunningJobs() override;
 
 signals:
     // The window was released at shutdown: the program may end.

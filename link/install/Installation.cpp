@@ -27,7 +27,7 @@ void InstallRamApplication(cvBootMethod& method, const JobContext& job,
     if (!job.firstIsBin) throw cvBootFatalFailureException("No selected binary to install in RAM");
     environment.setStatus("Installing the application in RAM...");
     try {
-        method.sendProgram(*OpenFile(PathInDirectory(job.workingDir, job.binFiles.front())));
+        method.sendProgram(*OpenFile(ListedFilePath(job.workingDir, job.binFiles.front())));
     } catch (const cvIOException&) {
         throw cvBootFatalFailureException("Cannot open or read the RAM application");
     }

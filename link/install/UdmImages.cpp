@@ -122,7 +122,7 @@ UdmImages PrepareUdmImages(CpuFamily family, const JobContext& job, BootEnvironm
         if (config) PatchFromSource(images.downloader, config, kConfigHeaderSize, environment);
     }
     if (!job.cusFiles.empty())
-        PatchFromSource(images.downloader, OpenFile(PathInDirectory(job.workingDir, job.cusFiles.front())), 0,
+        PatchFromSource(images.downloader, OpenFile(ListedFilePath(job.workingDir, job.cusFiles.front())), 0,
                         environment);
     return images;
 }

@@ -42,6 +42,7 @@ cvSerialPort::cvSerialPort(const std::string& portName, int baudRate, int dataBi
         throw cvPortUnavailableException();
     device_ = PortMap::ForModule().resolve(portName);
     line_ = MakeSerialLine(device_);
+    line_->setMessagePrefix(where());
 }
 
 cvSerialPort::cvSerialPort(std::unique_ptr<SerialLine> line, const std::string& portName,

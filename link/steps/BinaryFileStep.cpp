@@ -8,6 +8,7 @@
 #include "link/command/RemoteCommands.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/steps/StepEnvironment.h"
+#include "package/archive/Sources.h"
 #include "link/steps/StepReporter.h"
 #include "package/interp/ParameterSet.h"
 
@@ -62,10 +63,8 @@ void BinaryFileStep::openWithHeader() {
 
 // Names the path that was tried when the file was looked for in a folder.
 void BinaryFileStep::cannotOpen() const {
-    const std::string container = ContainerOf(env_, name_);
-    std::error_code error;
-    const bool inFolder = !container.empty() && std::filesystem::is_directory(container, error);
-    throw cvIOException("Cannot open file " + (inFolder ? PathInDirectory(container, name_) : name_));
+    const std::string path = PlainFileIn(ContainerOf(env_, name_), name_);
+    throw cvIOException("Cannot open file " + (path.empty() ? name_ : path));
 }
 
 void BinaryFileStep::sendContents() {

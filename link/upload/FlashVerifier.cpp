@@ -17,7 +17,6 @@ namespace ostrel {
 namespace {
 
 constexpr std::uint8_t kGetCheckValue = NamedCommand("GET_FWCKSUM");
-constexpr ErrorCode kCommandUnavailable = 160;
 
 std::string Hex(std::uint32_t value, int digits) {
     char text[16];
@@ -70,7 +69,7 @@ std::optional<std::uint32_t> ModuleCheckValue(cvCommandChannel& channel, StepRep
         });
         return computed;
     } catch (const cvRuntimeException& e) {
-        if (e.code() != kCommandUnavailable) throw;
+        if (e.code() != code::kCommandUnavailable) throw;
         return std::nullopt;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 
 namespace ostrel {
 namespace {
@@ -29,10 +30,20 @@ std::string ReadAll(cvNamedSource& source) {
     return bytes;
 }
 
+std::string FolderContainer(const std::string& directory) { return kFolderPrefix + directory; }
+
+std::string PlainFileIn(const std::string& container, const std::string& name) {
+    if (container.starts_with(kFolderPrefix))
+        return ListedFilePath(container.substr(std::string_view(kFolderPrefix).size()), name);
+    if (!container.empty() && container != kBuiltinContainer && IsDirectory(container))
+        return ListedFilePath(container, name);
+    return {};
+}
+
 NamedSourcePtr OpenSource(const std::string& name, const std::string& container) {
     if (!container.empty()) {
         if (container == kBuiltinContainer) return OpenArchiveMember(BuiltinArchivePath(), name);
-        if (IsDirectory(container)) return OpenFile(PathInDirectory(container, name));
+        if (const std::string path = PlainFileIn(container, name); !path.empty()) return OpenFile(path);
         return OpenArchiveMember(container, name);
     }
     const std::string prefix = kBuiltinPrefix;
@@ -60,7 +71,7 @@ std::string BuiltinArchivePath() {
 }
 
 std::string PackageContainer(const PackageLocation& job) {
-    return job.hasPackageFile && !job.extraFilesActive ? job.packagePath : job.workingDir;
+    return job.hasPackageFile && !job.extraFilesActive ? job.packagePath : FolderContainer(job.workingDir);
 }
 
 }  // namespace ostrel

@@ -29,9 +29,19 @@ NamedSourcePtr OpenArchiveMember(const std::string& archivePath, const std::stri
 // Opens a regular file for binary reading.
 NamedSourcePtr OpenFile(const std::string& path);
 
+// The container that names a folder of plain files, whether or not the
+// folder exists: FolderContainer(dir) holds the files of dir.
+inline constexpr const char* kFolderPrefix = ":folder:";
+std::string FolderContainer(const std::string& directory);
+
+// The plain file that a name denotes in a folder container (one made by
+// FolderContainer, or an existing directory); empty for any other container.
+std::string PlainFileIn(const std::string& container, const std::string& name);
+
 // Opens a name within a container:
 // - ":builtin:": the member name of the builtin archive;
-// - an existing directory: the plain file container + "/" + name;
+// - a folder container or an existing directory: the plain file
+//   ListedFilePath(folder, name);
 // - anything else, also a path that does not exist: the member name of the
 //   archive at container;
 // - no container: "builtin:" + member (at least one character after the
@@ -56,7 +66,7 @@ struct PackageLocation {
 
 // The container for names used by the running package: the package archive
 // when the job has one and is not downloading its other files, else the
-// working directory.
+// working directory as a folder container.
 std::string PackageContainer(const PackageLocation& job);
 
 }  // namespace ostrel

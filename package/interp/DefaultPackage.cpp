@@ -34,7 +34,7 @@ std::string BinaryLines(const JobContext& options, BinaryHeaderReader& headers) 
     bool gps = false;
     bool nand = false;
     for (const std::string& name : options.binFiles) {
-        const BinaryHeaderInfo header = headers.read(PathInDirectory(options.workingDir, name));
+        const BinaryHeaderInfo header = headers.read(ListedFilePath(options.workingDir, name));
         if (!header.opened || !header.hasHeader) continue;
         gps = gps || header.medium == kMediumGps;
         nand = nand || header.medium == kMediumNandFlash;

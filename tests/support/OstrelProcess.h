@@ -25,8 +25,10 @@ namespace ostrel::test {
 
 class OstrelProcess {
 public:
-    // `program` is another program of the suite to run the same way.
-    OstrelProcess(const std::string& home, std::vector<std::string> args, const std::string& program = OSTREL_PROGRAM) {
+    // `program` is another program of the suite to run the same way;
+    // `directory`, when given, is the current directory it starts in.
+    OstrelProcess(const std::string& home, std::vector<std::string> args, const std::string& program = OSTREL_PROGRAM,
+                  const std::string& directory = {}) {
         args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -34,9 +36,12 @@ public:
         // An empty home leaves the program to find its own directories.
         std::vector<std::string> env{TimeoutScaleVariable()};
         if (!home.empty()) env.push_back("OSTREL_HOME=" + home);
+        // A fake device tree that the test installed goes along.
         for (char** e = environ; *e; ++e) {
             const std::string_view var(*e);
-            if (!var.starts_with("OSTREL_") && !var.starts_with("DISPLAY=") && !var.starts_with("WAYLAND_DISPLAY="))
+            const bool deviceRoot = var.starts_with("OSTREL_SYSFS_ROOT=") || var.starts_with("OSTREL_DEV_ROOT=");
+            if (deviceRoot ||
+                (!var.starts_with("OSTREL_") && !var.starts_with("DISPLAY=") && !var.starts_with("WAYLAND_DISPLAY=")))
                 env.emplace_back(var);
         }
         std::vector<char*> envp;
@@ -56,6 +61,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
         posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
+        if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(errorPipe[1]);

@@ -38,6 +38,8 @@ public:
         else std::cout << path << "\n";
     }
 
+    const std::string& Directory() const { return dir_; }
+
 private:
     std::string dir_;
 };

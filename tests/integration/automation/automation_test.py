@@ -2,6 +2,7 @@
 running whole jobs on ostrel-sim. Each class runs under its own
 dbus-run-session (see CMakeLists.txt)."""
 import os
+import signal
 import subprocess
 import sys
 import unittest
@@ -9,8 +10,8 @@ import xml.etree.ElementTree as ET
 
 import dbus
 
-from harness import (BUS_NAME, PROGRAM, SAMPLE_DIR, Client, Home, Server, Sim, bus, name_owned, pack,
-                     poll, read, sample_flash)
+from harness import (BUS_NAME, PROGRAM, SAMPLE_DIR, BusDaemon, Client, Home, Listener, Server, Sim, bus,
+                     name_owned, pack, poll, read, sample_flash)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TREE_XML = os.path.join(HERE, "..", "..", "..", "automation", "introspection", "ostrel.xml")
@@ -31,6 +32,10 @@ MEMBERS = [
 ]
 SET_OPTIONS_EX = 5
 SET_OPTIONS = 6
+SIGNALS = [("JobStarted", [("port", "i")]),
+           ("JobProgress", [("port", "i"), ("percent", "i"), ("bytes", "x")]),
+           ("JobEnded", [("port", "i"), ("code", "i"), ("resultLine", "s")])]
+ACCESS_DENIED = "org.freedesktop.DBus.Error.AccessDenied"
 
 
 def options(port, directory, binaries, cpu_type=3, extended=True):
@@ -40,6 +45,15 @@ def options(port, directory, binaries, cpu_type=3, extended=True):
     if not extended:
         return common
     return common + [False, dbus.Int32(0), False, "", "", False, dbus.Int32(0), dbus.Int32(0)]
+
+
+def signals(xml, name="ostrel.IOstrel"):
+    """The signals of an interface: [(signal, [(arg name, type)])]."""
+    for interface in ET.fromstring(xml).iter("interface"):
+        if interface.get("name") == name:
+            return [(sig.get("name"), [(a.get("name"), a.get("type")) for a in sig.iter("arg")])
+                    for sig in interface.iter("signal")]
+    return None
 
 
 def interfaces(xml):
@@ -62,15 +76,21 @@ class Case(unittest.TestCase):
         self.addCleanup(sim.close)
         return sim
 
-    def server(self, args=("-Embedding",)):
-        server = Server(self.home, args)
+    def server(self, args=("-Embedding",), **kw):
+        server = Server(self.home, args, **kw)
         self.addCleanup(server.close)
         return server
 
-    def client(self):
-        client = Client()
+    def client(self, kind=Client):
+        client = kind()
         self.addCleanup(client.close)
         return client
+
+    def slow_job(self, o, port):
+        """A download on `port` that is under way when this returns."""
+        o.setDownloadOptionsEx(*options(port, SAMPLE_DIR, "sample.qpb|"))
+        o.start(port)
+        poll(lambda: o.getProgress(port) > 0, "the download under way on COM%d" % port)
 
     def flash(self, module):
         return read(os.path.join(self.home.out, "module%d.flash.bin" % module))
@@ -86,11 +106,15 @@ class IntrospectionTest(Case):
             self.assertEqual("".join(t for _, t, d in args if d == "in"), ins, name)
             self.assertEqual("".join(t for _, t, d in args if d == "out"), out, name)
         self.assertEqual(members[-1][1], [("memberId", "i", "in"), ("args", "av", "in"), ("result", "v", "out")])
+        with open(TREE_XML) as f:
+            self.assertEqual(signals(f.read()), SIGNALS)
 
         self.server()
         client = self.client()
-        live = interfaces(client.proxy.Introspect(dbus_interface="org.freedesktop.DBus.Introspectable"))
+        live_xml = client.proxy.Introspect(dbus_interface="org.freedesktop.DBus.Introspectable")
+        live = interfaces(live_xml)
         self.assertEqual(live["ostrel.IOstrel"], members)
+        self.assertEqual(signals(live_xml), SIGNALS)
         root = interfaces(client.bus.get_object(BUS_NAME, "/").Introspect(
             dbus_interface="org.freedesktop.DBus.Introspectable"))
         self.assertEqual(root["ostrel.Application"], tree["ostrel.Application"])
@@ -234,6 +258,59 @@ class RobustnessTest(Case):
             client.app.Release("/objects/999")
         self.assertEqual(client.ostrel.getErrorCode(1), -1, "still serving")
 
+    def test_an_option_that_clashes_with_a_job_variable_fails_that_job_alone(self):
+        sim = self.sim([["--slow-flash", "4:25"], [], []])
+        self.home.map_ports(sim.urls)
+        server = self.server()
+        o = self.client().ostrel
+        self.slow_job(o, 1)
+        o.setDownloadOptions(*options(2, SAMPLE_DIR, "sample.qpb|", extended=False))
+        # The options stay in the port's record: the clash of the later
+        # option comes first among the job variables.
+        for set_option, name, value in ((o.setIntExtOption, "STR_WORKING_DIR", dbus.Int32(3)),
+                                        (o.setStrExtOption, "ERROR_LINE", "x")):
+            set_option(2, name, value)
+            o.start(2)
+            poll(lambda: o.isDownloadOver(2) == 1, "the end on COM2")
+            self.assertEqual(o.getErrorCode(2), 153, name)
+            self.assertRegex(o.getErrorMsg(2), r"^\[ERR 000099@02\] Package error: name already used \(.* / %s "
+                             r"already exists\)$" % name)
+        # The clashes never reached the module, and the other port's job goes on.
+        o.setDownloadOptions(*options(3, SAMPLE_DIR, "sample.qpb|", extended=False))
+        o.start(3)
+        poll(lambda: o.isDownloadOver(3) == 1, "the end on COM3")
+        self.assertEqual(o.getErrorCode(3), 0, o.getErrorMsg(3))
+        poll(lambda: o.isDownloadOver(1) == 1, "the end on COM1")
+        self.assertEqual(o.getErrorCode(1), 0, o.getErrorMsg(1))
+        self.assertTrue(server.running())
+        sim.close()
+        self.assertEqual((self.flash(0), self.flash(2)), (sample_flash(), sample_flash()))
+        untouched = os.path.join(self.home.out, "module1.flash.bin")
+        self.assertTrue(not os.path.exists(untouched) or read(untouched) == b"\xff" * FLASH)
+
+    def test_an_object_answers_its_creator_alone(self):
+        sim = self.sim([["--slow-flash", "4:25"]])
+        self.home.map_ports(sim.urls)
+        server = self.server()
+        owner, other = self.client(), self.client()
+        self.slow_job(owner.ostrel, 1)
+        foreign = dbus.Interface(other.bus.get_object(BUS_NAME, owner.path), "ostrel.IOstrel")
+        calls = [("stop", (1,)), ("setDownloadOptions", options(1, "/", "x.bin|", extended=False)),
+                 ("makePersistent", ()), ("terminate", ()), ("getVersion", ()), ("getErrorMsg", (1,)),
+                 ("Invoke", (dbus.Int32(10), dbus.Array([dbus.Int32(1)], signature="v"))),
+                 ("Invoke", (dbus.Int32(3), dbus.Array([], signature="v")))]
+        for member, args in calls:
+            with self.assertRaises(dbus.DBusException) as raised:
+                getattr(foreign, member)(*args)
+            self.assertEqual(raised.exception.get_dbus_name(), ACCESS_DENIED, member)
+        self.assertEqual(other.ostrel.isDownloadOver(1), 0, "the other's own object still answers")
+        poll(lambda: owner.ostrel.isDownloadOver(1) == 1, "the end of the owner's job")
+        self.assertEqual(owner.ostrel.getErrorCode(1), 0, owner.ostrel.getErrorMsg(1))
+        owner.release()
+        self.assertTrue(server.running(), "the other client's object keeps it")
+        other.release()
+        self.assertEqual(server.wait(), 0)
+
     def test_a_hundred_objects_come_and_go(self):
         server = self.server()
         holder = self.client()
@@ -288,6 +365,31 @@ class LifeTest(Case):
             self.assertRegex(server.errors(), r"\[ERR [0-9A-F]{4}01@0%d\] Process was aborted by user" % port, end)
         self.assertFalse(os.path.exists(self.home.file("Ostrel.ini")), "automation mode never saves")
 
+    def test_a_signal_ends_the_server_as_terminate_does(self):
+        sim = self.sim([["--slow-flash", "4:25"]] * 2)
+        self.home.map_ports(sim.urls)
+        for port, number, status in ((1, signal.SIGTERM, 143), (2, signal.SIGINT, 130)):
+            server = self.server()
+            client = self.client()
+            self.slow_job(client.ostrel, port)
+            server.process.send_signal(number)
+            self.assertEqual(server.wait(), status, number)
+            self.assertRegex(server.errors(), r"\[ERR [0-9A-F]{4}01@0%d\] Process was aborted by user" % port)
+            poll(lambda: not name_owned(client.bus), "the name given back")
+
+    def test_the_loss_of_the_bus_ends_the_server_as_terminate_does(self):
+        sim = self.sim([["--slow-flash", "4:25"]])
+        self.home.map_ports(sim.urls)
+        daemon = BusDaemon()
+        self.addCleanup(daemon.close)
+        server = self.server(bus_address=daemon.address)
+        client = self.client(lambda: Client(dbus.bus.BusConnection(daemon.address)))
+        self.slow_job(client.ostrel, 1)
+        daemon.close()
+        self.assertEqual(server.wait(), 1)
+        self.assertIn("lost its session bus connection", server.errors())
+        self.assertRegex(server.errors(), r"\[ERR [0-9A-F]{4}01@01\] Process was aborted by user")
+
     def test_registration_and_activation_through_the_service_file(self):
         service = os.path.join(self.home.path, "data", "dbus-1", "services", "ostrel.application.service")
         self.assertEqual(self.server(["-regserver"]).wait(), 0)
@@ -311,6 +413,51 @@ class LifeTest(Case):
         second = self.server()
         self.assertEqual(second.wait(), 1)
         self.assertIn("ostrel.application is taken", second.errors())
+
+
+class EventsTest(Case):
+    def test_each_client_hears_of_its_own_jobs_alone(self):
+        sim = self.sim([["--slow-flash", "4:25"], [], []])
+        self.home.map_ports(sim.urls)
+        self.server()
+        mine, theirs = self.client(Listener), self.client(Listener)
+        for client, port in ((mine, 1), (theirs, 2)):
+            client.ostrel.setDownloadOptionsEx(*options(port, SAMPLE_DIR, "sample.qpb|"))
+        mine.ostrel.start(1)
+        theirs.ostrel.start(2)
+        # A refused start (busy port) is its caller's, and the job stays mine.
+        theirs.ostrel.start(1)
+        mine.hear_until(lambda: mine.signals("JobEnded"), "the end of my job")
+        theirs.hear_until(lambda: len(theirs.signals("JobEnded")) == 2, "the ends of their starts")
+
+        path = str(mine.path)
+        self.assertEqual(mine.signals("JobStarted"), [("JobStarted", path, 1)])
+        progress = mine.signals("JobProgress")
+        self.assertGreater(len(progress), 1)
+        self.assertEqual({h[1:3] for h in progress}, {(path, 1)})
+        self.assertEqual([h[4] for h in progress], sorted(h[4] for h in progress), "bytes never go back")
+        self.assertGreater(progress[-1][4], 0, "bytes sent")
+        self.assertEqual(mine.signals("JobEnded"), [("JobEnded", path, 1, 0, mine.ostrel.getErrorMsg(1))])
+        self.assertRegex(mine.signals("JobEnded")[0][4], r"^\[ERR 000000@01\] Process successful")
+        self.assertEqual([h[0] for h in mine.heard], ["JobStarted"] + ["JobProgress"] * len(progress) + ["JobEnded"])
+
+        self.assertEqual({h[1] for h in theirs.heard}, {str(theirs.path)})
+        self.assertEqual({h[2] for h in theirs.heard}, {1, 2})
+        self.assertIn(("JobEnded", str(theirs.path), 1, 2, "Aborted"), theirs.heard)
+        self.assertEqual([h[3] for h in theirs.signals("JobEnded") if h[2] == 2], [0])
+
+    def test_every_object_of_a_client_signals_and_a_stop_is_heard_as_an_end(self):
+        sim = self.sim([["--slow-flash", "4:25"]])
+        self.home.map_ports(sim.urls)
+        self.server()
+        client = self.client(Listener)
+        second = client.app.CreateObject()
+        self.slow_job(client.ostrel, 1)
+        client.ostrel.stop(1)
+        client.hear_until(lambda: len(client.signals("JobEnded")) == 2, "the end from both objects")
+        ends = client.signals("JobEnded")
+        self.assertEqual({h[1] for h in ends}, {str(client.path), str(second)})
+        self.assertEqual({h[3] for h in ends}, {1})
 
 
 class ExampleTest(Case):

@@ -10,6 +10,8 @@ import tempfile
 import time
 
 import dbus
+import dbus.mainloop.glib
+from gi.repository import GLib
 
 # Other bus tests import the helpers without ostrel's own files.
 PROGRAM = os.environ.get("OSTREL_PROGRAM", "")
@@ -92,12 +94,16 @@ class Home:
 
 
 class Server:
-    """ostrel started with `args`; stderr is kept in the home directory."""
+    """ostrel started with `args`; stderr is kept in the home directory.
+    `bus_address` puts it on another bus than the session's."""
 
-    def __init__(self, home, args=("-Embedding",)):
+    def __init__(self, home, args=("-Embedding",), bus_address=None):
         self.errors_path = home.file("server-%d.err" % time.monotonic_ns())
+        env = dict(home.env)
+        if bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
         with open(self.errors_path, "w") as errors:
-            self.process = subprocess.Popen([PROGRAM, *args], env=home.env, stdin=subprocess.DEVNULL,
+            self.process = subprocess.Popen([PROGRAM, *args], env=env, stdin=subprocess.DEVNULL,
                                             stdout=subprocess.DEVNULL, stderr=errors)
 
     def errors(self):
@@ -124,6 +130,21 @@ def name_owned(connection):
     return connection.name_has_owner(BUS_NAME)
 
 
+class BusDaemon:
+    """A bus daemon of the test's own, which the test may end."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                        stdout=subprocess.PIPE, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.process.stdout.close()
+
+
 class Client:
     """One client connection with one automation object."""
 
@@ -143,6 +164,36 @@ class Client:
 
     def close(self):
         self.bus.close()
+
+
+class Listener(Client):
+    """A client whose connection runs in a GLib loop and records every
+    ostrel.IOstrel signal that reaches it, whatever its object path."""
+
+    def __init__(self):
+        connection = dbus.SessionBus(private=True, mainloop=dbus.mainloop.glib.DBusGMainLoop())
+        # The loop still sees the connection after close(): its end must
+        # not end the test.
+        connection.set_exit_on_disconnect(False)
+        super().__init__(connection)
+        self.heard = []
+        self.bus.add_signal_receiver(self._heard, dbus_interface="ostrel.IOstrel", member_keyword="member",
+                                     path_keyword="path")
+
+    def _heard(self, *args, member, path):
+        self.heard.append((member, str(path), *[a if isinstance(a, str) else int(a) for a in args]))
+
+    def hear_until(self, condition, what, limit=LIMIT):
+        """Runs the loop until `condition()` holds."""
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + limit
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for " + what)
+            context.iteration(False) or time.sleep(0.01)
+
+    def signals(self, name):
+        return [h for h in self.heard if h[0] == name]
 
 
 def pack(home, name, control, *members):

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "journal/Journal.h"
 #include "journal/Sha256.h"
 #include "tests/integration/classic/ClassicJobFixture.h"
+#include "tests/support/OstrelProcess.h"
 
 namespace ostrel::test {
 namespace {
@@ -71,6 +73,33 @@ TEST_F(ClassicConsole, ABinaryGoesThroughThePortMapAndTheRunSucceeds) {
     EXPECT_EQ(Slice(flash(), 0, 3000), Pattern(3000));
 }
 
+// A stop signal ends the job, which still reports; the status is the
+// shell's for the signal, not the 1 of a failed download.
+TEST_F(ClassicConsole, AStopSignalEndsTheRunWithTheSignalsStatus) {
+    file("fw.bin", Pattern(200000));
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        startSim({"--personality", "classic-rom", "--line-rate"});
+        dir.write("Ports.ini", "[Ports]\nCOM4=" + sim->url() + "\n");
+        OstrelProcess run(dir.path().string(), {"-Console", "-COM", "COM4", "-BIN", "fw.bin"});
+        ASSERT_TRUE(run.waitFor("Downloading fw.bin")) << run.errors();
+        run.signal(signal);
+        EXPECT_EQ(run.finish(), status) << run.errors();
+        EXPECT_TRUE(Has(run.errors(), "ostrel-classic: COM4: [1] ")) << run.errors();
+    }
+}
+
+// Without AutoStart nothing starts: one line says so and the status is 2;
+// the port (a missing device) is never opened.
+TEST_F(ClassicConsole, ARunThatStartsNoDownloadEndsWithTwo) {
+    file("fw.bin", Pattern(3000));
+    dir.write("Ostrel.ini", "[Download]\nWorking Dir=" + dir.path().string() + "\nRate=115200\n");
+    const ProgramRun result = run("-NoBanner -COM COM9 -BIN fw.bin");
+    EXPECT_EQ(result.status, 2) << result.stderrText;
+    EXPECT_EQ(result.stderrText, "No download was started: -AutoStart (or the AutoStart setting) and -C are not "
+                                 "given; start one with -AutoStart (ostrel-classic -COM COM1 -BIN fw.bin "
+                                 "-AutoStart) or -C N\n");
+}
+
 TEST_F(ClassicConsole, JsonLinesFollowTheJobOnStdout) {
     file("fw.bin", Pattern(3000));
     simOnCom4();
@@ -124,6 +153,37 @@ TEST_F(ClassicConsole, SimultaneousPortsWriteTheirSuccessMask) {
     EXPECT_TRUE(Has(result.stderrText, "ostrel-classic: COM2: [10] ")) << result.stderrText;
     EXPECT_EQ(TempDir::read(dir.file("Dwl.trc")), "Exit Code: 1");
     EXPECT_EQ(TempDir::read(dir.file("Exit.trc")), "1");
+}
+
+// Exactly the listed ports run: COM1 by name and the third module by URL;
+// COM2 is mapped, not listed, and its module never sees a command.
+TEST_F(ClassicConsole, ListedPortsRunAndNoOther) {
+    file("fw.bin", Pattern(500));
+    startSim({"--personality", "classic-rom", "--count", "3"});
+    dir.write("Ports.ini", "[Ports]\nCOM1=" + sim->url(0) + "\nCOM2=" + sim->url(1) + "\n");
+    const ProgramRun result = run("-Ports COM1," + sim->url(2) + " -BIN fw.bin");
+    EXPECT_EQ(result.status, 0) << result.stderrText;
+    EXPECT_TRUE(Has(result.stderrText, "Ports of this run: COM1, " + sim->url(2))) << result.stderrText;
+    EXPECT_TRUE(Has(result.stderrText, "ostrel-classic: COM1: [0] Process successful")) << result.stderrText;
+    EXPECT_TRUE(Has(result.stderrText, "ostrel-classic: " + sim->url(2) + ": [0] Process successful"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Dwl.trc")));
+    sim->stop();
+    EXPECT_EQ(TempDir::read(outputs.file("module1.commands.txt")), "");
+    const Bytes image = Pattern(500);
+    for (const char* flash : {"module0.flash.bin", "module2.flash.bin"})
+        EXPECT_EQ(TempDir::read(outputs.file(flash)).substr(0, 500), std::string(image.begin(), image.end())) << flash;
+}
+
+TEST_F(ClassicConsole, ADoubtfulPortListEndsWithTwo) {
+    for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
+             {"-Ports COM1 -C 2", "-Ports and -C cannot be given together"},
+             {"-Ports COM1,COM1", "-Ports names COM1 twice"},
+             {"-Ports " + dir.file("usb-None_*"), "-Ports: the pattern " + dir.file("usb-None_*") + " matches no device"},
+         }) {
+        const ProgramRun result = run(arguments + " -BIN fw.bin");
+        EXPECT_EQ(result.status, 2) << arguments;
+        EXPECT_TRUE(Has(result.stderrText, message)) << result.stderrText;
+    }
 }
 
 struct RefusalCase {

@@ -116,12 +116,20 @@ const char* const kFirstRunFile =
     "Restrict Download Place=0\n"
     "\n";
 
+// Without a file, both directories are the one the program was started in.
+std::string FirstRunFile() {
+    std::string file = kFirstRunFile;
+    const std::string here = "=" + std::filesystem::current_path().string() + "\n";
+    for (std::size_t at; (at = file.find("=c:\n")) != std::string::npos;) file.replace(at, 4, here);
+    return file;
+}
+
 TEST_F(CommandLineRunTest, FirstRunStoresTheOptionsOverTheDefaults) {
     const RunResult run = Run({"-Console", "-SaveSettings", "-r", "460800", "-COM", "COM7", "-e", "a.e2p;b.e2p",
                                "-L", "0x10000", "-NoBanner"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(Settings(), kFirstRunFile);
+    EXPECT_EQ(Settings(), FirstRunFile());
 }
 
 TEST_F(CommandLineRunTest, SecondRunStartsFromTheStoredFile) {
@@ -130,12 +138,12 @@ TEST_F(CommandLineRunTest, SecondRunStartsFromTheStoredFile) {
     const RunResult run = Run({"/Console", "-SaveSettings", "-COM", "COM3", "-BIN", "fw.bin", "-PATH", "."});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors, "") << "the stored No Banner Display still applies";
-    std::string expected = kFirstRunFile;
+    std::string expected = FirstRunFile();
     const std::string home = home_.path().string();
     auto replace = [&](const std::string& from, const std::string& to) {
         expected.replace(expected.find(from), from.size(), to);
     };
-    replace("Working Dir=c:\n", "Working Dir=" + home + "\nWorking Dirs Number=1\nWorking Dir #0=" +
+    replace("Working Dir=" + std::filesystem::current_path().string() + "\n", "Working Dir=" + home + "\nWorking Dirs Number=1\nWorking Dir #0=" +
                                     home + "\nBin Files Number=1\nBin File #0=fw.bin\n");
     replace("COM7", "COM3");
     EXPECT_EQ(Settings(), expected);

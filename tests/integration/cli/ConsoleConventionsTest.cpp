@@ -64,7 +64,7 @@ TEST_F(ConsoleConventionsTest, EachDoubtfulWordGetsOneWarningAndStrictEndsWithTw
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
-        args.push_back("-NoBanner");
+        args.insert(args.end(), {"-NoBanner", "-SaveSettings"});  // a run that needs no port
         auto lenient = Run(args);
         EXPECT_EQ(lenient.finish(), 0) << c.warning;
         EXPECT_NE(lenient.errors().find("Warning: " + c.warning), std::string::npos) << lenient.errors();
@@ -88,7 +88,7 @@ TEST_F(ConsoleConventionsTest, StrictStopsBeforeAnyPortOpens) {
 TEST_F(ConsoleConventionsTest, OptionsApplyToTheRunOnlyUnlessSaved) {
     home_.write("Ostrel.ini", "[Download]\nRate=115200\n");
     auto plain = Run({"-NoBanner", "-r", "921600", "-COM", "COM3"});
-    EXPECT_EQ(plain.finish(), 0) << plain.errors();
+    EXPECT_EQ(plain.finish(), 2) << "it starts nothing: " << plain.errors();
     EXPECT_EQ(test::TempDir::read(home_.file("Ostrel.ini")), "[Download]\nRate=115200\n");
 
     auto saved = Run({"-NoBanner", "-r", "921600", "-COM", "COM3", "-SaveSettings"});

@@ -30,6 +30,7 @@
 #include "tests/support/BinaryFiles.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WatchedPort.h"
 
 #include <zlib.h>
 
@@ -47,9 +48,10 @@ protected:
         home_.write("Ports.ini", map);
     }
 
-    test::OstrelProcess Start(std::vector<std::string> args) {
+    // `directory`: where the program starts, when not the test's own.
+    test::OstrelProcess Start(std::vector<std::string> args, const std::string& directory = {}) {
         args.insert(args.begin(), {"-Console", "-NoBanner"});
-        return test::OstrelProcess(home_.path().string(), args);
+        return test::OstrelProcess(home_.path().string(), args, OSTREL_PROGRAM, directory);
     }
 
     std::string Home(const std::string& name) const { return home_.file(name); }
@@ -136,34 +138,30 @@ TEST_F(DownloadRunTest, NamesWithADirectoryPartAreUsedAsTheyAre) {
     }
 }
 
-// A loopback port that counts who connects to it, to show that a refused
-// run never opened its port.
-class WatchedPort {
-public:
-    WatchedPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 8);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        url_ = "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+// A first run from a folder of the user's, without Ostrel.ini or -PATH:
+// the working directory is that folder, and each way of naming the file
+// finds it there, for the checks and for the job alike.
+TEST_F(DownloadRunTest, AFirstRunInTheUsersFolderFindsTheFileHoweverItIsNamed) {
+    const test::TempDir user("user-folder");
+    std::filesystem::create_directories(user.file("fw"));
+    std::filesystem::create_directories(user.file("work"));
+    std::filesystem::copy_file(std::string(OSTREL_SAMPLE_DIR) + "/sample.qpb", user.file("fw/sample.qpb"));
+    struct Case {
+        std::string folder;
+        std::string name;
+    };
+    for (const Case& c : {Case{"fw", "sample.qpb"}, Case{"fw", "./sample.qpb"}, Case{"work", "../fw/sample.qpb"},
+                          Case{"work", user.file("fw/sample.qpb")}}) {
+        SCOPED_TRACE(c.folder + ": " + c.name);
+        test::SimProcess sim(Modules(1));
+        MapPorts(Urls(sim));
+        auto run = Start({"-COM", "COM1", "-BIN", c.name, "-AutoStart", "-NoWarnings"}, user.file(c.folder));
+        EXPECT_EQ(run.finish(), 0) << run.errors();
+        sim.stop();
+        EXPECT_TRUE(Output("module0.flash.bin") == ExpectedFlash(256 * 1024));
+        EXPECT_FALSE(std::filesystem::exists(Home("Ostrel.ini")));
     }
-    ~WatchedPort() { ::close(fd_); }
-    const std::string& url() const { return url_; }
-    bool connected() const {
-        const int client = ::accept(fd_, nullptr, nullptr);
-        if (client < 0) return false;
-        ::close(client);
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    std::string url_;
-};
+}
 
 TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
     const test::TempDir files("preflight");
@@ -204,11 +202,49 @@ TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(Home("Ostrel.ini"));
         if (!c.settings.empty()) home_.write("Ostrel.ini", c.settings);
-        WatchedPort port;
+        test::WatchedPort port;
         MapPorts({port.url()});
         std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", dir};
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto run = Start(args);
+        EXPECT_EQ(run.finish(), 2) << run.errors();
+        EXPECT_NE(run.errors().find(c.message), std::string::npos) << run.errors();
+        EXPECT_FALSE(port.connected());
+    }
+}
+
+// A console run that would start nothing, or a job that would do nothing,
+// says why and ends with 2; the module's port is never opened.
+TEST_F(DownloadRunTest, RunsThatWouldDoNothingEndWithTwoAndLeaveThePortAlone) {
+    const test::TempDir user("idle-folder");
+    std::filesystem::copy_file(std::string(OSTREL_SAMPLE_DIR) + "/sample.qpb", user.file("sample.qpb"));
+    const std::string gone = user.file("gone");
+    struct Case {
+        std::vector<std::string> args;
+        std::string settings;
+        std::string message;
+    };
+    const std::string notStarted = "No download was started: ";
+    for (const Case& c : std::vector<Case>{
+             {{"-COM", "COM1", "-BIN", "sample.qpb"}, "", notStarted + "-AutoStart (or the AutoStart setting)"},
+             {{"--port", "COM1", "write_flash", "sample.qpb"}, "", notStarted},
+             {{"-COM", "COM1", "-BIN", "sample.qpb", "-C", "many"}, "", notStarted + "-C many names no port count"},
+             {{"-COM", "COM1", "-BIN", "sample.qpb", "-AutoStart"}, "", notStarted + "a start warning was not confirmed"},
+             {{"-COM", "COM1", "-AutoStart", "-NoWarnings"}, "", "Nothing to download, erase or upload: "},
+             {{"-COM", "COM1", "-AutoStart", "-NoWarnings", "-PATH", gone, "-BIN", "sample.qpb"}, "",
+              "The working directory " + gone + " does not exist"},
+             {{"-COM", "COM1", "-AutoStart", "-NoWarnings", "-BIN", user.file("sample.qpb")},
+              "[Download]\nWorking Dir=" + gone + "\n", "The working directory " + gone + " does not exist"},
+         }) {
+        SCOPED_TRACE(c.message);
+        std::filesystem::remove(Home("Ostrel.ini"));
+        if (!c.settings.empty()) home_.write("Ostrel.ini", c.settings);
+        test::WatchedPort port;
+        MapPorts({port.url()});
+        std::vector<std::string> args = c.args;
+        // A start address makes the start warning ask (and nobody answers).
+        if (c.message.find("start warning") != std::string::npos) args.insert(args.end(), {"-L", "100"});
+        auto run = Start(args, user.path().string());
         EXPECT_EQ(run.finish(), 2) << run.errors();
         EXPECT_NE(run.errors().find(c.message), std::string::npos) << run.errors();
         EXPECT_FALSE(port.connected());
@@ -226,6 +262,8 @@ TEST_F(DownloadRunTest, ASimultaneousRunMarksEverySuccessfulPort) {
     EXPECT_EQ(test::TempDir::read(Home("Exit.trc")), "b");
     // The line's first four digits are the package line that failed.
     EXPECT_NE(run.errors().find("A1@03] " + MessageOf(161)), std::string::npos) << run.errors();
+    EXPECT_TRUE(run.errors().ends_with("\n3 of 4 succeeded; failed: COM3 (161 " + MessageOf(161) + ")\n"))
+        << run.errors();
     sim.stop();
     EXPECT_TRUE(Output("module3.flash.bin") == ExpectedFlash(256 * 1024));
 }
@@ -356,7 +394,7 @@ TEST_F(DownloadRunTest, SixtyFourPortsWithEightFailingLeaveTheOthersUnaffected) 
     std::vector<std::string> targets(kPorts);
     for (std::size_t i = 0; i < served.size(); ++i) targets[served[i] - 1] = sim.url(i);
     {
-        const WatchedPort closed;  // its address, with nothing listening once it is gone
+        const test::WatchedPort closed;  // its address, with nothing listening once it is gone
         targets[kUnheard - 1] = closed.url();
     }
     MapPorts(targets);
@@ -456,7 +494,10 @@ TEST_F(DownloadRunTest, TerminalBarsFollowTheWidthAndShowTheirFigures) {
     EXPECT_LE(last.size(), 50u) << last;
 }
 
-TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {
+// Ctrl-C and SIGTERM stop the job, which still reports its result; the
+// status is the shell's for the signal, so a script tells an abort from a
+// failed download.
+TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithTheSignalsStatusAndFreesThePort) {
     test::SimProcess sim(Modules(1, {{"--slow-flash", "4:25"}}));
     MapPorts(Urls(sim));
     std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1"};
@@ -464,13 +505,14 @@ TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithOneAndFreesThePort) {
     auto aborted = Start(args);
     ASSERT_TRUE(aborted.waitFor("Downloading binary file")) << aborted.errors();
     aborted.signal(SIGINT);
-    EXPECT_EQ(aborted.finish(), 1);
+    EXPECT_EQ(aborted.finish(), 130);
     EXPECT_NE(aborted.errors().find("01@01] " + MessageOf(1)), std::string::npos) << aborted.errors();
     // The port is free again: the next run opens it and talks to the module.
     auto again = Start(args);
     ASSERT_TRUE(again.waitFor("autodetection")) << again.errors();
-    again.signal(SIGINT);
-    EXPECT_EQ(again.finish(), 1);
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.finish(), 143);
+    EXPECT_NE(again.errors().find("01@01] " + MessageOf(1)), std::string::npos) << again.errors();
     EXPECT_EQ(again.errors().find("[ERR 000014@01]"), std::string::npos) << again.errors();
 }
 
@@ -484,6 +526,12 @@ TEST_F(DownloadRunTest, AModuleThatStopsAnsweringEndsWithATimeout) {
     EXPECT_NE(run.errors().find("8C@01] " + MessageOf(140)), std::string::npos) << run.errors();
     // It died after the first frames of the image were stored.
     EXPECT_NE(run.errors().find(kPartialImage), std::string::npos) << run.errors();
+    // The stream's internal diagnostics stay off stderr, where every line
+    // names its port (the result line by its number).
+    std::istringstream lines(run.errors());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.find("COM1") != std::string::npos || line.find("@01] ") != std::string::npos) << line;
+    EXPECT_TRUE(run.errors().ends_with("\nCOM1: " + MessageOf(140) + "\n")) << run.errors();
 }
 
 // An upload leaves the module in its uploader, so each case starts with a
@@ -689,6 +737,76 @@ TEST_F(DownloadFilesTest, EachKindOfFileLeavesTheExpectedImage) {
             ASSERT_NE(at, std::string::npos) << line << " missing in\n" << log;
         }
         EXPECT_EQ(Output("module0.eeprom.txt"), c.eeprom);
+    }
+}
+
+// Beside a package archive the EEPROM files of -e are not sent: one warning
+// says so, and -Strict counts it before the port opens.
+TEST_F(DownloadFilesTest, EepromFilesBesideAPackageGetOneWarningThatStrictCounts) {
+    const std::string warning =
+        "Warning: the EEPROM files params.e2p (-e) are not sent: the package mixed.qpk decides what is sent\n";
+    const std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", files_.path().string(),
+                                        "-BIN", "mixed.qpk", "-e", "params.e2p"};
+    {
+        test::WatchedPort port;
+        MapPorts({port.url()});
+        std::vector<std::string> strict = args;
+        strict.push_back("-Strict");
+        auto run = Start(strict);
+        EXPECT_EQ(run.finish(), 2) << run.errors();
+        EXPECT_NE(run.errors().find(warning), std::string::npos) << run.errors();
+        EXPECT_FALSE(port.connected());
+    }
+    test::SimProcess sim(Modules(1));
+    MapPorts(Urls(sim));
+    auto run = Start(args);
+    EXPECT_EQ(run.finish(), 0) << run.errors();
+    const std::size_t first = run.errors().find(warning);
+    ASSERT_NE(first, std::string::npos) << run.errors();
+    EXPECT_EQ(run.errors().find(warning, first + 1), std::string::npos) << run.errors();
+}
+
+// The target event carries the figures the module reports; the total is
+// what the job will send when the files are known before it starts (a
+// package naming its members), and null when only the running package
+// decides (a name in a variable, a file in a loop); the bytes sent never
+// pass a known total by more than the frames around the data.
+TEST_F(DownloadFilesTest, JsonTargetAndTotalAreWhatTheModuleAndTheJobSay) {
+    const std::string sample = OSTREL_SAMPLE_DIR;
+    const auto sizeOf = [](const std::string& path) { return static_cast<qint64>(std::filesystem::file_size(path)); };
+    struct Case {
+        std::string dir;
+        std::string file;
+        std::optional<qint64> total;
+    };
+    for (const Case& c : {Case{sample, "sample.qpk", sizeOf(sample + "/sample.qpb") + sizeOf(sample + "/sample.e2p")},
+                          Case{sample, "sample.qpb", sizeOf(sample + "/sample.qpb")},
+                          Case{files_.path().string(), "mixed.qpk", std::nullopt}}) {
+        SCOPED_TRACE(c.file);
+        test::SimProcess sim(Modules(1, {{"--flash-id", "0x00123456", "--ram-size", "2M"}}));
+        MapPorts(Urls(sim));
+        auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", c.dir, "-BIN", c.file, "-Json"});
+        ASSERT_EQ(run.finish(), 0) << run.errors();
+        std::map<std::string, std::vector<QJsonObject>> byKind;
+        for (const QJsonObject& event : JsonEvents(run.output())) byKind[event["event"].toString().toStdString()].push_back(event);
+        ASSERT_EQ(byKind["target"].size(), 1u) << run.output();
+        const QJsonObject target = byKind["target"].front();
+        EXPECT_EQ(target["id"].toInteger(), 0x00123456);
+        EXPECT_EQ(target["ram"].toInteger(), 2 * 1024 * 1024);
+        EXPECT_EQ(target["size"].toInteger(), 256 * 1024);
+        const QJsonValue total = byKind["start"].front()["total"];
+        if (!c.total) {
+            EXPECT_TRUE(total.isNull()) << run.output();
+            continue;
+        }
+        EXPECT_EQ(total.toInteger(), *c.total) << run.output();
+        const qint64 framed = *c.total + *c.total / 100;
+        for (const QJsonObject& progress : byKind["progress"]) {
+            EXPECT_EQ(progress["total"].toInteger(), *c.total);
+            EXPECT_LE(progress["bytes"].toInteger(), framed);
+        }
+        EXPECT_LE(byKind["result"].front()["bytes"].toInteger(), framed);
+        EXPECT_GE(byKind["result"].front()["bytes"].toInteger(), *c.total - 128) << "all but a header is sent";
     }
 }
 

@@ -105,10 +105,17 @@ TEST_F(JournalRunTest, TheListingFiltersAndFormatsWhatTheRunsWrote) {
         EXPECT_EQ(refused.finish(), 2) << bad.back();
         EXPECT_NE(refused.errors().find("Usage: ostrel --journal"), std::string::npos) << refused.errors();
     }
-    auto missing = List({"-Journal", home_.file("absent.sqlite")});
-    EXPECT_EQ(missing.finish(), 1);
-    EXPECT_NE(missing.errors().find(home_.file("absent.sqlite")), std::string::npos) << missing.errors();
+    // Before the first job ends there is no journal: no rows, and no file made.
+    auto missing = List({"-Journal", home_.file("absent.sqlite"), "-Json"});
+    EXPECT_EQ(missing.finish(), 0);
+    EXPECT_EQ(missing.output(), "");
+    EXPECT_NE(missing.errors().find("No journal yet at " + home_.file("absent.sqlite")), std::string::npos)
+        << missing.errors();
     EXPECT_FALSE(std::filesystem::exists(home_.file("absent.sqlite")));
+    home_.write("notes.sqlite", "not a journal\n");
+    auto unreadable = List({"-Journal", home_.file("notes.sqlite")});
+    EXPECT_EQ(unreadable.finish(), 1);
+    EXPECT_NE(unreadable.errors().find(home_.file("notes.sqlite")), std::string::npos) << unreadable.errors();
 }
 
 TEST_F(JournalRunTest, AJournalThatCannotBeWrittenIsReportedOnceAndChangesNoResult) {

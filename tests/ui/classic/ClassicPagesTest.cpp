@@ -15,8 +15,10 @@
 
 #include "classic/ui/ClassicMainDialog.h"
 #include "classic/ui/ClassicSplash.h"
+#include "tests/support/FakeSerialTree.h"
 #include "tests/ui/WindowControls.h"
 #include "tests/ui/classic/ClassicTestHost.h"
+#include "ui/NotificationIcon.h"
 
 namespace ostrel::classic::test {
 
@@ -126,6 +128,23 @@ private slots:
         QVERIFY(host_->settings.beep);
     }
 
+    // Without a notification area Hide minimises, and tells why only once.
+    void hideWithoutANotificationAreaMinimises() {
+        NotificationAreaProbe() = [] { return false; };
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        window_->show();
+        for (int round = 0; round < 2; ++round) {
+            Button(1212)->click();
+            QVERIFY(window_->isVisible());
+            QVERIFY(window_->isMinimized());
+            QVERIFY(!window_->InTray());
+            int notes = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                notes += widget->objectName() == "noNotificationArea" && widget->isVisible();
+            QCOMPARE(notes, 1);
+        }
+    }
+
     void firmwareEraseShowsTheSettingAndCannotChange() {
         for (bool erase : {true, false}) {
             host_->settings.eraseFirmwareBinary = erase;
@@ -147,9 +166,27 @@ private slots:
         QVERIFY(Find<QCheckBox>(window_.get(), 1066)->isEnabled());
     }
 
+    // Each port shows where it leads; the devices that no port maps follow,
+    // and picking one keeps its stable path.
     void portsAndRatesAreTheOffered() {
+        ostrel::test::FakeSerialTree tree;
+        tree.Install();
+        using Tree = ostrel::test::FakeSerialTree;
+        const auto dev = [&](const char* name) { return QString::fromStdString(tree.devicePath(name)); };
+        const QString uartLink = QString::fromStdString(tree.byId(Tree::kUartLink));
+        host_->home.write("Ports.ini", "[Ports]\nCOM1=rfc2217://127.0.0.1:1\nCOM3=" + tree.byId(Tree::kUartLink) + "\n");
         window_ = std::make_unique<ClassicMainDialog>(*host_);
-        QCOMPARE(Items(Find<QComboBox>(window_.get(), 1075)), (QStringList{"COM1", "COM3"}));
+        auto* ports = Find<QComboBox>(window_.get(), 1075);
+        QCOMPARE(Items(ports), (QStringList{"COM1  rfc2217://127.0.0.1:1", "COM3  " + dev("ttyUSB0") + "  FT232R USB UART A1B2C3",
+                                            dev("ttyACM0") + "  Cellular Module", dev("ttyS0") + "  serial8250",
+                                            dev("ttyUSB1") + "  QW-Serial QW0001"}));
+        QStringList values;
+        for (int i = 0; i < ports->count(); ++i) values << ports->itemData(i).toString();
+        QCOMPARE(values, (QStringList{"COM1", "COM3", dev("ttyACM0"), dev("ttyS0"),
+                                      QString::fromStdString(tree.byId(Tree::kAdapterLink))}));
+        ports->setCurrentIndex(4);
+        window_->SavePages();
+        QCOMPARE(host_->settings.port, tree.byId(Tree::kAdapterLink));
         QCOMPARE(Items(Find<QComboBox>(window_.get(), 1076)), (QStringList{"115200", "230400", "460800", "921600"}));
         QCOMPARE(Items(Find<QComboBox>(window_.get(), 1112)), (QStringList{"AutoDetect", "Hornbeam", "Linden", "Spruce"}));
         QCOMPARE(Find<QComboBox>(window_.get(), 1112)->currentText(), QString("Hornbeam"));
@@ -283,15 +320,34 @@ private slots:
     }
 
     void splashComesFromSplashBmpOnly() {
-        QVERIFY(!NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0"));
+        const std::vector<std::string> home{host_->home.path().string()};
+        QVERIFY(!NewClassicSplash(home, "Ostrel Classic", "1.0.0"));
         host_->home.write(kSplashFileName, "not a picture");
-        QVERIFY(!NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0"));
+        QVERIFY(!NewClassicSplash(home, "Ostrel Classic", "1.0.0"));
         QImage picture(520, 320, QImage::Format_RGB888);
         picture.fill(Qt::darkGreen);
         QVERIFY(picture.save(QString::fromStdString(host_->home.file(kSplashFileName)), "BMP"));
-        const auto splash = NewClassicSplash(host_->home.path().string(), "Ostrel Classic", "1.0.0");
+        const auto splash = NewClassicSplash(home, "Ostrel Classic", "1.0.0");
         QVERIFY(splash);
         QCOMPARE(splash->pixmap().size(), QSize(520, 320));
+    }
+
+    // A module directory with the RAM programs but no picture: the picture
+    // beside the program is shown.
+    void splashFallsBackToTheProgramsOwnPicture() {
+        ostrel::test::TempDir own("classic-own");
+        host_->home.write("dwlcpu1.bin", "RAM program");
+        QImage picture(300, 200, QImage::Format_RGB888);
+        picture.fill(Qt::darkBlue);
+        QVERIFY(picture.save(QString::fromStdString(own.file(kSplashFileName)), "BMP"));
+        const auto splash =
+            NewClassicSplash({host_->home.path().string(), own.path().string()}, "Ostrel Classic", "1.0.0");
+        QVERIFY(splash);
+        QCOMPARE(splash->pixmap().size(), QSize(300, 200));
+
+        const std::vector<std::string> searched = SplashDirectories(host_->home.path().string());
+        QCOMPARE(searched.front(), host_->home.path().string());
+        QCOMPARE(QString::fromStdString(searched.at(1)), QCoreApplication::applicationDirPath());
     }
 
 private:

@@ -29,6 +29,11 @@ public:
         const auto found = running.find(port);
         return found == running.end() ? std::nullopt : std::optional(found->second);
     }
+    std::vector<ClassicJobDisplay> RunningJobs() override {
+        std::vector<ClassicJobDisplay> jobs;
+        for (const auto& [port, job] : running) jobs.push_back(job);
+        return jobs;
+    }
 
     ostrel::test::TempDir home{"classic-window"};
     ClassicSettings settings;

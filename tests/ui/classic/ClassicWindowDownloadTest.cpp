@@ -7,12 +7,15 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QtTest>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 
@@ -88,6 +91,84 @@ private slots:
         QCOMPARE(flash.substr(0, 64000), Pattern(64000));
     }
 
+    // Ports.ini is read at the start, not only when the program started: the
+    // map written while the window runs leads COM1 to the module.
+    void aPortMapEditedWhileTheWindowRunsIsUsedAtTheNextStart() {
+        files_->write("fw.bin", Pattern(4000));
+        home_->write("Ports.ini", "[Ports]\nCOM1=rfc2217://127.0.0.1:1\n");
+        Open({"-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin"});
+        StartSim({});
+        Start()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Start()->text() == "Start" && Start()->isEnabled(), kWaitMs);
+        QCOMPARE(Field(1092), QString("Process successful"));
+    }
+
+    void aSignalEndsTheProgramAsExitDoes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("when");
+        QTest::newRow("SIGTERM while idle") << SIGTERM << "idle";
+        QTest::newRow("SIGTERM during a download") << SIGTERM << "download";
+        QTest::newRow("SIGTERM with a message box open") << SIGTERM << "box";
+        QTest::newRow("SIGHUP while idle") << SIGHUP << "idle";
+        QTest::newRow("SIGINT during a download") << SIGINT << "download";
+    }
+    // The whole program's run, as main runs it: the signal stops the job
+    // (or closes the box first), the settings are saved and the status is 0.
+    void aSignalEndsTheProgramAsExitDoes() {
+        QFETCH(int, signal);
+        QFETCH(QString, when);
+        files_->write("fw.bin", Pattern(64000));
+        StartSim({"--line-rate"});
+        std::vector<std::string> args{"-NoBanner", "-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin"};
+        if (when != "idle") args.push_back("-AutoStart");
+        // The start at start-up stops with a message box.
+        if (when == "box") std::filesystem::remove(home_->file("dwlcpu2.bin"));
+        program_ = std::make_unique<ClassicWindowProgram>(home_->path().string(), ParseClassicCommandLine(args), false);
+        const auto due = [&] {
+            if (when == "box") return QApplication::activeModalWidget() != nullptr;
+            return when == "idle" || (Window() && Window()->findChild<QProgressBar*>("1064")->value() > 0);
+        };
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!due()) return;
+            poll.stop();
+            ::raise(signal);
+        });
+        poll.start(10);
+        QCOMPARE(program_->Run(), 0);
+        QVERIFY(Program().Controller().HasShutDown());
+        QVERIFY(!Program().Controller().WindowDownloadRunning());
+        const std::string ini = TempDir::read(home_->file("Ostrel.ini"));
+        QVERIFY2(ini.find("Bin File #0=fw.bin\n") != std::string::npos, ini.c_str());
+    }
+
+    void abortDuringTheBootPhase_data() {
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("right after Start") << QStringList() << QString();
+        QTest::newRow("boot frames unanswered") << QStringList{"--classic-fault", "mute@wake"} << "Booting CPU, try #";
+        QTest::newRow("RAM downloader going out") << QStringList{"--line-rate"} << "Downloading the downloader";
+    }
+    // One click on Abort ends the job wherever the boot phase stands.
+    void abortDuringTheBootPhase() {
+        QFETCH(QStringList, sim);
+        QFETCH(QString, status);
+        files_->write("fw.bin", Pattern(64000));
+        // A downloader long enough to be seen going out at 2400 bit/s.
+        home_->write("dwlcpu1.bin", Pattern(4000));
+        std::vector<std::string> options;
+        for (const QString& option : sim) options.push_back(option.toStdString());
+        StartSim(options);
+        Open({"-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin"});
+        Start()->click();
+        QCOMPARE(Start()->text(), QString("Abort"));
+        if (!status.isEmpty()) QTRY_VERIFY_WITH_TIMEOUT(Field(1092).startsWith(status), kWaitMs);
+        Start()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Start()->text() == "Start" && Start()->isEnabled(), kWaitMs);
+        QCOMPARE(Field(1092), QString("Process aborted by user"));
+        QVERIFY(!Program().Controller().WindowDownloadRunning());
+    }
+
     void aMissingRamDownloaderStopsEveryStart() {
         std::filesystem::remove(home_->file("dwlcpu2.bin"));
         files_->write("fw.bin", Pattern(100));
@@ -126,6 +207,42 @@ private slots:
         QCOMPARE(Field(1092), QString());
     }
 
+    // The General page's boxes take effect when the window quits: the files
+    // open with the classic program's own desktop file, and a box taken off
+    // later removes its extension again.
+    void quittingAppliesTheAssociations() {
+        TempDir xdg("classic-window-xdg");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg.file("data")));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(xdg.file("config")));
+        const auto quitWith = [this](std::initializer_list<int> boxes) {
+            Open({});
+            for (int page = 0; page < Window()->Sheet().count(); ++page)
+                if (Window()->Sheet().widget(page)->objectName() == "103") Window()->Sheet().setCurrentIndex(page);
+            for (int box : boxes) Find<QCheckBox>(Window(), box)->click();
+            Find<QPushButton>(Window(), 1008)->click();
+            QVERIFY(Program().Controller().HasShutDown());
+            program_.reset();
+        };
+        quitWith({1109, 1112});  // bin, qpb
+        const std::string desktop = TempDir::read(xdg.file("data/applications/ostrel-classic.desktop"));
+        QVERIFY2(desktop.find("MimeType=application/x-ostrel-bin;application/x-ostrel-qpb;\n") != std::string::npos,
+                 desktop.c_str());
+        QVERIFY2(desktop.find(" -FullPathFile %f\n") != std::string::npos, desktop.c_str());
+        QVERIFY(std::filesystem::exists(xdg.file("data/mime/packages/ostrel-classic-bin.xml")));
+        std::string defaults = TempDir::read(xdg.file("config/mimeapps.list"));
+        QVERIFY2(defaults.find("application/x-ostrel-bin=ostrel-classic.desktop") != std::string::npos,
+                 defaults.c_str());
+        QVERIFY(!std::filesystem::exists(xdg.file("data/applications/ostrel.desktop")));
+
+        quitWith({1109});  // bin off again
+        QVERIFY(!std::filesystem::exists(xdg.file("data/mime/packages/ostrel-classic-bin.xml")));
+        QVERIFY(std::filesystem::exists(xdg.file("data/mime/packages/ostrel-classic-qpb.xml")));
+        defaults = TempDir::read(xdg.file("config/mimeapps.list"));
+        QVERIFY2(defaults.find("x-ostrel-bin") == std::string::npos, defaults.c_str());
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
     void remoteModeCarriesTheCaptionAndTakesTheControlsUntilTheClientLeaves() {
         Open({});
         const QString caption = Window()->windowTitle();
@@ -144,6 +261,38 @@ private slots:
         QVERIFY(Start()->isEnabled());
         QCOMPARE(Window()->Sheet().count(), 3);
         for (int page = 0; page < 3; ++page) QVERIFY(Window()->Sheet().widget(page)->isEnabled());
+    }
+
+    // A run on two ports: the controls stay disabled until its last job
+    // ended, the list shows each port and its result, and the result files
+    // are written once with both ports.
+    void aRunOnTwoPortsListsEachPortAndKeepsTheControlsUntilItsEnd() {
+        files_->write("fw.bin", Pattern(64000));
+        sim_ = std::make_unique<SimProcess>(std::vector<std::string>{
+            "--personality", "classic-rom", "--output-dir", outputs_->path().string(), "--line-rate", "--module",
+            "--module"});
+        home_->write("Ports.ini", "[Ports]\nCOM1=" + sim_->url(0) + "\nCOM2=" + sim_->url(1) + "\n");
+        Open({"-PATH", files_->path().string(), "-BIN", "fw.bin", "-C", "2"});
+        auto* list = Window()->findChild<QTreeWidget*>("jobs");
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QVERIFY(!Start()->isEnabled());
+        QVERIFY(!Window()->Sheet().widget(0)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(Window()->findChild<QProgressBar*>("1064")->value() > 0, kWaitMs);
+        QVERIFY(!Field(1092).isEmpty());
+        // The button is inert even if it were reached.
+        Program().Controller().StartOrAbort();
+        QVERIFY(!Program().Controller().WindowDownloadRunning());
+
+        QTRY_VERIFY_WITH_TIMEOUT(Start()->isEnabled(), kWaitMs);
+        QCOMPARE(TempDir::read(home_->file("Exit.trc")), std::string("3"));
+        QCOMPARE(TempDir::read(home_->file("Dwl.trc")), std::string("Exit Code: 3"));
+        QVERIFY(Window()->Sheet().widget(0)->isEnabled());
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(list->topLevelItem(row)->text(0), QString("COM%1").arg(row + 1));
+            QCOMPARE(list->topLevelItem(row)->text(1), QString("Passed"));
+            QCOMPARE(list->topLevelItem(row)->text(4), QString("Process successful"));
+        }
     }
 
     // Run by its own ctest entry under dbus-run-session: the window's

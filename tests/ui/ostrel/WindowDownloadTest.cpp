@@ -5,8 +5,10 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
+#include <csignal>
 #include <sstream>
 
 #include "core/Messages.h"
@@ -81,6 +83,7 @@ private slots:
         QCOMPARE(recorder.changes.back(), std::make_pair(true, 1));
         QCOMPARE(button->text(), QString("Start"));
         QCOMPARE(Find<QLineEdit>(program_->Window(), 1098)->text().toStdString(), MessageOf(1));
+        QVERIFY(Outcome("failed"));
         QVERIFY(program_->Window()->Sheet().widget(0)->isEnabled());
         QCOMPARE(controller.Manager()->RunningCount(), 0u);
     }
@@ -104,8 +107,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, 1026)->text(), QString("Start"), kWaitMs);
         QCOMPARE(program_->Controller().LastErrorCode(1), 0);
         QCOMPARE(field(1098).toStdString(), MessageOf(0));
+        QVERIFY(Outcome("passed") && !Outcome("failed"));
         QCOMPARE(field(1093), QString());
         QCOMPARE(Find<QProgressBar>(window, 1064)->value(), 0);
+        // The mark stays until the next start.
+        Find<QPushButton>(window, 1026)->click();
+        QVERIFY(!Outcome("passed"));
     }
 
     void startWarningAnsweredNoThenYes() {
@@ -186,16 +193,117 @@ private slots:
         QVERIFY(std::filesystem::exists(home_->File("Ostrel.ini")));
     }
 
-    void severalPortsShowOneRowEach() {
+    // The starts are paced by a timer, not by sleeping: the second waits
+    // while the window answers. Start and the pages stay disabled until the
+    // run's last job ended; a start asked meanwhile counts for nothing.
+    void aRunOnTwoPortsListsEachPortAndKeepsTheControlsUntilItsEnd() {
         StartSim(2, true);
         Open({"-PATH", files_->path().string(), "-BIN", "long.bin", "-C", "2"});
+        AppController& controller = program_->Controller();
+        MainDialog* window = program_->Window();
+        QCOMPARE(controller.Manager()->RunningCount(), 1u);
+        auto* list = window->findChild<QTreeWidget*>("jobs");
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.Manager()->RunningCount(), 2u, kWaitMs);
+        auto* button = Find<QPushButton>(window, 1026);
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!window->Sheet().widget(0)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(FirstJobBytes() > 0, kWaitMs);
+        QVERIFY(!Find<QLineEdit>(window, 1092)->text().isEmpty());
+        controller.StartOrAbort();
+        QCOMPARE(controller.Manager()->RunningCount(), 2u);
+        QVERIFY(!std::filesystem::exists(home_->File("Exit.trc")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), kWaitMs);
+        QCOMPARE(TempDir::read(home_->File("Exit.trc")), std::string("3"));
+        QCOMPARE(TempDir::read(home_->File("Dwl.trc")), std::string("Exit Code: 3"));
+        QVERIFY(window->Sheet().widget(0)->isEnabled());
+        QVERIFY(list->isVisible());
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(list->topLevelItem(row)->text(0), QString("COM%1").arg(row + 1));
+            QCOMPARE(list->topLevelItem(row)->text(1), QString("Passed"));
+            QCOMPARE(list->topLevelItem(row)->text(4).toStdString(), MessageOf(0));
+        }
+    }
+
+    // A package archive's tooltip carries the package's own summary.
+    void packageTooltipCarriesItsSummary() {
+        WritePromptPackage();
+        Open({"-PATH", files_->path().string()});
+        auto* list = Find<QListWidget>(program_->Window(), 1006);
+        const auto items = list->findItems("ask.qpk", Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        const QPoint at = list->visualItemRect(items.front()).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().endsWith("\nPackage \"ask\""), qPrintable(QToolTip::text()));
+    }
+
+    // The port map written while the window runs leads COM1 to the module
+    // at the next start.
+    void aPortMapEditedWhileTheWindowRunsIsUsedAtTheNextStart() {
+        home_->MapPorts({"rfc2217://127.0.0.1:1"});
+        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb"});
+        StartSim(1, false);
+        Find<QPushButton>(program_->Window(), 1026)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) != -1, kWaitMs);
+        QCOMPARE(program_->Controller().LastErrorCode(1), 0);
+    }
+
+    void aSignalEndsTheProgramAsExitDoes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("downloading");
+        QTest::newRow("SIGTERM while idle") << SIGTERM << false;
+        QTest::newRow("SIGTERM during a download") << SIGTERM << true;
+        QTest::newRow("SIGINT while idle") << SIGINT << false;
+        QTest::newRow("SIGHUP during a download") << SIGHUP << true;
+    }
+    // The whole program's run, as main runs it: the signal stops the job,
+    // which reports its abort, the settings are saved and the status is 0.
+    void aSignalEndsTheProgramAsExitDoes() {
+        QFETCH(int, signal);
+        QFETCH(bool, downloading);
+        StartSim(1, true);
+        std::vector<std::string> args{"ostrel", "-NoBanner", "-COM", "COM1", "-PATH", files_->path().string(),
+                                      "-BIN", "long.bin"};
+        if (downloading) args.push_back("-AutoStart");
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        CommandLineParser commandLine;
+        commandLine.Parse(static_cast<int>(argv.size()), argv.data());
+        program_ = std::make_unique<WindowProgram>(home_->Path(), commandLine);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (downloading && FirstJobBytes() == 0) return;
+            poll.stop();
+            ::raise(signal);
+        });
+        poll.start(10);
+        QCOMPARE(program_->Run(), 0);
+        QVERIFY(program_->Controller().HasShutDown());
+        QCOMPARE(program_->Controller().LastErrorCode(1), downloading ? 1 : -1);
+        const std::string ini = TempDir::read(home_->File("Ostrel.ini"));
+        QVERIFY2(ini.find("Bin File #0=long.bin\n") != std::string::npos, ini.c_str());
+    }
+
+    // "-Ports" on the window's command line runs exactly the listed ports;
+    // the result files stay those of "-C" runs.
+    void listedPortsRunFromTheCommandLine() {
+        StartSim(3, false);
+        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb", "-Ports", "COM1,COM3"});
         auto* list = program_->Window()->findChild<QTreeWidget*>("jobs");
         QTRY_VERIFY_WITH_TIMEOUT(list->isVisible() && list->topLevelItemCount() == 2, kWaitMs);
         QCOMPARE(list->topLevelItem(0)->text(0), QString("COM1"));
-        QCOMPARE(list->topLevelItem(1)->text(0), QString("COM2"));
-        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(home_->File("Exit.trc")), kWaitMs);
-        QCOMPARE(QString::fromStdString(TempDir::read(home_->File("Exit.trc"))).trimmed(), QString("3"));
-        QTRY_VERIFY_WITH_TIMEOUT(!list->isVisible(), kWaitMs);
+        QCOMPARE(list->topLevelItem(1)->text(0), QString("COM3"));
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(3) == 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) == 0, kWaitMs);
+        QCOMPARE(program_->Controller().LastErrorCode(2), -1);
+        QVERIFY(!std::filesystem::exists(home_->File("Exit.trc")));
+        sim_->stop();
+        QCOMPARE(TempDir::read(out_->file("module1.commands.txt")), std::string());
+        QVERIFY(!TempDir::read(out_->file("module2.commands.txt")).empty());
     }
 
 private:
@@ -222,6 +330,10 @@ private:
     void Open(std::vector<std::string> args) {
         args.insert(args.begin(), {"-NoBanner", "-COM", "COM1"});
         program_ = home_->Open(args);
+    }
+    // The pass or fail mark beside the detail line.
+    bool Outcome(const char* name) const {
+        return Find<QLineEdit>(program_->Window(), 1098)->findChild<QAction*>(name) != nullptr;
     }
     std::int64_t FirstJobBytes() const {
         const auto& jobs = program_->Controller().Manager()->Running();

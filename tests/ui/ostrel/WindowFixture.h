@@ -42,14 +42,18 @@ public:
         home_.write("Ports.ini", map);
     }
 
-    // The program with windows on this directory, started with `args`.
-    std::unique_ptr<WindowProgram> Open(std::vector<std::string> args) const {
+    // The program with windows on this directory, started with `args`;
+    // `beforeStart` sets it up first.
+    std::unique_ptr<WindowProgram> Open(std::vector<std::string> args,
+                                        const std::function<void(WindowProgram&)>& beforeStart = {},
+                                        AutomationServer* server = nullptr) const {
         args.insert(args.begin(), "ostrel");
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         CommandLineParser commandLine;
         commandLine.Parse(static_cast<int>(argv.size()), argv.data());
-        auto program = std::make_unique<WindowProgram>(Path(), commandLine);
+        auto program = std::make_unique<WindowProgram>(Path(), commandLine, server);
+        if (beforeStart) beforeStart(*program);
         program->Start();
         return program;
     }

@@ -3,7 +3,9 @@
 // notification area.
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,12 +15,81 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include "core/Messages.h"
+#include "jobs/Vigil.h"
+#include "link/boot/BootSequence.h"
+#include "link/cpu/CpuFamilies.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/ui/ostrel/WindowFixture.h"
 #include "ui/HelpPages.h"
+#include "ui/NotificationIcon.h"
 #include "ui/PanelTexts.h"
 #include "ui/RateMeter.h"
 
 namespace ostrel::test {
+namespace {
+
+// Accepts every message box, keeping its text.
+class MessageBoxes : public QObject {
+public:
+    MessageBoxes() {
+        timer_.callOnTimeout([this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->accept();
+            }
+        });
+        timer_.start(20);
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
+
+// The trace tool's stand-in: attached to COM1 until told otherwise.
+struct VigilCalls {
+    int disconnects = 0;
+    int connects = 0;
+    bool connected = true;
+};
+
+class VigilStandIn : public VigilTool {
+public:
+    explicit VigilStandIn(VigilCalls& calls) : calls_(calls) {}
+    std::string port() override { return "COM1"; }
+    bool connected() override { return calls_.connected; }
+    void disconnect() override {
+        ++calls_.disconnects;
+        calls_.connected = false;
+    }
+    void connect() override {
+        ++calls_.connects;
+        calls_.connected = true;
+    }
+
+private:
+    VigilCalls& calls_;
+};
+
+// An automation server whose bus name another process holds.
+class TakenServer : public AutomationServer {
+public:
+    void Register() override {}
+    void Unregister() override {}
+    void StartServing() override {}
+    void StopServing() override {}
+    std::string ServingFailure() const override { return "the bus name ostrel.application is taken"; }
+};
+
+// The first model row whose boot ROM takes a fixed list of rates.
+int RowWithFixedRates() {
+    for (std::size_t row = 0; row < kCpuModels.size(); ++row)
+        if (!BootRomRates(kCpuModels[row].family).empty()) return static_cast<int>(row);
+    return -1;
+}
+
+}  // namespace
 
 class WindowPagesTest : public QObject {
     Q_OBJECT
@@ -28,6 +99,7 @@ public slots:
 
 private slots:
     void init() {
+        NotificationAreaProbe() = [] { return true; };
         home_ = std::make_unique<WindowHome>();
         files_ = std::make_unique<TempDir>("window-files");
         for (const char* name : {"a.bin", "b.bin", "p.qpb", "q.qpb", "k.qpk", "x.e2p", "y.cus", "note.txt", "C.BIN"})
@@ -64,6 +136,15 @@ private slots:
         QCOMPARE(meter.Sample(3000, 30000), 10000u);
         QCOMPARE(meter.Sample(4000, 90000), 10000u);  // no new sample before 5500 ms
         QCOMPARE(meter.Sample(6000, 90000), 20000u);  // (90000 - 30000) / 3 s
+    }
+
+    // The boot sends nothing: the first sample starts with the first byte.
+    void rateStartsWithTheFirstByte() {
+        RateMeter meter(115200);
+        QCOMPARE(meter.Sample(1000, 0), 0u);
+        QCOMPARE(meter.Sample(2000, 0), 0u);
+        QCOMPARE(meter.Sample(3000, 5000), 0u);      // one second of data: no sample yet
+        QCOMPARE(meter.Sample(5000, 30000), 10000u);  // 30000 bytes in the 3 s since 2000 ms
     }
 
     void sizesAreKibibytesAndEmptyWhenUnknown() {
@@ -131,7 +212,130 @@ private slots:
         QTest::newRow("RAM refuses a qpk") << 1 << QStringList{"k.qpk"} << QStringList{} << false;
         QTest::newRow("RAM takes a bin") << 2 << QStringList{"a.bin"} << QStringList{"a.bin"} << true;
     }
-    void binaryListSelectionRules() {
+    void binaryListSelectionRules() { CheckSelectionRules(ClickItem); }
+
+    // Space on the current entry follows the same rules as a click.
+    void keyboardSelectionFollowsTheSameRules_data() { binaryListSelectionRules_data(); }
+    void keyboardSelectionFollowsTheSameRules() {
+        CheckSelectionRules([](QListWidget* list, const QString& name) {
+            const QModelIndex index = list->indexFromItem(list->findItems(name, Qt::MatchExactly).front());
+            list->setFocus();
+            list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            QTest::keyClick(list, Qt::Key_Space);
+        });
+    }
+
+    // Every refusal before the start leaves Start and the pages usable,
+    // with its message shown once, also on the second try.
+    void aRefusedStartLeavesTheWindowUsable_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("message");
+        const QString dir = "FILES";  // the test's folder of files
+        const QString fixedRates = "[Download]\nCPU Type=" + QString::number(RowWithFixedRates()) + "\n";
+        QTest::newRow("empty binary") << QStringList{"-PATH", dir, "-BIN", "empty.bin"} << "" << "empty.bin is empty";
+        QTest::newRow("no rate") << QStringList{"-PATH", dir, "-BIN", "a.bin"} << "[Download]\nRate=\n"
+                                 << "The rate setting is empty";
+        QTest::newRow("rate the ROM does not take") << QStringList{"-PATH", dir, "-BIN", "a.bin", "-r", "12345"}
+                                                    << fixedRates << "The rate 12345 is not one the boot ROM";
+        QTest::newRow("package that does not parse") << QStringList{"-PATH", dir, "-BIN", "k.qpk"} << ""
+                                                      << "k.qpk";
+        QTest::newRow("file gone since it was listed") << QStringList{"-PATH", dir, "-BIN", "doomed.bin"} << ""
+                                                       << "Cannot open file";
+    }
+    void aRefusedStartLeavesTheWindowUsable() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, settings);
+        QFETCH(QString, message);
+        files_->write("empty.bin", "");
+        files_->write("doomed.bin", "data");
+        if (!settings.isEmpty()) home_->Write("Ostrel.ini", settings.toStdString());
+        std::vector<std::string> options;
+        for (const QString& arg : args) options.push_back(arg == "FILES" ? files_->path().string() : arg.toStdString());
+        Open(options);
+        std::filesystem::remove(files_->file("doomed.bin"));
+        auto* button = Find<QPushButton>(program_->Window(), 1026);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            MessageBoxes boxes;
+            button->click();
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.front().contains(message), qPrintable(boxes.texts.front()));
+            QVERIFY(button->isEnabled());
+            QCOMPARE(button->text(), QString("Start"));
+            QVERIFY(program_->Window()->Sheet().widget(0)->isEnabled());
+            QCOMPARE(program_->Controller().Manager()->RunningCount(), 0u);
+        }
+    }
+
+    // A package archive opened from the desktop is the job's binary.
+    void aPackageOpenedFromTheDesktopIsSelected() {
+        Open({"-FullPathFile", files_->file("k.qpk")});
+        QCOMPARE(program_->Controller().Settings().binFiles, std::vector<std::string>{"k.qpk"});
+        QCOMPARE(SelectedNames(Find<QListWidget>(program_->Window(), 1006)), QStringList{"k.qpk"});
+    }
+
+    // The automatic start waits until the splash has closed.
+    void autoStartBeginsAfterTheSplash() {
+        home_->MapPorts({"rfc2217://127.0.0.1:1"});
+        program_ = home_->Open({"-PATH", files_->path().string(), "-BIN", "a.bin", "-COM", "COM1", "-AutoStart"});
+        QVERIFY(FindSplash());
+        AppController& controller = program_->Controller();
+        QCOMPARE(controller.Manager()->RunningCount(), 0u);
+        QCOMPARE(controller.LastErrorCode(1), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(!FindSplash(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(controller.Manager()->RunningCount() > 0 || controller.LastErrorCode(1) != -1,
+                                 kWaitMs);
+    }
+
+    // "Vigil awareness" holds for the automatic start too: the tool lets
+    // the port go for the download and takes it again after.
+    void autoStartLetsTheTraceToolGoAndTakesItBack() {
+        const TempDir tool("vigil");
+        std::filesystem::copy_file("/bin/sleep", tool.file("tobrin"));
+        std::filesystem::permissions(tool.file("tobrin"), std::filesystem::perms::owner_all);
+        ChildProcess running({tool.file("tobrin"), "600"});
+        home_->MapPorts({"rfc2217://127.0.0.1:1"});
+        home_->Write("Ostrel.ini", "[General]\nVigil awareness=1\n");
+        VigilCalls calls;
+        QTRY_VERIFY(VigilRunning());
+        MessageBoxes boxes;
+        const auto standIn = [&calls] { return std::make_unique<VigilStandIn>(calls); };
+        program_ = home_->Open({"-NoBanner", "-r", "115200", "-PATH", files_->path().string(), "-BIN", "a.bin",
+                                "-COM", "COM1", "-AutoStart"},
+                               [&standIn](WindowProgram& program) { program.SetVigilConnector(standIn); });
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join("\n")));
+        QCOMPARE(calls.disconnects, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) != -1, kWaitMs);
+        QCOMPARE(calls.connects, 1);
+    }
+
+    // An automation server that cannot take its bus name says why and ends.
+    void anAutomationServerWithoutItsBusNameEnds() {
+        TakenServer server;
+        MessageBoxes boxes;
+        program_ = home_->Open({"-NoBanner", "-Embedding"}, {}, &server);
+        QCOMPARE(boxes.texts,
+                 QStringList{"The automation server cannot serve: the bus name ostrel.application is taken"});
+        QVERIFY(program_->Controller().HasShutDown());
+        QCOMPARE(program_->Run(), 1);
+    }
+
+    // The status and the flash type are shown whole; the file lists carry
+    // their headings.
+    void longTextsShowWholeAndTheListsAreLabelled() {
+        Open({});
+        MainDialog* window = program_->Window();
+        auto* status = Find<QLineEdit>(window, 1092);
+        const QString text = "Commiting the changes in flash memory";
+        QVERIFY(status->width() > status->fontMetrics().horizontalAdvance(text) + 8);
+        QStringList headings;
+        for (auto* group : window->Sheet().widget(0)->findChildren<QGroupBox*>())
+            if (group->findChild<QListWidget*>()) headings << group->title();
+        QCOMPARE(headings, (QStringList{"Binaries", "EEPROM parameter files", "Customization files"}));
+    }
+
+private:
+    void CheckSelectionRules(const std::function<void(QListWidget*, const QString&)>& select) {
         QFETCH(int, place);
         QFETCH(QStringList, clicks);
         QFETCH(QStringList, binaries);
@@ -142,13 +346,15 @@ private slots:
         auto* list = Find<QListWidget>(page, 1006);
         QCOMPARE(list->count(), 6);  // the .txt file is not listed
         ClickItem(Find<QListWidget>(page, 1009), "y.cus");
-        for (const QString& name : clicks) ClickItem(list, name);
+        for (const QString& name : clicks) select(list, name);
         QCOMPARE(SelectedNames(list), binaries);
         const QStringList eeproms = othersKept ? QStringList{"x.e2p"} : QStringList{};
         const QStringList customizations = othersKept ? QStringList{"y.cus"} : QStringList{};
         QCOMPARE(SelectedNames(Find<QListWidget>(page, 1008)), eeproms);
         QCOMPARE(SelectedNames(Find<QListWidget>(page, 1009)), customizations);
     }
+
+private slots:
 
     void choosingRamDropsTheBinaryPackages() {
         Open({"-PATH", files_->path().string(), "-BIN", "p.qpb"});
@@ -217,6 +423,15 @@ private slots:
         QCOMPARE(Find<QLineEdit>(sheet.widget(2), 1068)->text(), QString("0x00010000"));
     }
 
+    // Without Ostrel.ini the working directory is the folder the program
+    // was started from, and the Download page shows it.
+    void aFirstStartShowsTheCurrentFolder() {
+        Open({});
+        const QString here = QString::fromStdString(std::filesystem::current_path().string());
+        QCOMPARE(Find<QComboBox>(program_->Window()->Sheet().widget(0), 1073)->currentText(), here);
+        QCOMPARE(QString::fromStdString(program_->Controller().Settings().uploadDirectory), here);
+    }
+
     void enterTakesTheWorkingDirectoryWithoutTrailingSlash() {
         Open({});
         QWidget* page = program_->Window()->Sheet().widget(0);
@@ -279,6 +494,34 @@ private slots:
         QVERIFY(window->isVisible());
         QVERIFY(!window->isMinimized());
         QVERIFY(!window->findChild<QSystemTrayIcon*>("tray"));
+    }
+
+    void hideWithoutANotificationAreaMinimises_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("ini");
+        QTest::newRow("Hide button") << QStringList() << "";
+        QTest::newRow("-Hide") << QStringList{"-Hide"} << "";
+        QTest::newRow("Display On StartUp=2") << QStringList() << "[General]\nDisplay On StartUp=2\n";
+    }
+    // The window stays reachable from the task bar, and the reason is told
+    // once however often it is hidden.
+    void hideWithoutANotificationAreaMinimises() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, ini);
+        NotificationAreaProbe() = [] { return false; };
+        if (!ini.isEmpty()) home_->Write("Ostrel.ini", ini.toStdString());
+        std::vector<std::string> options;
+        for (const QString& arg : args) options.push_back(arg.toStdString());
+        Open(options);
+        MainDialog* window = program_->Window();
+        auto* hide = window->findChild<QPushButton*>("1212", Qt::FindDirectChildrenOnly);
+        for (int round = 0; round < 2; ++round) {
+            if (round > 0 || args.isEmpty()) hide->click();
+            QVERIFY(window->isVisible());
+            QVERIFY(window->isMinimized());
+            QVERIFY(!window->InTray());
+            QCOMPARE(NotesShown(), 1);
+        }
     }
 
     void automationModeShowsTheRemotePageAsAFourthPage() {
@@ -344,6 +587,13 @@ private slots:
     }
 
 private:
+    static int NotesShown() {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shown += widget->objectName() == "noNotificationArea" && widget->isVisible();
+        return shown;
+    }
+
     void Open(std::vector<std::string> args) {
         args.insert(args.begin(), "-NoBanner");
         program_ = home_->Open(args);

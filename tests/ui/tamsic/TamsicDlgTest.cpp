@@ -229,6 +229,34 @@ private slots:
         QTRY_VERIFY(!dialog_->Port().IsOpen());
     }
 
+    // What is typed goes out in code page 936 and what arrives is shown from
+    // it; Return in the command field sends, and never closes the window.
+    void codePage936OnTheLine() {
+        ostrel::test::PtyPeer pty;
+        mapPorts({{1, modem_->url()}, {3, pty.device()}});
+        field("1000")->setText("3");
+        click("1010");
+        QTRY_VERIFY(dialog_->Port().IsOpen());
+        pty.receive(100);
+        field("1014")->setText("AT+CMGS=你好");
+        QTest::keyClick(field("1014"), Qt::Key_Return);
+        QCOMPARE(pty.receive(), std::string("AT+CMGS=\xc4\xe3\xba\xc3\r"));
+        QVERIFY(dialog_->isVisible());
+        pty.send("\xc4\xe3\xba\xc3\r\n");
+        QTRY_COMPARE(lines(), QStringList({"你好"}));
+    }
+
+    // After the "not open" box the user presses Return again: still no end.
+    void returnAfterAnErrorKeepsTheWindow() {
+        click("1011");
+        QTRY_VERIFY(!dialog_->Port().IsOpen());
+        field("1014")->setText("AT");
+        QTest::keyClick(field("1014"), Qt::Key_Return);
+        QTest::keyClick(field("1014"), Qt::Key_Return);
+        QCOMPARE(messages_, QStringList({kPortNotOpen, kPortNotOpen}));
+        QVERIFY(dialog_->isVisible());
+    }
+
     void aboutBoxFromTheWindowMenu() {
         auto* about = dialog_->findChild<QAction*>("16");
         QVERIFY(about);

@@ -98,5 +98,23 @@ TEST_F(FileTypeAccessTest, AnAssociationOfAnotherProgramIsLeftAlone) {
     EXPECT_FALSE(std::filesystem::exists(data_.path() / "applications"));
 }
 
+// Both programs may associate .bin: each keeps its own package and desktop
+// file, so the one that lets go leaves the other's in place.
+TEST_F(FileTypeAccessTest, TwoProgramsShareAnExtensionWithoutTakingTheOthersFiles) {
+    constexpr AssociationOwner classic{"ostrel-classic", "Ostrel Classic"};
+    const Association bin[] = {{"bin", true}};
+    const Association none[] = {{"bin", false}};
+    AppSettings settings;
+    settings.binAssociation = true;
+    ApplyAssociations(settings, "Ostrel", program_);
+    ApplyAssociations(bin, classic, "Ostrel Classic", "/opt/classic");
+    EXPECT_NE(MimeApps().find("application/x-ostrel-bin=ostrel-classic.desktop"), std::string::npos) << MimeApps();
+    ApplyAssociations(none, classic, "Ostrel Classic", "/opt/classic");
+    EXPECT_TRUE(HasPackage("bin"));
+    EXPECT_FALSE(std::filesystem::exists(data_.path() / "applications/ostrel-classic.desktop"));
+    EXPECT_NE(Desktop().find("MimeType=application/x-ostrel-bin;"), std::string::npos) << Desktop();
+    EXPECT_NE(MimeApps().find("application/x-ostrel-bin=ostrel.desktop"), std::string::npos) << MimeApps();
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -29,6 +29,13 @@ TEST(HelpText, ManualPageHasEveryOptionExitStatusAndNoUnescapedRequests) {
     }
 }
 
+TEST(HelpText, UsageAndManualPageSayWhereTheFilesAre) {
+    for (const std::string& text : {UsageText(), ManPage({"Ostrel", "9.8.7"})}) {
+        for (const char* place : {"Ostrel.ini", "$XDG_CONFIG_HOME/ostrel", "builtins.qpf", "/usr/share/ostrel"})
+            EXPECT_NE(text.find(place), std::string::npos) << place;
+    }
+}
+
 TEST(HelpText, UsageGroupsEveryOptionOnceWithItsValue) {
     const std::string usage = UsageText();
     for (const OptionSpec& option : Options()) {

@@ -7,6 +7,7 @@
 
 #include "app/JobLines.h"
 #include "app/ResultFiles.h"
+#include "app/RunSummary.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel {
@@ -25,6 +26,15 @@ TEST(ResultFiles, MaskIsLowerCaseHexWithoutLeadingZeros) {
         for (int port : c.succeeded) mask.Set(port);
         EXPECT_EQ(mask.Hex(), c.hex);
     }
+}
+
+TEST(RunSummary, CountsTheSuccessesAndNamesEachFailureWithItsCode) {
+    std::vector<PortOutcome> outcomes;
+    for (int port = 1; port <= 8; ++port) outcomes.push_back({"COM" + std::to_string(port), port == 3 || port == 6 ? 140 : 0});
+    EXPECT_EQ(RunSummaryLine(outcomes),
+              "6 of 8 succeeded; failed: COM3 (140 Fatal timeout error), COM6 (140 Fatal timeout error)");
+    EXPECT_EQ(RunSummaryLine({{"COM1", 0}, {"COM2", 0}}), "2 of 2 succeeded");
+    EXPECT_EQ(RunSummaryLine({{"COM1", 161}}), "0 of 1 succeeded; failed: COM1 (161 Failed to execute a remote command)");
 }
 
 TEST(ResultFiles, BothFilesHoldTheMaskWithoutLineEnd) {

@@ -62,7 +62,7 @@ TEST(ClassicCommandLine, HelpListsTheClassicOptionsWithTheExitStatuses) {
     const std::string help = ClassicUsageText();
     EXPECT_EQ(help.rfind("Usage: ostrel-classic", 0), 0u);
     for (const char* text : {"-Serve", "-SaveSettings", "-Json", "-Strict", "-FullPathFile PATH", "Exit status",
-                             "Examples:"})
+                             "Examples:", "$XDG_CONFIG_HOME/ostrel-classic", "/usr/share/ostrel/classic"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
     EXPECT_EQ(help.find("-INTRAM"), std::string::npos);
 }

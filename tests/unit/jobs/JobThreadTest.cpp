@@ -81,6 +81,26 @@ TEST_F(JobThreadTest, APortThatCannotBeOpenedEndsTheJobWithItsCode) {
     EXPECT_FALSE(job.HasLink());  // the port is closed before the end is posted
 }
 
+// Whatever the set-up throws fails the job itself, before its port opens
+// (it would otherwise end with 20: the port does not exist).
+TEST_F(JobThreadTest, AClientVariableThatClashesWithAJobVariableFailsTheJob) {
+    for (bool upload : {false, true}) {
+        WaitingEvents events;
+        std::unique_ptr<cvDownloadThread> job = upload ? std::make_unique<cvUploadThread>(events, Services())
+                                                       : std::make_unique<cvDownloadThread>(events, Services());
+        DownloadOptions options = Options(dir_.file("no-such-tty"));
+        options.strParams["ERROR_LINE"] = "x";
+        job->SetJob(options);
+        ASSERT_TRUE(job->StartJob());
+        ASSERT_TRUE(events.WaitFor(kJobEndedEvent));
+        job->Stop(-1);
+        EXPECT_EQ(job->ExitCode(), 153) << upload;
+        EXPECT_EQ(events.Types(), (std::vector<int>{kJobStartedEvent, kJobEndedEvent}));
+        // An upload's end never carries a detail.
+        EXPECT_EQ(job->DetailText(), upload ? "" : "ERROR_LINE already exists");
+    }
+}
+
 TEST_F(JobThreadTest, AJobWithoutOptionsEndsAtOnce) {
     cvUploadThread job(events_, Services());
     ASSERT_TRUE(job.StartJob());

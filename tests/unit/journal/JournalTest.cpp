@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "tests/support/TempDir.h"
@@ -152,7 +153,8 @@ pid_t Writer(const std::string& path, int process, int rows) {
         try {
             auto journal = Journal::OpenForWriting(path);
             for (int i = 0; i < rows || rows < 0; ++i) journal->Append(Row("COM" + std::to_string(process), i));
-        } catch (...) {
+        } catch (const JournalError& error) {
+            std::fprintf(stderr, "writer %d: %s\n", process, error.what());
             status = 1;
         }
         _exit(status);

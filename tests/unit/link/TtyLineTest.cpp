@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "core/Exceptions.h"
 #include "link/frame/cvTargetLink.h"
 #include "link/port/cvSerialPort.h"
+#include "serial/StopEvent.h"
 #include "serial/TtyLine.h"
 #include "tests/support/TempDir.h"
 
@@ -219,6 +221,35 @@ TEST(TtyLine, StopEndsALongReadAtOnce) {
         EXPECT_EQ(e.code(), 1);
     }
     stopper.join();
+}
+
+// The far side of the line going away (an adapter pulled out) ends a read
+// that would have waited long, and every later call, with a message that
+// names the port and its device.
+TEST(TtyLine, AVanishedDeviceFailsEveryCallAndIsNamed) {
+    Pty pty;
+    const test::TempDir dir("tty-gone");
+    const std::string link = dir.file("usb-Maker_X-if00-port0");
+    std::filesystem::create_symlink(pty.path, link);
+    TtyLine line(link);
+    line.setMessagePrefix("COM7: ");
+    const StopEvent stop;
+    ASSERT_TRUE(line.open(stop));
+    ::close(pty.master);
+    pty.master = ::open("/dev/null", O_RDONLY);
+    std::uint8_t byte = 0;
+    const std::string expected = "COM7: " + link + " (a link to " + pty.path + ") is gone";
+    try {
+        line.readSome(&byte, 1, 25000);
+        ADD_FAILURE() << "the read returned";
+    } catch (const cvPortGoneException& e) {
+        EXPECT_EQ(e.code(), 20);
+        EXPECT_EQ(e.message().rfind(expected, 0), 0u) << e.message();
+    }
+    EXPECT_THROW(line.write(&byte, 1), cvPortGoneException);
+    EXPECT_THROW(line.drain(), cvPortGoneException);
+    EXPECT_THROW(line.apply({}), cvPortGoneException);
+    EXPECT_EQ(line.lastError().rfind(expected, 0), 0u) << line.lastError();
 }
 
 TEST(TtyLine, MissingDeviceIsUnavailableAndNamed) {

@@ -147,6 +147,11 @@ TEST(OpenSource, ResolvesNamesByTheirContainer) {
         {"fw.bin", dir.file("work"), "plain file"},
         {"fw.bin", package, "package member"},
         {"fw.bin", nowhere, "Cannot access package " + nowhere},
+        // A folder that is not there holds plain files all the same: an
+        // absolute name is that file, a bare one is named in the folder.
+        {dir.file("work/fw.bin"), FolderContainer("c:"), "plain file"},
+        {"fw.bin", FolderContainer(nowhere), "Cannot open file " + nowhere + "/fw.bin"},
+        {"fw.bin", FolderContainer(dir.file("work")), "plain file"},
         {dir.file("work/fw.bin"), "", "plain file"},
     };
     for (const auto& c : cases) {
@@ -166,9 +171,9 @@ TEST(PackageContainer, IsThePackageUnlessOtherFilesAreBeingDownloaded) {
     };
     const Case cases[] = {
         {true, false, "/w/p.qpk"},
-        {true, true, "/w"},
-        {false, false, "/w"},
-        {false, true, "/w"},
+        {true, true, FolderContainer("/w")},
+        {false, false, FolderContainer("/w")},
+        {false, true, FolderContainer("/w")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PackageContainer({c.hasPackageFile, c.extraFilesActive, "/w/p.qpk", "/w"}), c.container);
