@@ -7,8 +7,8 @@
 #include "core/FileNames.h"
 #include "core/JobContext.h"
 #include "package/archive/Sources.h"
-#include "package/lang/PackageLexer.h"
-#include "package/lang/PackageParser.h"
+#include "package/lang/cvPackageLexer.h"
+#include "package/lang/cvPackageParser.h"
 
 namespace ostrel {
 namespace {

@@ -11,13 +11,13 @@
 #include "core/Exceptions.h"
 #include "core/FileNames.h"
 #include "core/JobContext.h"
-#include "formats/eeprom/EepromParameterSink.h"
-#include "formats/eeprom/EepromParser.h"
+#include "formats/eeprom/cvEepromParameterSink.h"
+#include "formats/eeprom/cvEepromParser.h"
 #include "link/boot/BootSequence.h"
 #include "link/cpu/CpuFamilies.h"
 #include "package/archive/Sources.h"
-#include "package/lang/PackageLexer.h"
-#include "package/lang/PackageParser.h"
+#include "package/lang/cvPackageLexer.h"
+#include "package/lang/cvPackageParser.h"
 
 namespace ostrel {
 namespace {

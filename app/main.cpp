@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         return *listed;
     // Lists the ports and ends, window or not, before any job could start.
     if (commandLine.Has(std::string(kListPortsOption)))
-        return PrintPortList(std::cout, PortMap::ModuleDirectory(), commandLine.Has(std::string(kJsonOption)));
+        return PrintPortList(std::cout, PortMap::moduleDirectory(), commandLine.Has(std::string(kJsonOption)));
     DBusAutomationServer server(ProgramPath());
 
     // With a display, and without "-Console", the program runs its window.
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     for (const std::string& warning : warnings) view.ShowWarning(warning);
     if (!warnings.empty() && commandLine.Has(std::string(kStrictOption))) return kUsageError;
 
-    const auto terminalPrompts = ConsolePrompts::ForProcess();
+    const auto terminalPrompts = ConsolePrompts::forProcess();
     const auto prompts = view.Serialised(*terminalPrompts);
     JobServices services = JobServices::Default();
     services.prompts = prompts.get();

@@ -110,8 +110,8 @@ int DBusAutomationServer::Serve(AppController& controller) {
     });
     const SignalPipe interrupts{SIGINT, SIGTERM};
     std::unique_ptr<QSocketNotifier> signalWatch;
-    if (interrupts.fd() >= 0) {
-        signalWatch = std::make_unique<QSocketNotifier>(interrupts.fd(), QSocketNotifier::Read);
+    if (interrupts.Fd() >= 0) {
+        signalWatch = std::make_unique<QSocketNotifier>(interrupts.Fd(), QSocketNotifier::Read);
         QObject::connect(signalWatch.get(), &QSocketNotifier::activated, [this, &controller, &interrupts] {
             if (const int number = interrupts.Take()) End(controller, kSignalStatusBase + number);
         });

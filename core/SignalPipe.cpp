@@ -36,7 +36,7 @@ SignalPipe::~SignalPipe() {
     gPipe[0] = gPipe[1] = -1;
 }
 
-int SignalPipe::fd() const { return gPipe[0]; }
+int SignalPipe::Fd() const { return gPipe[0]; }
 
 int SignalPipe::Take() const {
     int last = 0;

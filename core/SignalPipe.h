@@ -18,7 +18,7 @@ public:
 
     // The end to watch for reading; -1 when no pipe could be made (then no
     // handler was installed either).
-    int fd() const;
+    int Fd() const;
     // Reads what arrived: the last signal's number, 0 when none.
     int Take() const;
 

@@ -5,7 +5,7 @@
 #include "link/steps/cvJobHost.h"
 #include "link/upload/FlashVerifier.h"
 #include "link/upload/MemoryUpload.h"
-#include "package/interp/ParameterSet.h"
+#include "package/interp/cvParameterSet.h"
 #include "package/interp/TargetVariables.h"
 
 namespace ostrel {

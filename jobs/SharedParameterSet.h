@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "core/VariableStore.h"
-#include "package/interp/ParameterSet.h"
+#include "package/interp/cvParameterSet.h"
 
 namespace ostrel {
 

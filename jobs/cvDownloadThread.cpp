@@ -22,7 +22,7 @@
 #include "package/interp/DefaultPackage.h"
 #include "package/interp/JobVariables.h"
 #include "package/interp/PackageHost.h"
-#include "package/interp/PackageRunner.h"
+#include "package/interp/cvPackageRunner.h"
 
 namespace ostrel {
 namespace {

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <regex>
+#include <cctype>
+#include <cstring>
 #include <thread>
 
 #include "journal/JournalFiles.h"
@@ -125,9 +126,33 @@ std::string ComparableDate(std::string date) {
 
 }  // namespace
 
+// YYYY-MM-DD, then optionally [T ]HH:MM, :SS, .d to .ddd, and a final Z.
 bool IsJournalDate(const std::string& text) {
-    static const std::regex kDate(R"(\d{4}-\d{2}-\d{2}([T ]\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?Z?)");
-    return std::regex_match(text, kDate);
+    std::size_t at = 0;
+    auto digits = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i, ++at)
+            if (at >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at]))) return false;
+        return true;
+    };
+    auto take = [&](const char* choices) {
+        if (at < text.size() && std::strchr(choices, text[at])) return ++at, true;
+        return false;
+    };
+    if (!digits(4) || !take("-") || !digits(2) || !take("-") || !digits(2)) return false;
+    if (take("T ")) {
+        if (!digits(2) || !take(":") || !digits(2)) return false;
+        if (take(":")) {
+            if (!digits(2)) return false;
+            if (take(".")) {
+                std::size_t fraction = 0;
+                while (fraction < 3 && at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+                    ++fraction, ++at;
+                if (fraction == 0) return false;
+            }
+        }
+    }
+    take("Z");
+    return at == text.size();
 }
 
 std::unique_ptr<Journal> Journal::OpenForWriting(const std::string& path) {

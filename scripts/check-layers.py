@@ -5,10 +5,12 @@ name its own folder or a folder that the table below lets it stand on.
 Run from anywhere; exits 1 naming each file and include that points up or
 sideways, 0 when all is well. `--root DIR` checks another tree.
 """
-import argparse
 import os
 import re
 import sys
+
+sys.dont_write_bytecode = True  # leave no cache beside the sources
+from sourcetree import product_files, run
 
 # Folder -> the folders it may include, bottom floor first. A file is ruled by
 # the longest entry that prefixes its path; its own entry is always allowed.
@@ -56,10 +58,9 @@ SUBFLOORS = {
     "sim": ["rfc2217", "core", "boot", "downloader", "upload", "classic", "modem", "loopback"],
 }
 
-# Folders that may include anything: they exercise the floors from outside.
-UNCHECKED = ("tests", "bench", "fuzz")
-
-SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")
+# tests, bench and fuzz may include anything: they exercise the floors from
+# outside (sourcetree.UNCHECKED).
+SOURCES = (".c", ".cc", ".cpp", ".h", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 # Includes of generated headers and of the build tree are not floors.
 GENERATED = ("ostrel/",)
@@ -104,48 +105,27 @@ def subfloor_problem(path, target):
 
 def check(root):
     problems = []
-    for top in sorted(os.listdir(root)):
-        if top.startswith(".") or top.startswith("build") or top in UNCHECKED:
-            continue
-        base = os.path.join(root, top)
-        if not os.path.isdir(base):
-            continue
-        for folder, dirs, files in os.walk(base):
-            dirs[:] = sorted(d for d in dirs if not d.startswith("."))
-            for name in sorted(files):
-                if not SOURCE.search(name):
+    for path in product_files(root, SOURCES):
+        own = rule_for(path)
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m or "/" not in m.group(1) or m.group(1).startswith(GENERATED):
                     continue
-                path = os.path.relpath(os.path.join(folder, name), root)
-                own = rule_for(path)
-                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m or "/" not in m.group(1) or m.group(1).startswith(GENERATED):
-                            continue
-                        target = m.group(1)
-                        if own is None:
-                            problems.append(f"{path}:{number}: folder {top}/ has no floor in "
-                                            f"scripts/check-layers.py (includes \"{target}\")")
-                        elif not allowed(own, target):
-                            problems.append(f"{path}:{number}: {own}/ may not include \"{target}\"")
-                        elif problem := subfloor_problem(path, target):
-                            problems.append(f"{path}:{number}: {problem}")
+                target = m.group(1)
+                if own is None:
+                    problems.append(f"{path}:{number}: folder {path.split('/')[0]}/ has no floor in "
+                                    f"scripts/check-layers.py (includes \"{target}\")")
+                elif not allowed(own, target):
+                    problems.append(f"{path}:{number}: {own}/ may not include \"{target}\"")
+                elif problem := subfloor_problem(path, target):
+                    problems.append(f"{path}:{number}: {problem}")
     return problems
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--root", default=os.path.dirname(here), help="the source tree")
-    args = parser.parse_args()
-    problems = check(args.root)
-    for p in problems:
-        print(p, file=sys.stderr)
-    if problems:
-        print(f"check-layers: {len(problems)} include(s) point up or sideways", file=sys.stderr)
-        return 1
-    print("check-layers: every include points down")
-    return 0
+    return run(check, __doc__.splitlines()[0], "check-layers: every include points down",
+               "check-layers: {count} include(s) point up or sideways")
 
 
 if __name__ == "__main__":

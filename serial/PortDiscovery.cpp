@@ -59,7 +59,7 @@ std::vector<std::pair<std::string, std::string>> AliasLinks(const fs::path& devR
 
 }  // namespace
 
-DeviceRoots DeviceRoots::FromEnvironment() {
+DeviceRoots DeviceRoots::fromEnvironment() {
     DeviceRoots roots;
     if (const char* sys = std::getenv("OSTREL_SYSFS_ROOT"); sys && *sys) roots.sys = sys;
     if (const char* dev = std::getenv("OSTREL_DEV_ROOT"); dev && *dev) roots.dev = dev;

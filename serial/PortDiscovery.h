@@ -15,7 +15,7 @@ struct DeviceRoots {
     std::string sys = "/sys";
     std::string dev = "/dev";
     // The machine's roots; OSTREL_SYSFS_ROOT and OSTREL_DEV_ROOT name others.
-    static DeviceRoots FromEnvironment();
+    static DeviceRoots fromEnvironment();
 };
 
 struct UsbIdentity {

@@ -150,7 +150,7 @@ std::string PortListJson(const PortEntry& entry) {
 }
 
 int PrintPortList(std::ostream& out, const std::string& moduleDir, bool json) {
-    const std::vector<PortEntry> entries = ListPorts(PortMap(moduleDir), DeviceRoots::FromEnvironment());
+    const std::vector<PortEntry> entries = ListPorts(PortMap(moduleDir), DeviceRoots::fromEnvironment());
     for (const PortEntry& entry : entries) out << (json ? PortListJson(entry) : PortListLine(entry)) << '\n';
     if (entries.empty() && !json) out << "no serial ports found\n";
     return 0;

@@ -79,7 +79,7 @@ std::chrono::steady_clock::time_point DeadlineIn(int ms) {
 
 }  // namespace
 
-std::optional<Rfc2217Line::Address> Rfc2217Line::ParseUrl(const std::string& url) {
+std::optional<Rfc2217Line::Address> Rfc2217Line::parseUrl(const std::string& url) {
     static const std::string scheme = "rfc2217://";
     if (url.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
     std::string rest = url.substr(scheme.size());
@@ -118,7 +118,7 @@ bool Rfc2217Line::refuse(std::string reason, int code) {
 bool Rfc2217Line::open(const StopEvent& stop) {
     close();
     stop_ = &stop;
-    const auto address = ParseUrl(url_);
+    const auto address = parseUrl(url_);
     if (!address) return fail(url_ + " is not a valid rfc2217://host:port address", EINVAL);
     for (int attempt = 1;; ++attempt) {
         if (!connectTo(*address)) return false;

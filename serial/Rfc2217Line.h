@@ -26,7 +26,7 @@ public:
     };
     // host and port of "rfc2217://host:port[/...][?...]"; nothing when the
     // text is not such a URL.
-    static std::optional<Address> ParseUrl(const std::string& url);
+    static std::optional<Address> parseUrl(const std::string& url);
 
     explicit Rfc2217Line(std::string url);
     ~Rfc2217Line() override;

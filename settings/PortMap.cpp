@@ -69,9 +69,9 @@ PortMap::PortMap(const std::string& directory) {
     }
 }
 
-std::string PortMap::ModuleDirectory() { return ConfigDirectory(); }
+std::string PortMap::moduleDirectory() { return ConfigDirectory(); }
 
-PortMap PortMap::ForModule() { return PortMap(ModuleDirectory()); }
+PortMap PortMap::forModule() { return PortMap(moduleDirectory()); }
 
 std::string PortMap::resolve(const std::string& portName) const {
     if (IsDirectDevice(portName)) return portName;

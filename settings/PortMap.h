@@ -14,8 +14,8 @@ public:
     // Reads <directory>/Ports.ini when it exists.
     explicit PortMap(const std::string& directory);
     // The map of the module directory: OSTREL_HOME, else the executable's.
-    static PortMap ForModule();
-    static std::string ModuleDirectory();
+    static PortMap forModule();
+    static std::string moduleDirectory();
 
     // The device path or URL for a port name.
     std::string resolve(const std::string& portName) const;

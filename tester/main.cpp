@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "ostrel/Version.h"
-#include "tester/TamsicDlg.h"
+#include "tester/CTamsicDlg.h"
 #include "tester/TamsicUsage.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/ControlNumbers.h"
 #include "ui/AppIcon.h"
 
 namespace ostrel {
@@ -23,16 +24,17 @@ QLineEdit* ReadOnly(QWidget* parent, int number, const QString& text) {
 AboutBox::AboutBox(QWidget* parent, const std::string& productName, const std::string& productVersion,
                    const char* buildDateLabel)
     : QDialog(parent) {
-    setObjectName("100");
+    setObjectName(QString::number(control::kAboutBox));
     const QString name = QString::fromStdString(productName);
     setWindowTitle("About " + name);
     auto* layout = new QFormLayout(this);
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon().pixmap(48, 48));
     layout->addRow(icon, new QLabel("Firmware installation for cellular modules", this));
-    layout->addRow(ReadOnly(this, 1083, name + " Version " + QString::fromStdString(productVersion)));
+    layout->addRow(
+        ReadOnly(this, control::about::kVersion, name + " Version " + QString::fromStdString(productVersion)));
     // The date the program was built, fixed when it was compiled.
-    layout->addRow(buildDateLabel, ReadOnly(this, 1081, __DATE__));
+    layout->addRow(buildDateLabel, ReadOnly(this, control::about::kBuildDate, __DATE__));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addRow(buttons);

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include "core/ControlNumbers.h"
 #include "settings/AppSettings.h"
 #include "ui/DownloadPage.h"
 #include "ui/HexText.h"
@@ -15,9 +16,9 @@ AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
     auto* layout = new QVBoxLayout(this);
     auto* place = new QGroupBox("Download in :", this);
     auto* placeLayout = new QVBoxLayout(place);
-    flash_ = Named(new QRadioButton("FLASH", place), 1200);
-    externalRam_ = Named(new QRadioButton("External RAM", place), 1201);
-    internalRam_ = Named(new QRadioButton("Internal RAM", place), 1202);
+    flash_ = Named(new QRadioButton("FLASH", place), control::advanced::kPlaceFlash);
+    externalRam_ = Named(new QRadioButton("External RAM", place), control::advanced::kPlaceExternalRam);
+    internalRam_ = Named(new QRadioButton("Internal RAM", place), control::advanced::kPlaceInternalRam);
     int number = kPlaceFlash;
     for (QRadioButton* radio : {flash_, externalRam_, internalRam_}) {
         place_.addButton(radio, number++);
@@ -26,10 +27,10 @@ AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
     layout->addWidget(place);
 
     auto* form = new QFormLayout;
-    noTerminalData_ = Named(new QCheckBox("Do not send terminal data", this), 1099);
-    eraseWholeFlash_ = Named(new QCheckBox("Erase whole FLASH", this), 1071);
-    verify_ = Named(new QCheckBox("Verify after download", this), 1101);
-    startAddress_ = Edit(1068);
+    noTerminalData_ = Named(new QCheckBox("Do not send terminal data", this), control::advanced::kNoTerminalData);
+    eraseWholeFlash_ = Named(new QCheckBox("Erase whole FLASH", this), control::advanced::kEraseWholeFlash);
+    verify_ = Named(new QCheckBox("Verify after download", this), control::advanced::kVerify);
+    startAddress_ = Edit(control::advanced::kStartAddress);
     form->addRow(noTerminalData_);
     form->addRow(eraseWholeFlash_);
     form->addRow(verify_);

@@ -1,16 +1,23 @@
 #include "ui/ClientOptionsPage.h"
 
 #include "core/ClientOptionRecords.h"
+#include "core/ControlNumbers.h"
 #include "link/cpu/CpuFamilies.h"
 
 namespace ostrel {
 namespace {
 
-const std::vector<RemoteRow> kFields = {{1007, "Speed :"},       {1117, "Address :"}, {1114, "CPU :"},
-                                        {1008, "Working Dir :"}, {1010, "Binary :"},  {1009, "E2p :"},
-                                        {1019, "Custo :"}};
-const std::vector<RemoteRow> kFlags = {{1013, "Erase Objects"}, {1021, "Erase Customization Files"},
-                                       {1014, "Erase Whole Flash"}, {1011, "Reset"}, {1121, "Erase Embrio"}};
+namespace remote = control::remote;
+
+const std::vector<RemoteRow> kFields = {
+    {remote::kSpeed, "Speed :"},        {remote::kAddress, "Address :"}, {remote::kCpu, "CPU :"},
+    {remote::kWorkingDir, "Working Dir :"}, {remote::kBinaries, "Binary :"}, {remote::kEeproms, "E2p :"},
+    {remote::kCustomizations, "Custo :"}};
+const std::vector<RemoteRow> kFlags = {{remote::kEraseObjects, "Erase Objects"},
+                                       {remote::kEraseCustomization, "Erase Customization Files"},
+                                       {remote::kEraseWholeFlash, "Erase Whole Flash"},
+                                       {remote::kReset, "Reset"},
+                                       {remote::kEraseApplication, "Erase Embrio"}};
 
 RemoteRecordTexts Texts(const DownloadOptions& r) {
     const std::string_view cpu = DescriptionOf(r.cpuFamily);

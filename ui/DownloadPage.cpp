@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "core/ControlNumbers.h"
 #include "link/cpu/CpuFamilies.h"
 #include "package/bridge/PackageSummary.h"
 #include "settings/AppSettings.h"
@@ -31,28 +32,28 @@ DownloadPage::DownloadPage(AppSettings& settings, std::string moduleDir)
     eeproms_ = lists.eeproms;
     customizations_ = lists.customizations;
 
-    layout->addWidget(Named(new QLabel("Port Number :", this), 1093), 2, 0);
-    port_ = Named(new QComboBox(this), 1075);
+    layout->addWidget(Named(new QLabel("Port Number :", this), control::download::kPortLabel), 2, 0);
+    port_ = Named(new QComboBox(this), control::download::kPort);
     layout->addWidget(port_, 2, 1);
     layout->addWidget(new QLabel("Rate :", this), 2, 2);
-    rate_ = Named(new QComboBox(this), 1076);
+    rate_ = Named(new QComboBox(this), control::download::kRate);
     FillRateList(rate_);
     layout->addWidget(rate_, 2, 3);
     layout->addWidget(new QLabel("Trivex Type : ", this), 3, 0);
-    cpuType_ = Named(new QComboBox(this), 1112);
+    cpuType_ = Named(new QComboBox(this), control::download::kCpuType);
     for (const CpuModel& model : kCpuModels)
         cpuType_->addItem(QString::fromUtf8(model.name.data(), static_cast<int>(model.name.size())));
     layout->addWidget(cpuType_, 3, 1);
 
     auto* erase = new QGroupBox("Erase :", this);
     auto* eraseLayout = new QVBoxLayout(erase);
-    eraseObjects_ = Named(new QCheckBox("Objects", erase), 1066);
-    eraseCustomization_ = Named(new QCheckBox("Customization Files", erase), 1067);
+    eraseObjects_ = Named(new QCheckBox("Objects", erase), control::download::kEraseObjects);
+    eraseCustomization_ = Named(new QCheckBox("Customization Files", erase), control::download::kEraseCustomization);
     eraseCustomization_->setEnabled(false);
-    eraseApplication_ = Named(new QCheckBox("Application", erase), 1120);
+    eraseApplication_ = Named(new QCheckBox("Application", erase), control::download::kEraseApplication);
     for (QCheckBox* box : {eraseObjects_, eraseCustomization_, eraseApplication_}) eraseLayout->addWidget(box);
     layout->addWidget(erase, 2, 4, 2, 2);
-    reset_ = Named(new QCheckBox("Reset", this), 1062);
+    reset_ = Named(new QCheckBox("Reset", this), control::download::kReset);
     reset_->hide();
 
     FollowUserSelection(binaries_, [this](QListWidgetItem* changed) { OnBinaryClicked(changed); });

@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "core/ControlNumbers.h"
 #include "package/binary/BinaryFile.h"
 
 namespace ostrel {
@@ -141,7 +142,8 @@ FileListBoxes AddFileLists(QWidget* page, QGridLayout* layout, int row, std::fun
     int column = 0;
     const char* const* heading = kListHeadings;
     for (auto [list, number] :
-         {std::pair{&boxes.binaries, 1006}, {&boxes.eeproms, 1008}, {&boxes.customizations, 1009}}) {
+         {std::pair{&boxes.binaries, control::download::kBinaries}, {&boxes.eeproms, control::download::kEeproms},
+          {&boxes.customizations, control::download::kCustomizations}}) {
         auto* group = new QGroupBox(*heading++, page);
         *list = new QListWidget(group);
         (new QVBoxLayout(group))->addWidget(*list);

@@ -53,8 +53,8 @@ using PackageSummaryOf = std::function<QString(const QString& path)>;
 // there.
 QString FileTip(const QString& dir, const QString& name, const PackageSummaryOf& summary = {});
 
-// The three multi-selection lists of a Download page, binaries (1006),
-// EEPROM files (1008) and customization files (1009), side by side on `row`
+// The three multi-selection lists of a Download page, binaries, EEPROM
+// files and customization files, side by side on `row`
 // of `layout`, each under its heading and showing the tooltip of the file
 // under the mouse in the directory that `dir` gives.
 struct FileListBoxes {

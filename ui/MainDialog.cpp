@@ -5,6 +5,7 @@
 
 #include "app/AppController.h"
 #include "app/Environment.h"
+#include "core/ControlNumbers.h"
 #include "jobs/cvDownloadThread.h"
 #include "ui/AdvancedPage.h"
 #include "ui/ClientOptionsPage.h"
@@ -16,13 +17,15 @@
 namespace ostrel {
 namespace {
 
+using namespace control::window;
+
 // The panel's figures, as the dialog lays them out. The flash type and the
 // status take whole rows, so that their texts show whole.
 constexpr PanelRow kPanelRows[] = {
-    {1089, "Elapsed Time :", 1091, 1, 0},    {1090, "Rate               :", 1093, 2, 0},
-    {1044, "RAM Size  :", 1097, 1, 2},       {1043, "Flash Size  :", 1095, 2, 2},
-    {1042, "Flash Type :", 1094, 3, 0, 3},   {1041, "Status :", 1092, 4, 0, 3},
-    {0, nullptr, 1098, 5, 0},
+    {kElapsedLabel, "Elapsed Time :", kElapsed, 1, 0},          {kRateLabel, "Rate               :", kRate, 2, 0},
+    {kRamSizeLabel, "RAM Size  :", kRamSize, 1, 2},             {kFlashSizeLabel, "Flash Size  :", kFlashSize, 2, 2},
+    {kFlashTypeLabel, "Flash Type :", kFlashType, 3, 0, 3},     {kStatusLabel, "Status :", kStatus, 4, 0, 3},
+    {0, nullptr, kDetail, 5, 0},
 };
 
 const QColor kPassedColour(0x1a, 0x7f, 0x37);
@@ -30,7 +33,9 @@ const QColor kFailedColour(0xc0, 0x1c, 0x28);
 
 // What automation mode disables; the RAM size and the detail line keep
 // their state.
-constexpr int kPanelControls[] = {1026, 1064, 1089, 1090, 1041, 1042, 1043, 1044, 1091, 1093, 1092, 1095, 1094};
+constexpr int kPanelControls[] = {kStartAbort,     kProgress,       kElapsedLabel,   kRateLabel, kStatusLabel,
+                                  kFlashTypeLabel, kFlashSizeLabel, kRamSizeLabel,   kElapsed,   kRate,
+                                  kStatus,         kFlashSize,      kFlashType};
 
 }  // namespace
 
@@ -58,13 +63,13 @@ void MainDialog::SetMonitoring(bool on) {
     SheetWindow::SetMonitoring(on);
 }
 
-void MainDialog::PutMessage(const std::string& text) { Panel().Show(1098, QString::fromStdString(text)); }
+void MainDialog::PutMessage(const std::string& text) { Panel().Show(kDetail, QString::fromStdString(text)); }
 
 // The detail line keeps its colour and icon until the next start.
 void MainDialog::ShowOutcome(bool passed, const std::string& text) {
     ClearOutcome();
     PutMessage(text);
-    QLineEdit* detail = Panel().Field(1098);
+    QLineEdit* detail = Panel().Field(kDetail);
     const QColor colour = passed ? kPassedColour : kFailedColour;
     detail->setStyleSheet("QLineEdit { color: " + colour.name() + "; font-weight: bold; }");
     const QStyle::StandardPixmap icon = passed ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
@@ -75,7 +80,7 @@ void MainDialog::ShowOutcome(bool passed, const std::string& text) {
 void MainDialog::ClearOutcome() {
     delete outcomeIcon_;
     outcomeIcon_ = nullptr;
-    Panel().Field(1098)->setStyleSheet({});
+    Panel().Field(kDetail)->setStyleSheet({});
 }
 
 void MainDialog::UpdateMonitoring() {
@@ -92,20 +97,20 @@ void MainDialog::UpdateMonitoring() {
     const std::int64_t elapsed = Elapsed();
     if (!isVisible()) return;
     MonitoringPanel& panel = Panel();
-    panel.Show(1091, ElapsedText(elapsed));
-    panel.Show(1093, RateText(SampleRate(elapsed, job ? job->BytesSent() : 0)));
+    panel.Show(kElapsed, ElapsedText(elapsed));
+    panel.Show(kRate, RateText(SampleRate(elapsed, job ? job->BytesSent() : 0)));
     if (!job) return;
     panel.Progress()->setValue(job->Progress());
-    panel.Show(1092, QString::fromStdString(job->StatusText()));
-    panel.Show(1098, QString::fromStdString(job->DetailText()));
+    panel.Show(kStatus, QString::fromStdString(job->StatusText()));
+    panel.Show(kDetail, QString::fromStdString(job->DetailText()));
     if (flashFiguresMarked_) UpdateFlashFigures(job->PortName());
 }
 
 void MainDialog::UpdateFlashFigures(const std::string& port) {
     const DownloadManager& manager = *controller_.Manager();
-    Panel().Show(1095, SizeText(manager.FlashSize(port)));
-    Panel().Show(1097, SizeText(manager.RamSize(port)));
-    Panel().Show(1094, QString::fromStdString(manager.FlashName(port)));
+    Panel().Show(kFlashSize, SizeText(manager.FlashSize(port)));
+    Panel().Show(kRamSize, SizeText(manager.RamSize(port)));
+    Panel().Show(kFlashType, QString::fromStdString(manager.FlashName(port)));
     flashFiguresMarked_ = false;
 }
 

@@ -3,16 +3,18 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "core/ControlNumbers.h"
+
 namespace ostrel {
 
 MonitoringPanel::MonitoringPanel(std::span<const PanelRow> rows, QWidget* parent)
     : QGroupBox("Monitoring", parent) {
-    setObjectName("1088");
+    setObjectName(QString::number(control::window::kMonitoring));
     auto* grid = new QGridLayout(this);
     startAbort_ = new QPushButton("Start", this);
-    startAbort_->setObjectName("1026");
+    startAbort_->setObjectName(QString::number(control::window::kStartAbort));
     progress_ = new QProgressBar(this);
-    progress_->setObjectName("1064");
+    progress_->setObjectName(QString::number(control::window::kProgress));
     progress_->setRange(0, 100);
     progress_->setValue(0);
     grid->addWidget(startAbort_, 0, 0);

@@ -1,5 +1,5 @@
-// The monitoring group of a main window (group box 1088 "Monitoring"): the
-// Start/Abort button (1026), the progress bar (1064) and read-only figure
+// The monitoring group of a main window ("Monitoring"): the Start/Abort
+// button, the progress bar and read-only figure
 // fields with their labels, laid out from the program's table of rows.
 #pragma once
 

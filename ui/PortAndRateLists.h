@@ -20,7 +20,7 @@ inline constexpr const char* kLineRates[] = {"115200", "230400", "460800", "9216
 inline void FillPortList(QComboBox* box, const std::string& moduleDir) {
     box->clear();
     const PortMap map(moduleDir);
-    const std::vector<PortEntry> found = ListPorts(map, DeviceRoots::FromEnvironment());
+    const std::vector<PortEntry> found = ListPorts(map, DeviceRoots::fromEnvironment());
     for (const std::string& name : map.availablePorts()) {
         const auto entry = std::find_if(found.begin(), found.end(), [&](const PortEntry& e) { return e.port == name; });
         const std::string label = entry != found.end() ? PortLabel(*entry) : name + "  " + map.resolve(name);

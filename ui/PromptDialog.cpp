@@ -9,13 +9,14 @@
 #include <QVBoxLayout>
 
 #include "app/Environment.h"
+#include "core/ControlNumbers.h"
 #include "ui/HelpPages.h"
 
 namespace ostrel {
 namespace {
 
 // The dialogs' button codes, also the buttons' object names.
-constexpr int kOk = 1, kAbort = 2, kYes = 6, kNo = 7;
+using control::prompt::kAbort, control::prompt::kNo, control::prompt::kOk, control::prompt::kYes;
 // Help contexts: 0x20000 plus the dialog's number.
 constexpr int kTextHelp = 0x200B4, kChoiceHelp = 0x200B6, kYesNoHelp = 0x200B7;
 
@@ -27,7 +28,7 @@ PromptDialog::PromptDialog(QWidget* owner, int helpContext, const std::string& c
     setWindowTitle(QString::fromStdString(caption));
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(QString::fromStdString(question), this);
-    text->setObjectName("1130");
+    text->setObjectName(QString::number(control::prompt::kQuestion));
     layout->addWidget(text);
     buttons_ = new QHBoxLayout;
     layout->addLayout(buttons_);
@@ -57,7 +58,7 @@ std::optional<std::string> PromptDialog::AskText(QWidget* owner, const std::stri
                                                  const std::string& question, const std::string& initial) {
     PromptDialog dialog(owner, kTextHelp, caption, question);
     auto* edit = new QLineEdit(QString::fromStdString(initial), &dialog);
-    edit->setObjectName("1129");
+    edit->setObjectName(QString::number(control::prompt::kText));
     dialog.layout()->addWidget(edit);
     dialog.AddButton("OK", kOk)->setDefault(true);
     dialog.AddButton("Abort", kAbort);
@@ -72,7 +73,7 @@ std::optional<std::string> PromptDialog::AskChoice(QWidget* owner, const std::st
                                                    const std::vector<std::string>& choices) {
     PromptDialog dialog(owner, kChoiceHelp, caption, question);
     auto* list = new QComboBox(&dialog);
-    list->setObjectName("1132");
+    list->setObjectName(QString::number(control::prompt::kChoice));
     for (const std::string& choice : choices) list->addItem(QString::fromStdString(choice));
     dialog.layout()->addWidget(list);
     dialog.AddButton("OK", kOk)->setDefault(true);

@@ -8,8 +8,8 @@
 namespace ostrel {
 
 QuitSignals::QuitSignals(std::function<void()> quit) : quit_(std::move(quit)) {
-    if (pipe_.fd() < 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(pipe_.fd(), QSocketNotifier::Read);
+    if (pipe_.Fd() < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(pipe_.Fd(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
         pipe_.Take();
         // A second signal while the first one's shutdown runs changes nothing.

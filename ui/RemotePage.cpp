@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include "core/ControlNumbers.h"
+
 namespace ostrel {
 namespace {
 
@@ -17,10 +19,10 @@ constexpr char kAllPortsName[] = "COM255";
 RemotePage::RemotePage(const std::vector<RemoteRow>& fields, const std::vector<RemoteRow>& flags,
                        RemoteLookup lookup, QWidget* parent)
     : QWidget(parent), lookup_(std::move(lookup)) {
-    setObjectName("147");
+    setObjectName(QString::number(control::kRemotePage));
     setWindowTitle("Remote");
     ports_ = new QListWidget;
-    ports_->setObjectName("1103");
+    ports_->setObjectName(QString::number(control::remote::kPorts));
     auto* form = new QFormLayout;
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(ports_);

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "core/ControlNumbers.h"
+
 namespace ostrel {
 
 class SheetPage : public QWidget {
@@ -40,7 +42,9 @@ protected:
     QGroupBox* DisplayOnStartup(QButtonGroup& ids) {
         QGroupBox* display = Group("Display On Startup");
         int mode = 0;
-        for (auto [number, text] : {std::pair{1210, "Normal"}, {1211, "Minimize"}, {1212, "Hide"}}) {
+        for (auto [number, text] : {std::pair{control::general::kDisplayNormal, "Normal"},
+                                      {control::general::kDisplayMinimized, "Minimize"},
+                                      {control::general::kDisplayHidden, "Hide"}}) {
             auto* radio = Named(new QRadioButton(text, display), number);
             ids.addButton(radio, mode++);
             display->layout()->addWidget(radio);

@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "core/ControlNumbers.h"
 #include "ui/AboutBox.h"
 #include "ui/AppIcon.h"
 #include "ui/NotificationIcon.h"
@@ -28,7 +29,7 @@ QPushButton* Button(int number, const char* text, QWidget* parent) {
 
 SheetWindow::SheetWindow(const std::string& helpDir, Product product, std::span<const PanelRow> panelRows)
     : product_(std::move(product)), help_(helpDir) {
-    setObjectName("134");
+    setObjectName(QString::number(control::kMainWindow));
     setWindowIcon(AppIcon());
     auto* layout = new QVBoxLayout(this);
     BuildMenus();
@@ -41,9 +42,9 @@ SheetWindow::SheetWindow(const std::string& helpDir, Product product, std::span<
     layout->addWidget(portList_);
 
     auto* row = new QHBoxLayout;
-    QPushButton* help = Button(6, "&Help", this);
-    QPushButton* hide = Button(1212, "H&ide", this);
-    QPushButton* exit = Button(1008, "E&xit", this);
+    QPushButton* help = Button(control::window::kHelp, "&Help", this);
+    QPushButton* hide = Button(control::window::kHide, "H&ide", this);
+    QPushButton* exit = Button(control::window::kExit, "E&xit", this);
     row->addStretch(1);
     for (QPushButton* button : {help, hide, exit}) row->addWidget(button);
     layout->addLayout(row);
@@ -116,7 +117,7 @@ void SheetWindow::SetMonitoring(bool on) {
         return;
     }
     panel_->Progress()->setValue(0);
-    panel_->Field(1093)->clear();
+    panel_->Field(control::window::kRate)->clear();
     startAbort->setText("Start");
     EnableStart(!LockedOut());
 }
@@ -146,7 +147,7 @@ void SheetWindow::EnableStart(bool on) {
 void SheetWindow::EnablePanel(bool on, std::span<const int> controls) {
     sheet_->tabBar()->setEnabled(on);
     for (int number : controls) panel_->findChild<QWidget*>(QString::number(number))->setEnabled(on);
-    for (int number : {6, 1008})
+    for (int number : {control::window::kHelp, control::window::kExit})
         findChild<QWidget*>(QString::number(number), Qt::FindDirectChildrenOnly)->setEnabled(on);
 }
 

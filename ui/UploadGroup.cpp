@@ -4,33 +4,35 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 
+#include "core/ControlNumbers.h"
+
 namespace ostrel {
 
 UploadGroup::UploadGroup(QWidget* parent, const char* browseTitle, bool wholeFlashBox)
     : QGroupBox("Upload", parent), browseTitle_(browseTitle) {
-    setObjectName("1084");
+    setObjectName(QString::number(control::advanced::kUpload));
     auto* form = new QFormLayout(this);
     enable_ = new QCheckBox("Enable", this);
-    enable_->setObjectName("1092");
+    enable_->setObjectName(QString::number(control::advanced::kUploadEnable));
     if (wholeFlashBox) {
         wholeFlash_ = new QCheckBox("Whole flash", this);
-        wholeFlash_->setObjectName("1095");
+        wholeFlash_->setObjectName(QString::number(control::advanced::kUploadWhole));
         form->addRow(enable_, wholeFlash_);
     } else {
         form->addRow(enable_);
     }
-    directory_ = Edit(1058);
+    directory_ = Edit(control::advanced::kUploadDirectory);
     browse_ = new QPushButton("...", this);
-    browse_->setObjectName("1100");
+    browse_->setObjectName(QString::number(control::advanced::kUploadBrowse));
     auto* directory = new QHBoxLayout;
     directory->addWidget(directory_);
     directory->addWidget(browse_);
     form->addRow("Directory :", directory);
-    fileName_ = Edit(1057);
+    fileName_ = Edit(control::advanced::kUploadFileName);
     form->addRow("File Name :", fileName_);
-    start_ = Edit(1056);
+    start_ = Edit(control::advanced::kUploadStart);
     form->addRow("Start Address :", start_);
-    size_ = Edit(1059);
+    size_ = Edit(control::advanced::kUploadSize);
     form->addRow("Upload Size :", size_);
     connect(browse_, &QPushButton::clicked, this, &UploadGroup::Browse);
 }

@@ -1,7 +1,6 @@
-// The Upload group of an Advanced page (1084): "Enable" (1092), the
-// directory (1058) with its folder browser (1100), the file name (1057),
-// the start address (1056) and the size (1059), and in ostrel "Whole flash"
-// (1095). The page decides which fields are enabled when.
+// The Upload group of an Advanced page: "Enable", the directory with its
+// folder browser, the file name, the start address and the size, and in
+// ostrel "Whole flash". The page decides which fields are enabled when.
 #pragma once
 
 #include <QCheckBox>

@@ -3,16 +3,18 @@
 #include <QDir>
 #include <QFileDialog>
 
+#include "core/ControlNumbers.h"
+
 namespace ostrel {
 
 WorkingDirBox::WorkingDirBox(QWidget* page, const char* browseTitle, std::function<QString(const QString&)> open)
     : QObject(page), page_(page), browseTitle_(browseTitle), open_(std::move(open)) {
     combo_ = new QComboBox(page);
-    combo_->setObjectName("1073");
+    combo_->setObjectName(QString::number(control::download::kWorkingDir));
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
     browse_ = new QPushButton("...", page);
-    browse_->setObjectName("1007");
+    browse_->setObjectName(QString::number(control::download::kBrowseWorkingDir));
     // A blank directory when nothing is selected.
     connect(combo_, &QComboBox::activated, this,
             [this](int index) { open_(index >= 0 ? combo_->itemText(index) : QString(" ")); });

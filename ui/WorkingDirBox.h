@@ -1,5 +1,5 @@
 // The working-directory chooser of a Download page: the editable combo box
-// (1073) of the recent directories and the "..." button (1007) that opens
+// of the recent directories and the "..." button that opens
 // the folder browser. A directory typed and entered, or browsed to, joins
 // the recent list (at most five; the oldest leaves); an entry picked from
 // the list is opened as it is.

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "formats/eeprom/EepromParameterSink.h"
-#include "formats/eeprom/EepromParser.h"
+#include "formats/eeprom/cvEepromParameterSink.h"
+#include "formats/eeprom/cvEepromParser.h"
 
 namespace {
 

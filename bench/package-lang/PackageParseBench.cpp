@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "package/interp/PackageRunner.h"
+#include "package/interp/cvPackageRunner.h"
 
 namespace {
 

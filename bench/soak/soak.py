@@ -7,10 +7,12 @@ and RSS after the first download and after the last.
 
 Run it on a private session bus (scripts/soak.sh does):
 
-    dbus-run-session -- bench/soak/soak.py [--runs N] [--build DIR] [--output FILE]
+    dbus-run-session -- bench/soak/soak.py [--runs N] [--build DIR] [--output FILE] [--line-rate]
 
 N downloads per mode (default 200), cycling through the fault kinds; the
-table goes to FILE (default bench/SOAK.md) and stdout."""
+table goes to FILE (default bench/SOAK.md) and stdout. The module computes
+its check values over its flash, as a real one does. --line-rate paces the
+simulated line at its baud rate."""
 import argparse
 import datetime
 import os
@@ -33,6 +35,7 @@ BUS_NAME = "ostrel.application"
 IMAGE_SIZE = 256 * 1024
 PACKAGED_AT = 0x40000
 LIMIT = 120  # seconds for one download: only a hung program reaches it
+PACED_LIMIT = 600  # the same on a line paced at 115200 bit/s
 
 
 def pattern(size, seed):
@@ -84,12 +87,12 @@ def process_figures(pid):
 
 
 class Sim:
-    def __init__(self, build, port, out, options, seed):
+    def __init__(self, build, port, out, options, seed, paced):
         bin_dir = os.path.join(build, "bin")
         args = [os.path.join(bin_dir, "ostrel-sim"), "--seed", str(seed), "--port", str(port),
                 "--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8",
                 "--builtins", os.path.join(bin_dir, "builtins.qpf"), "--flash-size", "1M",
-                "--computed-checks", "--output-dir", out, *options]
+                "--output-dir", out, *(["--line-rate"] if paced else []), *options]
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         for line in self.process.stdout:
             if "listening on" in line:
@@ -124,7 +127,7 @@ class Server:
         self.path = self.app.CreateObject()
         self.ostrel = dbus.Interface(self.bus.get_object(BUS_NAME, self.path), "ostrel.IOstrel")
 
-    def download(self, directory, name, abort_after=None):
+    def download(self, directory, name, abort_after=None, limit=LIMIT):
         self.ostrel.setDownloadOptions(1, 115200, directory, name + "|", "", "", 0, 0, 0, 0, 0, 0, 0, 0, "")
         self.ostrel.start(1)
         started = time.monotonic()
@@ -133,8 +136,8 @@ class Server:
             if abort_after is not None and elapsed > abort_after:
                 self.ostrel.stop(1)
                 abort_after = None
-            if elapsed > LIMIT:
-                raise RuntimeError("a download did not end in %d s" % LIMIT)
+            if elapsed > limit:
+                raise RuntimeError("a download did not end in %d s" % limit)
             time.sleep(0.02)
         return int(self.ostrel.getErrorCode(1))
 
@@ -152,7 +155,7 @@ class Server:
         self.errors.close()
 
 
-def run_mode(build, files, runs, verify, work):
+def run_mode(build, files, runs, verify, work, paced):
     home = os.path.join(work, "home-%d" % verify)
     os.mkdir(home)
     port = free_port()
@@ -168,10 +171,10 @@ def run_mode(build, files, runs, verify, work):
             file, at = [("image.bin", 0), ("image.qpb", PACKAGED_AT)][(i // len(FAULTS)) % 2]
             out = os.path.join(work, "out")
             os.makedirs(out, exist_ok=True)
-            sim = Sim(build, port, out, options(rng), seed=i + 1)
+            sim = Sim(build, port, out, options(rng), seed=i + 1, paced=paced)
             abort = rng.uniform(0.3, 2.5) if name.startswith("abort") else None
             try:
-                code = server.download(files, file, abort)
+                code = server.download(files, file, abort, PACED_LIMIT if paced else LIMIT)
             finally:
                 sim.stop()
             with open(os.path.join(out, "module0.flash.bin"), "rb") as f:
@@ -221,6 +224,7 @@ def main():
     parser.add_argument("--runs", type=int, default=200, help="downloads per mode (default 200)")
     parser.add_argument("--build", default="build", help="the build directory (default build)")
     parser.add_argument("--output", default="bench/SOAK.md", help="where the table goes")
+    parser.add_argument("--line-rate", action="store_true", help="pace the simulated line at its baud rate")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     work = tempfile.mkdtemp(prefix="ostrel-soak-")
@@ -229,25 +233,29 @@ def main():
         os.mkdir(files)
         with open(os.path.join(files, "image.bin"), "wb") as f:
             f.write(FILES_IMAGE)
-        # Kind 1: the check value goes to the module, which must not take it
-        # on trust (--computed-checks).
+        # Kind 1: the check value goes to the module, which computes its own
+        # over the flash rather than echo the one it was sent.
         with open(os.path.join(files, "image.qpb"), "wb") as f:
             f.write(packaged(FILES_IMAGE, PACKAGED_AT, 1))
         started = time.monotonic()
-        results = {verify: run_mode(build, files, args.runs, verify, work) for verify in (0, 1)}
+        results = {verify: run_mode(build, files, args.runs, verify, work, args.line_rate) for verify in (0, 1)}
         minutes = (time.monotonic() - started) / 60
     finally:
         shutil.rmtree(work, ignore_errors=True)
     text = "\n".join([
         "# Soak",
         "",
-        "%d downloads per mode of a 256 KiB file into a simulated module (family 8, 115200 bit/s, unpaced), "
+        "%d downloads per mode of a 256 KiB file into a simulated module (family 8, 115200 bit/s, %s), "
         "alternating a raw binary (verified by read-back) and a binary package whose check value the module "
-        "computes (verified by GET_FWCKSUM), cycling through the faults below; one automation server per mode "
-        "ran every download. %s, %d CPUs, %s; %.1f minutes." % (
-            args.runs, platform.node() or "host", os.cpu_count(), datetime.date.today().isoformat(), minutes),
+        "computes over its flash, as it does by default (verified by GET_FWCKSUM, then by read-back when it "
+        "differs), cycling through the faults below; one automation server per mode ran every download. "
+        "%s, %d CPUs, %s; %.1f minutes." % (
+            args.runs, "paced at its rate" if args.line_rate else "unpaced", platform.node() or "host",
+            os.cpu_count(), datetime.date.today().isoformat(), minutes),
         "",
-        "Command: `scripts/soak.sh %d`" % args.runs,
+        "Command: `scripts/soak.sh %d%s`" % (args.runs, "".join(
+            [" build"] + [" --line-rate"] * args.line_rate + [" --output " + args.output] * (
+                args.output != "bench/SOAK.md")) if args.line_rate or args.output != "bench/SOAK.md" else ""),
         "",
         table(results, args.runs),
         "",

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/Environment.h"
-#include "app/FileTypeAccess.h"
+#include "app/CGCFileTypeAccess.h"
 #include "app/OptionTable.h"
 #include "app/StartWarnings.h"
 #include "classic/app/ClassicStartChecks.h"

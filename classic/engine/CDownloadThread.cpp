@@ -39,7 +39,7 @@ std::optional<int> PortNumber(const std::string& name) {
 
 CDownloadThread::CDownloadThread(ClassicJobObserver* owner)
     : owner_(owner),
-      lineFactory_([](const std::string& port) { return MakeSerialLine(PortMap::ForModule().resolve(port)); }),
+      lineFactory_([](const std::string& port) { return MakeSerialLine(PortMap::forModule().resolve(port)); }),
       programDirectory_(ExecutableDirectory()),
       version_(BuiltProgramVersion()) {}
 

@@ -8,7 +8,7 @@
 #include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicFlashWriter.h"
 #include "classic/engine/ClassicWire.h"
-#include "formats/custom/CustomizationReader.h"
+#include "formats/custom/cvCustomizationReader.h"
 
 namespace ostrel::classic {
 namespace {

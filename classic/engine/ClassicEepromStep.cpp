@@ -14,7 +14,7 @@
 #include "classic/engine/ClassicWire.h"
 #include "core/Exceptions.h"
 #include "formats/eeprom/EepromParameterTable.h"
-#include "formats/eeprom/EepromParser.h"
+#include "formats/eeprom/cvEepromParser.h"
 #include "formats/eeprom/EepromTableEncoder.h"
 
 namespace ostrel::classic {

@@ -9,12 +9,12 @@ namespace ostrel::classic {
 
 int ServeUntilSignal() {
     const SignalPipe pipe{SIGINT, SIGTERM};
-    if (pipe.fd() < 0) {
+    if (pipe.Fd() < 0) {
         QCoreApplication::exec();
         return 0;
     }
     int received = 0;
-    QSocketNotifier notifier(pipe.fd(), QSocketNotifier::Read);
+    QSocketNotifier notifier(pipe.Fd(), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&received, &pipe] {
         received = pipe.Take();
         QCoreApplication::quit();

@@ -6,6 +6,7 @@
 
 #include "classic/ui/ClassicDownloadPage.h"
 #include "classic/ui/CpuTypeNames.h"
+#include "core/ControlNumbers.h"
 #include "ui/HexText.h"
 #include "ui/UploadGroup.h"
 
@@ -16,9 +17,9 @@ ClassicAdvancedPage::ClassicAdvancedPage(ClassicSettings& settings, ClassicDownl
     auto* layout = new QVBoxLayout(this);
     auto* place = new QGroupBox("Download in :", this);
     auto* placeLayout = new QHBoxLayout(place);
-    flash_ = Named(new QRadioButton("FLASH", place), 1200);
-    externalRam_ = Named(new QRadioButton("External RAM", place), 1201);
-    internalRam_ = Named(new QRadioButton("Internal RAM", place), 1202);
+    flash_ = Named(new QRadioButton("FLASH", place), control::advanced::kPlaceFlash);
+    externalRam_ = Named(new QRadioButton("External RAM", place), control::advanced::kPlaceExternalRam);
+    internalRam_ = Named(new QRadioButton("Internal RAM", place), control::advanced::kPlaceInternalRam);
     int number = static_cast<int>(DownloadPlace::Flash);
     for (QRadioButton* radio : {flash_, externalRam_, internalRam_}) {
         place_.addButton(radio, number++);
@@ -27,11 +28,11 @@ ClassicAdvancedPage::ClassicAdvancedPage(ClassicSettings& settings, ClassicDownl
     layout->addWidget(place);
 
     auto* form = new QFormLayout;
-    eraseWholeFlash_ = Named(new QCheckBox("Erase whole FLASH", this), 1071);
-    sendFF_ = Named(new QCheckBox("Send FF (for handsets only)", this), 1072);
-    noTerminalData_ = Named(new QCheckBox("Do not send terminal data", this), 1099);
-    startAddress_ = Named(new QLineEdit(this), 1068);
-    cpuType_ = Named(new QComboBox(this), 1112);
+    eraseWholeFlash_ = Named(new QCheckBox("Erase whole FLASH", this), control::advanced::kEraseWholeFlash);
+    sendFF_ = Named(new QCheckBox("Send FF (for handsets only)", this), control::advanced::kSendFF);
+    noTerminalData_ = Named(new QCheckBox("Do not send terminal data", this), control::advanced::kNoTerminalData);
+    startAddress_ = Named(new QLineEdit(this), control::advanced::kStartAddress);
+    cpuType_ = Named(new QComboBox(this), control::advanced::kCpuType);
     for (const char* name : kCpuTypeNames) cpuType_->addItem(name);
     form->addRow(eraseWholeFlash_);
     form->addRow(sendFF_);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/ControlNumbers.h"
 #include "ui/FileLists.h"
 #include "ui/PortAndRateLists.h"
 #include "ui/WorkingDirBox.h"
@@ -26,24 +27,24 @@ ClassicDownloadPage::ClassicDownloadPage(ClassicSettings& settings, std::string 
     eeproms_ = lists.eeproms;
     customizations_ = lists.customizations;
 
-    layout->addWidget(Named(new QLabel("Port Number :", this), 1093), 2, 0);
-    port_ = Named(new QComboBox(this), 1075);
+    layout->addWidget(Named(new QLabel("Port Number :", this), control::download::kPortLabel), 2, 0);
+    port_ = Named(new QComboBox(this), control::download::kPort);
     layout->addWidget(port_, 2, 1);
     layout->addWidget(new QLabel("Rate :", this), 3, 0);
-    rate_ = Named(new QComboBox(this), 1076);
+    rate_ = Named(new QComboBox(this), control::download::kRate);
     FillRateList(rate_);
     layout->addWidget(rate_, 3, 1);
-    reset_ = Named(new QCheckBox("Reset after download", this), 1062);
+    reset_ = Named(new QCheckBox("Reset after download", this), control::download::kReset);
     layout->addWidget(reset_, 4, 0, 1, 2);
 
     auto* erase = new QGroupBox("Erase :", this);
     auto* eraseLayout = new QVBoxLayout(erase);
     // The firmware is always erased before it is written: the box shows
     // the setting and cannot be changed.
-    eraseFirmware_ = Named(new QCheckBox("Corvane Binary", erase), 1065);
+    eraseFirmware_ = Named(new QCheckBox("Corvane Binary", erase), control::download::kEraseFirmware);
     eraseFirmware_->setEnabled(false);
-    eraseObjects_ = Named(new QCheckBox("Objects", erase), 1066);
-    eraseCustomization_ = Named(new QCheckBox("Customization Files", erase), 1067);
+    eraseObjects_ = Named(new QCheckBox("Objects", erase), control::download::kEraseObjects);
+    eraseCustomization_ = Named(new QCheckBox("Customization Files", erase), control::download::kEraseCustomization);
     for (QCheckBox* box : {eraseFirmware_, eraseObjects_, eraseCustomization_}) eraseLayout->addWidget(box);
     layout->addWidget(erase, 2, 3, 3, 3);
 

@@ -2,21 +2,25 @@
 
 #include <QGridLayout>
 
+#include "core/ControlNumbers.h"
+
 namespace ostrel::classic {
+
+namespace general = control::general;
 
 ClassicGeneralPage::ClassicGeneralPage(ClassicSettings& settings) : ClassicPage(settings, kHelpContext) {
     auto* layout = new QGridLayout(this);
-    layout->addWidget(Check(1026, "AutoStart", &ClassicSettings::autoStart), 0, 0);
-    layout->addWidget(Check(1031, "AutoQuit", &ClassicSettings::autoQuit), 1, 0);
-    layout->addWidget(Check(1027, "Beep when finished", &ClassicSettings::beep), 2, 0);
-    layout->addWidget(Check(1008, "Do not display startup banner", &ClassicSettings::noBanner), 3, 0);
+    layout->addWidget(Check(general::kAutoStart, "AutoStart", &ClassicSettings::autoStart), 0, 0);
+    layout->addWidget(Check(general::kAutoQuit, "AutoQuit", &ClassicSettings::autoQuit), 1, 0);
+    layout->addWidget(Check(general::kBeep, "Beep when finished", &ClassicSettings::beep), 2, 0);
+    layout->addWidget(Check(general::kNoBanner, "Do not display startup banner", &ClassicSettings::noBanner), 3, 0);
     layout->addWidget(DisplayOnStartup(display_), 0, 1, 4, 1);
 
     QGroupBox* associations = Group("File extension associations (enabled after quitting)");
-    for (auto [number, text, setting] : {std::tuple{1109, "bin", &ClassicSettings::binAssociation},
-                                         {1112, "qpb", &ClassicSettings::qpbAssociation},
-                                         {1110, "e2p", &ClassicSettings::e2pAssociation},
-                                         {1111, "cus", &ClassicSettings::cusAssociation}})
+    for (auto [number, text, setting] : {std::tuple{general::kBinAssociation, "bin", &ClassicSettings::binAssociation},
+                                         {general::kQpbAssociation, "qpb", &ClassicSettings::qpbAssociation},
+                                         {general::kE2pAssociation, "e2p", &ClassicSettings::e2pAssociation},
+                                         {general::kCusAssociation, "cus", &ClassicSettings::cusAssociation}})
         associations->layout()->addWidget(Check(number, text, setting));
     layout->addWidget(associations, 4, 0, 1, 2);
     layout->setRowStretch(5, 1);

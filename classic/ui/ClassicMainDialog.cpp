@@ -5,6 +5,7 @@
 #include "classic/ui/ClassicGeneralPage.h"
 #include "classic/ui/ClassicRemotePage.h"
 #include "classic/ui/ClassicWindowHost.h"
+#include "core/ControlNumbers.h"
 #include "settings/InstallLayout.h"
 #include "ui/PanelTexts.h"
 #include "ui/PortJobList.h"
@@ -12,16 +13,20 @@
 namespace ostrel::classic {
 namespace {
 
+using namespace control::window;
+
 // The panel's figures, as the dialog lays them out. The checksum's numbers
 // are this window's own (ostrel shows the RAM size there).
 constexpr PanelRow kPanelRows[] = {
-    {1089, "Elapsed Time :", 1091, 1, 0}, {1090, "Rate               :", 1093, 2, 0},
-    {1043, "Flash Size  :", 1095, 1, 2},  {1042, "Flash Type :", 1094, 2, 2},
-    {1045, "Checksum  :", 1096, 3, 2},    {1041, "Status :", 1092, 3, 0},
+    {kElapsedLabel, "Elapsed Time :", kElapsed, 1, 0},     {kRateLabel, "Rate               :", kRate, 2, 0},
+    {kFlashSizeLabel, "Flash Size  :", kFlashSize, 1, 2},  {kFlashTypeLabel, "Flash Type :", kFlashType, 2, 2},
+    {kChecksumLabel, "Checksum  :", kChecksum, 3, 2},      {kStatusLabel, "Status :", kStatus, 3, 0},
 };
 
 // What remote mode disables: every control of the panel.
-constexpr int kPanelControls[] = {1026, 1064, 1089, 1090, 1041, 1042, 1043, 1045, 1091, 1093, 1092, 1095, 1094, 1096};
+constexpr int kPanelControls[] = {kStartAbort,     kProgress,       kElapsedLabel,  kRateLabel, kStatusLabel,
+                                  kFlashTypeLabel, kFlashSizeLabel, kChecksumLabel, kElapsed,   kRate,
+                                  kStatus,         kFlashSize,      kFlashType,     kChecksum};
 
 }  // namespace
 
@@ -32,9 +37,9 @@ ClassicMainDialog::ClassicMainDialog(ClassicWindowHost& host)
     auto* downloadPage = new ClassicDownloadPage(settings, host.ModuleDir());
     auto* generalPage = new ClassicGeneralPage(settings);
     auto* advancedPage = new ClassicAdvancedPage(settings, *downloadPage);
-    downloadPage->setObjectName("136");
-    generalPage->setObjectName("103");
-    advancedPage->setObjectName("137");
+    downloadPage->setObjectName(QString::number(control::kDownloadPage));
+    generalPage->setObjectName(QString::number(control::kGeneralPage));
+    advancedPage->setObjectName(QString::number(control::kAdvancedPage));
     AddPage(downloadPage, "Download");
     AddPage(generalPage, "General");
     AddPage(advancedPage, "Advanced");
@@ -58,15 +63,15 @@ void ClassicMainDialog::UpdateMonitoring() {
     const std::optional<ClassicJobDisplay> job = host_.WindowJob();
     if (!job) return;
     MonitoringPanel& panel = Panel();
-    panel.Show(1091, QString::number(job->elapsedSeconds) + " s");
-    panel.Show(1093, RateText(job->bytesPerSecond));
+    panel.Show(kElapsed, QString::number(job->elapsedSeconds) + " s");
+    panel.Show(kRate, RateText(job->bytesPerSecond));
     panel.Progress()->setValue(job->progress);
-    panel.Show(1092, QString::fromStdString(job->status));
+    panel.Show(kStatus, QString::fromStdString(job->status));
     ShowFlash(job->flashName, job->flashSizeText, job->checksumText);
 }
 
 void ClassicMainDialog::ShowStatus(const std::string& text) {
-    Panel().Show(1092, QString::fromStdString(text));
+    Panel().Show(kStatus, QString::fromStdString(text));
 }
 
 void ClassicMainDialog::ShowResult(const ClassicJobEnd& end) {
@@ -78,9 +83,9 @@ void ClassicMainDialog::ShowResult(const ClassicJobEnd& end) {
 // A size of 0 is not known yet: the field stays empty.
 void ClassicMainDialog::ShowFlash(const std::string& name, const std::string& sizeText, const std::string& checksum) {
     const bool noSize = sizeText.empty() || sizeText.starts_with("0 ");
-    Panel().Show(1095, noSize ? QString() : QString::fromStdString(sizeText));
-    Panel().Show(1094, QString::fromStdString(name));
-    Panel().Show(1096, QString::fromStdString(checksum));
+    Panel().Show(kFlashSize, noSize ? QString() : QString::fromStdString(sizeText));
+    Panel().Show(kFlashType, QString::fromStdString(name));
+    Panel().Show(kChecksum, QString::fromStdString(checksum));
 }
 
 void ClassicMainDialog::SetRemoteMode(bool connected) {

@@ -2,19 +2,26 @@
 
 #include "classic/ui/ClassicWindowHost.h"
 #include "classic/ui/CpuTypeNames.h"
+#include "core/ControlNumbers.h"
 #include "ui/HexText.h"
 
 namespace ostrel::classic {
 namespace {
 
+namespace remote = control::remote;
+
 const std::vector<RemoteRow> kFields = {
-    {1007, "Speed :"}, {1117, "Address :"},     {1114, "CPU :"},        {1008, "Working Dir :"},
-    {1010, "Binary :"}, {1009, "E2p :"},        {1019, "Custo :"},      {1122, "Flash Type :"},
-    {1123, "Flash Size :"}, {1124, "Progress :"},
+    {remote::kSpeed, "Speed :"},          {remote::kAddress, "Address :"},
+    {remote::kCpu, "CPU :"},              {remote::kWorkingDir, "Working Dir :"},
+    {remote::kBinaries, "Binary :"},      {remote::kEeproms, "E2p :"},
+    {remote::kCustomizations, "Custo :"}, {remote::kFlashType, "Flash Type :"},
+    {remote::kFlashSize, "Flash Size :"}, {remote::kProgress, "Progress :"},
 };
-const std::vector<RemoteRow> kFlags = {{1125, "Erase Corvane Binary"}, {1013, "Erase Objects"},
-                                       {1021, "Erase Customization Files"}, {1014, "Erase Whole Flash"},
-                                       {1011, "Reset"}};
+const std::vector<RemoteRow> kFlags = {{remote::kEraseFirmware, "Erase Corvane Binary"},
+                                       {remote::kEraseObjects, "Erase Objects"},
+                                       {remote::kEraseCustomization, "Erase Customization Files"},
+                                       {remote::kEraseWholeFlash, "Erase Whole Flash"},
+                                       {remote::kReset, "Reset"}};
 
 RemoteRecordTexts Texts(const ClassicJob& r, const std::optional<ClassicJobDisplay>& running) {
     RemoteRecordTexts texts{

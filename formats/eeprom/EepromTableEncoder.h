@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "formats/eeprom/EepromParameter.h"
+#include "formats/eeprom/cvEepromParameter.h"
 #include "formats/eeprom/EepromParameterTable.h"
 
 namespace ostrel {

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool quiet = (SetDiagnosticSink([](std::string_view) {}), true);
     (void)quiet;
     Bytes image(400, 0x5A);
-    PatchConfiguration(image, data, size, BootEnvironment::System());
+    PatchConfiguration(image, data, size, BootEnvironment::system());
     if (image.size() != 400) std::abort();
     for (std::size_t i = 276; i < image.size(); ++i)
         if (image[i] != 0x5A) std::abort();

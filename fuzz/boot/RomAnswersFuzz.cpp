@@ -7,7 +7,7 @@
 #include "core/Exceptions.h"
 #include "link/boot/BootSequence.h"
 #include "link/boot/ProgramSource.h"
-#include "tests/unit/link/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "classic/engine/CDownloadThread.h"
 #include "core/Diagnostics.h"
 #include "fuzz/classic/ClassicFuzzModule.h"
-#include "tests/unit/classic/ClassicTestLine.h"
+#include "tests/support/FakeLine.h"
 
 namespace {
 
@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool quiet = (SetDiagnosticSink([](std::string_view) {}), true);
     (void)quiet;
     if (size == 0) return 0;
-    auto target = std::make_shared<test::ClassicTarget>();
+    auto target = test::ClassicTarget();
     std::size_t at = 1;
-    target->onWrite = [&](test::ClassicTarget& t, const test::Bytes&) {
+    target->onWrite = [&](test::FakeTarget& t, const test::Bytes&) {
         if (at >= size) return;
         const std::size_t wanted = data[at++];
         const std::size_t n = std::min(wanted, size - at);
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     thread.setProgramDirectory(fuzz::FuzzDirectory());
     thread.setProgramVersion(std::array<std::uint8_t, 3>{1, 0, 0});
     thread.setRandomSeed(1);
-    thread.setLineFactory([target](const std::string&) { return std::make_unique<test::ClassicTestLine>(target); });
+    thread.setLineFactory([target](const std::string&) { return std::make_unique<test::FakeLine>(target); });
     thread.run();
     return 0;
 }

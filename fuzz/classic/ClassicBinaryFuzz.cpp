@@ -11,7 +11,7 @@
 #include "classic/engine/ClassicStartValidation.h"
 #include "core/Diagnostics.h"
 #include "fuzz/classic/ClassicFuzzModule.h"
-#include "tests/unit/classic/ClassicTestLine.h"
+#include "tests/support/FakeLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ostrel;
@@ -31,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     facts = classic::DeriveJobFacts(job);
     classic::BuildStartFrame(job, facts, 1);
 
-    auto target = std::make_shared<test::ClassicTarget>();
-    target->onWrite = [](test::ClassicTarget& t, const test::Bytes& bytes) {
+    auto target = test::ClassicTarget();
+    target->onWrite = [](test::FakeTarget& t, const test::Bytes& bytes) {
         if (bytes[0] == 0x54) t.send({0xDA});
         if (bytes[0] == 0x52) t.send({0xD0});
     };
     StopEvent stop;
     const classic::ClassicTimings timings = fuzz::ImmediateTimings();
-    classic::CClassicPort port(std::make_unique<test::ClassicTestLine>(target), stop, timings);
+    classic::CClassicPort port(std::make_unique<test::FakeLine>(target), stop, timings);
     port.open(115200);
     classic::ClassicJobState state;
     classic::ClassicSession session(job, facts, port, timings, state);

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "formats/custom/CustomizationReader.h"
+#include "formats/custom/cvCustomizationReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ostrel::cvCustomizationReader reader;

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/Exceptions.h"
-#include "formats/eeprom/EepromParameterSink.h"
-#include "formats/eeprom/EepromParser.h"
+#include "formats/eeprom/cvEepromParameterSink.h"
+#include "formats/eeprom/cvEepromParser.h"
 
 namespace {
 

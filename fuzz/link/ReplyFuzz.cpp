@@ -8,7 +8,7 @@
 #include "core/Exceptions.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/command/cvStreamSender.h"
-#include "tests/unit/link/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 namespace {
 

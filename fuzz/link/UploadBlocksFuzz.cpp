@@ -9,7 +9,7 @@
 #include "core/Diagnostics.h"
 #include "core/Exceptions.h"
 #include "link/upload/UploadBlockReader.h"
-#include "tests/unit/link/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ostrel;

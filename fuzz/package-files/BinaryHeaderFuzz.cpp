@@ -4,7 +4,7 @@
 #include <string>
 
 #include "MemoryFile.h"
-#include "package/archive/NamedSource.h"
+#include "package/archive/cvNamedSource.h"
 #include "package/binary/BinaryFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

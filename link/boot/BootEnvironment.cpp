@@ -22,7 +22,7 @@ std::uint32_t BootEnvironment::tickCount() {
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-BootEnvironment& BootEnvironment::System() {
+BootEnvironment& BootEnvironment::system() {
     static BootEnvironment system;
     return system;
 }

@@ -28,7 +28,7 @@ public:
     virtual std::uint32_t tickCount();
 
     // Real pauses and clocks, no status.
-    static BootEnvironment& System();
+    static BootEnvironment& system();
 
 private:
     LinkTimeouts timeouts_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "link/port/cvSerialPort.h"
-#include "package/archive/NamedSource.h"
+#include "package/archive/cvNamedSource.h"
 
 namespace ostrel {
 

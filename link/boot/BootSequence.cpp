@@ -93,7 +93,7 @@ CpuFamily ProbeRom(cvSerialPort& port, BootEnvironment& environment) {
 
 }  // namespace
 
-BootRequest BootRequest::Of(const JobContext& job) {
+BootRequest BootRequest::of(const JobContext& job) {
     return {job.cpuFamily, job.tryNumber, job.rate, job.ramExternal, job.ramInternal};
 }
 

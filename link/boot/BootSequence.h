@@ -25,7 +25,7 @@ struct BootRequest {
     // Where the family's boot protocol and RAM programs are looked up.
     CpuFamilyTable families = kCpuFamilyTable;
 
-    static BootRequest Of(const JobContext& job);
+    static BootRequest of(const JobContext& job);
 };
 
 struct BootResult {
@@ -34,11 +34,11 @@ struct BootResult {
 };
 
 BootResult Boot(cvSerialPort& port, const BootRequest& request,
-                BootEnvironment& environment = BootEnvironment::System());
+                BootEnvironment& environment = BootEnvironment::system());
 
 // The family whose ROM answered the probes, or 0.
 CpuFamily Autodetect(cvSerialPort& port, int rate,
-                     BootEnvironment& environment = BootEnvironment::System());
+                     BootEnvironment& environment = BootEnvironment::system());
 
 // Consecutive detections that found no family-4 or UART-mode module, kept
 // for the whole process: the UART download mode is probed only when it is

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-#include "package/archive/NamedSource.h"
+#include "package/archive/cvNamedSource.h"
 
 namespace ostrel {
 

@@ -8,7 +8,7 @@
 #include "link/boot/BootEnvironment.h"
 #include "link/boot/BootLine.h"
 #include "link/port/cvSerialPort.h"
-#include "package/archive/NamedSource.h"
+#include "package/archive/cvNamedSource.h"
 
 namespace ostrel {
 

@@ -46,7 +46,7 @@ cvRomBootMethod::cvRomBootMethod(cvSerialPort& port, BootEnvironment& environmen
 cvRomBootMethod::cvRomBootMethod(cvSerialPort& port, BootEnvironment& environment, RatePacket packet)
     : cvBootMethod(port, environment), packet_(packet) {}
 
-std::unique_ptr<cvRomBootMethod> cvRomBootMethod::SecondStage(cvSerialPort& port,
+std::unique_ptr<cvRomBootMethod> cvRomBootMethod::secondStage(cvSerialPort& port,
                                                               BootEnvironment& environment) {
     return std::unique_ptr<cvRomBootMethod>(new cvRomBootMethod(port, environment, RatePacket::Newer));
 }

@@ -24,7 +24,7 @@ public:
                     RatePacket packet);
     // A first stage that talks like the family-8 ROM, reached on the line
     // as it is now.
-    static std::unique_ptr<cvRomBootMethod> SecondStage(cvSerialPort& port,
+    static std::unique_ptr<cvRomBootMethod> secondStage(cvSerialPort& port,
                                                         BootEnvironment& environment);
 
     bool connect() override;

@@ -81,7 +81,7 @@ bool cvSumBootMethod::resetLines() {
 void cvSumBootMethod::sendProgram(cvNamedSource& program) {
     sendFirstStage();
     environment_.sleep(500);
-    auto secondStage = cvRomBootMethod::SecondStage(port_, environment_);
+    auto secondStage = cvRomBootMethod::secondStage(port_, environment_);
     if (!secondStage->setSpeed(std::min(requestedSpeed_, kSecondStageTopSpeed)))
         throw cvBootFatalFailureException("Download failed");
     secondStage->sendProgram(program);

@@ -129,7 +129,7 @@ void cvUartBootMethod::sendBreak() {
 void cvUartBootMethod::sendProgram(cvNamedSource& program) {
     sendFirstStage();
     environment_.sleep(500);
-    auto secondStage = cvRomBootMethod::SecondStage(port_, environment_);
+    auto secondStage = cvRomBootMethod::secondStage(port_, environment_);
     if (!secondStage->setSpeed(std::min(requestedSpeed_, kSecondStageTopSpeed))) DownloadFailed(17);
     secondStage->sendProgram(program);
     secondStage->finish();

@@ -51,7 +51,7 @@ void cvXmodemBootMethod::sendProgram(cvNamedSource& program) {
     }
     ProgramSource firstStage(XmodemFirstStage());
     sendXmodem(firstStage);
-    auto secondStage = cvRomBootMethod::SecondStage(port_, environment_);
+    auto secondStage = cvRomBootMethod::secondStage(port_, environment_);
     secondStage->setSpeed(std::min(requestedSpeed_, kSecondStageTopSpeed));
     secondStage->sendProgram(program);
     secondStage->finish();

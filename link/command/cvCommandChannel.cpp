@@ -31,7 +31,7 @@ cvCommandChannel::~cvCommandChannel() {
     if (tCurrent == this) tCurrent = previous_;
 }
 
-cvCommandChannel* cvCommandChannel::Current() { return tCurrent; }
+cvCommandChannel* cvCommandChannel::current() { return tCurrent; }
 
 int cvCommandChannel::execute(const cvRemoteCommand& command) {
     link_.resynchronise(timeouts_.resyncMs);

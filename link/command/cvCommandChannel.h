@@ -1,7 +1,7 @@
 // Sends remote commands to the RAM downloader and interprets its reply:
 // acceptance, a count of steps (plain work, data frames, target messages),
 // completion, and the error numbers that name what failed. One channel per
-// job thread; the thread's channel is found through Current().
+// job thread; the thread's channel is found through current().
 #pragma once
 
 #include <array>
@@ -39,7 +39,7 @@ public:
     cvCommandChannel& operator=(const cvCommandChannel&) = delete;
 
     // The channel of the calling thread, or null.
-    static cvCommandChannel* Current();
+    static cvCommandChannel* current();
 
     // The length of the last data frame of the reply (0 when none).
     int execute(const cvRemoteCommand& command);

@@ -57,7 +57,7 @@ void SetRate(cvTargetLink& link, int rate) {
                           {static_cast<std::uint8_t>(rate >> 24), static_cast<std::uint8_t>(rate >> 16),
                            static_cast<std::uint8_t>(rate >> 8), static_cast<std::uint8_t>(rate)});
     std::optional<cvCommandChannel> own;
-    cvCommandChannel* channel = cvCommandChannel::Current();
+    cvCommandChannel* channel = cvCommandChannel::current();
     if (!channel) channel = &own.emplace(link);
     channel->execute(command);
     link.setSpeed(rate);
@@ -67,7 +67,7 @@ void SetRate(cvTargetLink& link, int rate) {
 
 CpuFamily bootAndInstall(cvTargetLink& link, const JobContext& job, bool upload, BootEnvironment& environment,
                          CpuFamilyTable families) {
-    BootRequest request = BootRequest::Of(job);
+    BootRequest request = BootRequest::of(job);
     request.families = families;
     BootResult boot = Boot(link.port(), request, environment);
     UdmImages images;

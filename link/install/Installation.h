@@ -18,7 +18,7 @@ struct JobContext;
 // CPU family (1 becomes 7 or 8; 0 becomes the detected family).
 // `families` is where each family's boot and RAM programs are looked up.
 CpuFamily bootAndInstall(cvTargetLink& link, const JobContext& job, bool upload,
-                         BootEnvironment& environment = BootEnvironment::System(),
+                         BootEnvironment& environment = BootEnvironment::system(),
                          CpuFamilyTable families = kCpuFamilyTable);
 
 // The mode byte of the handshake: 2 when only uploaded images may be
@@ -33,6 +33,6 @@ std::array<std::uint16_t, 4> ProgramVersion();
 // switch to the job's speed. False when the downloader never acknowledged or
 // the speed change failed; a different answer raises cvVersionErrorException.
 bool DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode,
-                         BootEnvironment& environment = BootEnvironment::System());
+                         BootEnvironment& environment = BootEnvironment::system());
 
 }  // namespace ostrel

@@ -40,7 +40,7 @@ cvSerialPort::cvSerialPort(const std::string& portName, int baudRate, int dataBi
         !ValidStopBits(stopBits) || !ValidTimeout(readIntervalTimeout) ||
         !ValidFlag(hardwareFlow) || !ValidFlag(softwareFlow) || !ValidTimeout(writeTimeout))
         throw cvPortUnavailableException();
-    device_ = PortMap::ForModule().resolve(portName);
+    device_ = PortMap::forModule().resolve(portName);
     line_ = MakeSerialLine(device_);
     line_->setMessagePrefix(where());
 }

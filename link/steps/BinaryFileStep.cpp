@@ -10,7 +10,7 @@
 #include "link/steps/StepEnvironment.h"
 #include "package/archive/Sources.h"
 #include "link/steps/StepReporter.h"
-#include "package/interp/ParameterSet.h"
+#include "package/interp/cvParameterSet.h"
 
 namespace ostrel {
 namespace {

@@ -10,7 +10,7 @@
 #include "link/steps/InitBlocks.h"
 #include "link/steps/TerminalData.h"
 #include "link/steps/WrittenImage.h"
-#include "package/archive/NamedSource.h"
+#include "package/archive/cvNamedSource.h"
 #include "package/binary/BinaryFile.h"
 
 namespace ostrel {

@@ -1,6 +1,6 @@
 #include "link/steps/EepromStep.h"
 
-#include "formats/eeprom/EepromParser.h"
+#include "formats/eeprom/cvEepromParser.h"
 #include "link/command/RemoteCommands.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/steps/StepEnvironment.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/eeprom/EepromParameterSink.h"
+#include "formats/eeprom/cvEepromParameterSink.h"
 #include "link/steps/DownloadStep.h"
 
 namespace ostrel {

@@ -9,7 +9,7 @@
 
 #include "core/JobContext.h"
 #include "link/command/cvStreamSender.h"
-#include "package/archive/NamedSource.h"
+#include "package/archive/cvNamedSource.h"
 
 namespace ostrel {
 

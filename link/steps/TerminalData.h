@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "link/command/cvStreamSender.h"
-#include "package/archive/NamedSource.h"
+#include "package/archive/cvNamedSource.h"
 
 namespace ostrel {
 

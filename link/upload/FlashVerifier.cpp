@@ -17,6 +17,9 @@ namespace ostrel {
 namespace {
 
 constexpr std::uint8_t kGetCheckValue = NamedCommand("GET_FWCKSUM");
+// Failed attempts in a row at one block before the read-back gives up: an
+// upload job waits for ever, a verify must end.
+constexpr int kReadBackAttempts = 10;
 
 std::string Hex(std::uint32_t value, int digits) {
     char text[16];
@@ -127,8 +130,15 @@ std::optional<std::string> FlashVerifier::compare(const UploadLink& target, cons
         }
         ++count;
     };
-    const std::uint64_t read = ReadRegion(
-        target, {image.address, image.size},
+    const auto readRegion = [&](const UploadSink& sink) {
+        try {
+            return ReadRegion(target, {image.address, image.size}, sink, timeouts, kReadBackAttempts);
+        } catch (const cvVerifyException& e) {
+            throw cvVerifyException(port_ + ": the flash cannot be read back: " + image.name + " at " +
+                                    Hex(image.address + offset, 8) + ": " + e.message());
+        }
+    };
+    const std::uint64_t read = readRegion(
         [&](const std::uint8_t* data, std::size_t size) {
             expected.resize(size);
             const std::size_t got = file.read(expected.data(), size);
@@ -138,8 +148,7 @@ std::optional<std::string> FlashVerifier::compare(const UploadLink& target, cons
                 else if (data[i] != expected[i]) note(at, "flash " + Hex(data[i], 2) + ", file " + Hex(expected[i], 2));
             }
             offset += static_cast<std::uint32_t>(size);
-        },
-        timeouts);
+        });
     if (read < image.size) {
         note(static_cast<std::uint32_t>(read),
              "the module returned only " + std::to_string(read) + " of " + std::to_string(image.size) + " bytes");

@@ -33,7 +33,9 @@ public:
     bool needsReadBack() const { return !unproven_.empty(); }
 
     // Reads every unproven region whole and compares it with its file,
-    // noting the first image that differs or comes back short.
+    // noting the first image that differs or comes back short. A block that
+    // fails 10 times in a row raises cvVerifyException: the flash cannot be
+    // read back.
     void readBack(const UploadLink& target, UploadTimeouts timeouts = {});
 
     // Raises cvVerifyException naming the port, the file, the first

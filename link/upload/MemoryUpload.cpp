@@ -77,8 +77,8 @@ std::uint64_t UploadMemory(const UploadLink& target, const UploadRequest& reques
 }
 
 std::uint64_t ReadRegion(const UploadLink& target, const UploadRegion& region, const UploadSink& sink,
-                         UploadTimeouts timeouts) {
-    UploadBlockReader reader(target.link, StartUpload(target, region), timeouts);
+                         UploadTimeouts timeouts, int attemptLimit) {
+    UploadBlockReader reader(target.link, StartUpload(target, region), timeouts, attemptLimit);
     target.link.resynchronise(timeouts.resyncMs);
     target.reporter.setStatus("Uploading the memory...");
 

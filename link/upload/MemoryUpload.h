@@ -46,10 +46,11 @@ struct UploadLink {
 };
 
 // Reads a region once the uploader runs and hands its bytes to `sink` in
-// order, block by block. Returns the number of bytes read.
+// order, block by block. Returns the number of bytes read. `attemptLimit`
+// is the block reader's (0: no bound).
 using UploadSink = std::function<void(const std::uint8_t* data, std::size_t size)>;
 std::uint64_t ReadRegion(const UploadLink& target, const UploadRegion& region, const UploadSink& sink,
-                         UploadTimeouts timeouts = {});
+                         UploadTimeouts timeouts = {}, int attemptLimit = 0);
 
 // Writes the region into a new file beside the upload file, which replaces
 // it once the region is whole; a region refused before the exchange leaves

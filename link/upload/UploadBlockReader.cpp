@@ -1,6 +1,7 @@
 #include "link/upload/UploadBlockReader.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/Exceptions.h"
 #include "link/frame/Checks.h"
@@ -24,8 +25,9 @@ bool ReadBody(cvTargetLink& link, std::uint8_t* buffer, int count, int timeoutMs
 
 }  // namespace
 
-UploadBlockReader::UploadBlockReader(cvTargetLink& link, std::uint32_t blockSize, UploadTimeouts timeouts)
-    : link_(link), timeouts_(timeouts), blockSize_(blockSize) {
+UploadBlockReader::UploadBlockReader(cvTargetLink& link, std::uint32_t blockSize, UploadTimeouts timeouts,
+                                     int attemptLimit)
+    : link_(link), timeouts_(timeouts), attemptLimit_(attemptLimit), blockSize_(blockSize) {
     if (blockSize > kMaxBlockSize) throw cvPointerException();
     buffer_.resize(blockSize + 4);
 }
@@ -33,12 +35,19 @@ UploadBlockReader::UploadBlockReader(cvTargetLink& link, std::uint32_t blockSize
 std::size_t UploadBlockReader::readBlock(std::uint8_t* out) {
     if (blockSize_ == 0) return 0;
     int unexpected = 0;
+    int failed = 0;
+    auto failedAgain = [&] {
+        if (attemptLimit_ > 0 && ++failed >= attemptLimit_) {
+            throw cvVerifyException("no valid block after " + std::to_string(failed) + " attempts");
+        }
+        link_.resynchronise(timeouts_.resyncMs);
+    };
     for (;;) {
         std::uint8_t kind = 0;
         try {
             kind = link_.readByte(timeouts_.kindMs);
         } catch (const cvPortTimeoutException&) {
-            link_.resynchronise(timeouts_.resyncMs);
+            failedAgain();
             continue;
         }
         Outcome outcome = Outcome::Failed;
@@ -53,7 +62,7 @@ std::size_t UploadBlockReader::readBlock(std::uint8_t* out) {
             case Outcome::Block: return blockSize_;
             case Outcome::End: return 0;
             case Outcome::Again: break;
-            case Outcome::Failed: link_.resynchronise(timeouts_.resyncMs); break;
+            case Outcome::Failed: failedAgain(); break;
         }
     }
 }

@@ -23,11 +23,15 @@ public:
     static constexpr int kUnexpectedAllowance = 10;
 
     // `blockSize` is the uploader's first block size; above the maximum it
-    // raises cvPointerException.
-    UploadBlockReader(cvTargetLink& link, std::uint32_t blockSize, UploadTimeouts timeouts = {});
+    // raises cvPointerException. `attemptLimit` bounds the failed attempts
+    // in a row at one block (time-outs, cut or refused messages); 0 lets
+    // the uploader repeat it for ever, as an upload job does.
+    UploadBlockReader(cvTargetLink& link, std::uint32_t blockSize, UploadTimeouts timeouts = {},
+                      int attemptLimit = 0);
 
     // The next data block into `out` (room for blockSize() bytes); its
-    // length, or 0 once the uploader has announced the end.
+    // length, or 0 once the uploader has announced the end. Raises
+    // cvVerifyException once the attempt limit is reached.
     std::size_t readBlock(std::uint8_t* out);
 
     std::uint32_t blockSize() const { return blockSize_; }
@@ -40,6 +44,7 @@ private:
 
     cvTargetLink& link_;
     UploadTimeouts timeouts_;
+    int attemptLimit_;
     std::uint32_t blockSize_;
     std::vector<std::uint8_t> buffer_;  // sequence number, check pair, data
     std::uint8_t counter_ = 0;          // every block header received counts

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "package/archive/NamedSource.h"
+#include "package/archive/cvNamedSource.h"
 
 namespace ostrel {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "package/archive/NamedSource.h"
+#include "package/archive/cvNamedSource.h"
 #include "package/binary/FileHeader.h"
 
 namespace ostrel {

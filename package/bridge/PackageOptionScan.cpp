@@ -1,6 +1,6 @@
 #include "package/bridge/PackageOptionScan.h"
 
-#include "package/interp/PackageRunner.h"
+#include "package/interp/cvPackageRunner.h"
 
 namespace ostrel {
 

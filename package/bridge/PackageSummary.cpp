@@ -1,7 +1,7 @@
 #include "package/bridge/PackageSummary.h"
 
 #include "package/archive/Sources.h"
-#include "package/interp/PackageRunner.h"
+#include "package/interp/cvPackageRunner.h"
 
 namespace ostrel {
 

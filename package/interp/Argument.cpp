@@ -4,7 +4,7 @@
 #include <cctype>
 #include <limits>
 
-#include "package/interp/ParameterSet.h"
+#include "package/interp/cvParameterSet.h"
 
 namespace ostrel {
 

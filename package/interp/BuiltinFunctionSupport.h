@@ -7,7 +7,7 @@
 #include <string>
 
 #include "package/interp/BuiltinFunctions.h"
-#include "package/interp/ParameterSet.h"
+#include "package/interp/cvParameterSet.h"
 
 namespace ostrel::builtin {
 

@@ -28,7 +28,7 @@ std::string Trimmed(const std::string& text) {
 ConsolePrompts::ConsolePrompts(std::istream& in, std::ostream& out, bool interactive)
     : in_(in), out_(out), interactive_(interactive) {}
 
-std::unique_ptr<ConsolePrompts> ConsolePrompts::ForProcess() {
+std::unique_ptr<ConsolePrompts> ConsolePrompts::forProcess() {
     return std::make_unique<ConsolePrompts>(std::cin, std::cerr, ::isatty(STDIN_FILENO) == 1);
 }
 

@@ -16,7 +16,7 @@ public:
     ConsolePrompts(std::istream& in, std::ostream& out, bool interactive);
 
     // Asks on stdin/stderr when stdin is a terminal, aborts otherwise.
-    static std::unique_ptr<ConsolePrompts> ForProcess();
+    static std::unique_ptr<ConsolePrompts> forProcess();
 
     std::string askText(const std::string& title, const std::string& prompt, const std::string& initial) override;
     std::string askNumber(const std::string& title, const std::string& prompt) override;

@@ -1,6 +1,6 @@
 #include "package/interp/JobVariables.h"
 
-#include "package/interp/ParameterSet.h"
+#include "package/interp/cvParameterSet.h"
 
 namespace ostrel {
 

@@ -577,6 +577,7 @@ void ClassicDownloaderPersonality::terminate() {
     log(resets ? "terminate, reset" : "terminate");
     phase_ = Phase::Stopped;
     if (!line_.config().afterReset.empty()) line_.switchTo(line_.config().afterReset);
+    if (resets) line_.finalReset();
 }
 
 namespace {

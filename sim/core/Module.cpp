@@ -23,8 +23,7 @@ constexpr Clock::duration kReceiveCoalescing = std::chrono::milliseconds(1);
 
 Module::Module(ModuleConfig config, std::uint32_t seed, bool trace)
     : model_(config), faults_(config.faults, seed + static_cast<std::uint32_t>(config.index), config.corruptLowestBit), trace_(trace) {
-    startPersonality(config.personality);
-    applySwitch();
+    powerOn();
 }
 
 Module::~Module() {
@@ -78,11 +77,19 @@ void Module::acceptClient() {
     streaming_ = false;
     hostFormat_ = LineFormat{};
     rts_ = dtr_ = break_ = false;
+    // While the module is gone the client sees its lines low; the gap
+    // counts from this connection, so each client sees the departure.
+    if (absent()) {
+        arrival_ = SimClock::now() + Milliseconds(*config().swapGapMs);
+    } else {
+        powerOn();
+    }
     notifiedLines_ = modemLines_;
     server_ = std::make_unique<ComPortServer>(static_cast<SerialDevice&>(*this), socketOut_,
                                               "ostrel-sim module " + std::to_string(config().index));
     if (config().silentModemLines) server_->silenceModemState();
     trace("client connected");
+    if (absent()) return;
     personality_->connected();
     applySwitch();
 }
@@ -107,6 +114,7 @@ void Module::disconnect() {
     delivered_.clear();
     rts_ = dtr_ = break_ = false;
     trace("client disconnected");
+    if (absent()) return;
     personality_->disconnected();
     applySwitch();
 }
@@ -146,14 +154,16 @@ void Module::service(TimePoint now) {
     adapterQueue_.release(now, [this, now](std::uint8_t b, TimePoint) { toHost(b, now); });
     if (wake_ && *wake_ <= now) {
         wake_.reset();
-        personality_->timer();
+        if (!absent()) personality_->timer();
         applySwitch();
     }
+    if (arrival_ && *arrival_ <= now) arrive();
 }
 
 std::optional<TimePoint> Module::nextDeadline() const {
     std::optional<TimePoint> next = wake_;
-    for (const auto& due : {rxQueue_.nextDue(kReceiveCoalescing), txQueue_.nextDue(), adapterQueue_.nextDue()}) {
+    for (const auto& due : {rxQueue_.nextDue(kReceiveCoalescing), txQueue_.nextDue(), adapterQueue_.nextDue(),
+                            arrival_}) {
         if (due && (!next || *due < *next)) next = due;
     }
     return next;
@@ -185,6 +195,69 @@ void Module::goDead() {
     adapterQueue_.clear();
     delivered_.clear();
     wake_.reset();
+}
+
+// What a module does when its power comes on: the configured personality
+// starts afresh and nothing of an earlier session is left but what the
+// module keeps in its memory (flash, extension media, EEPROM parameters).
+// A module that had stopped answering answers again; the fault rules and
+// their counts go on, as they describe the line and the test.
+void Module::powerOn() {
+    dead_ = false;
+    mismatchReported_ = false;
+    wake_.reset();
+    pendingSwitch_.clear();
+    uartFormat_ = LineFormat{};
+    modemLines_ = modem::DSR | modem::CTS;
+    model_.setProgramStopBits(stopsize::ONE);
+    startPersonality(config().personality);
+    applySwitch();
+}
+
+// The host's job ended with the final reset: with --swap the module is
+// taken off the line at once (its reply still reaches the host, its lines
+// drop after it) and its files are written under its number.
+void Module::finalReset() {
+    if (config().swapGapMs && !silent()) leave();
+}
+
+void Module::leave() {
+    trace("module " + std::to_string(model_.serial()) + " leaves");
+    modemLines_ = 0;
+    notifyModemLines(0);
+    arrival_ = SimClock::now() + Milliseconds(*config().swapGapMs);
+    wake_.reset();
+    pendingSwitch_.clear();
+    delivered_.clear();
+    rxQueue_.discardBytes();
+    if (config().outputDirectory.empty()) return;
+    std::string error;
+    if (!model_.writeFiles(config().outputDirectory, swapStem(), error)) {
+        std::fprintf(stderr, "ostrel-sim: %s\n", error.c_str());
+    }
+}
+
+// A fresh module of the same options, its flash erased, powers on in the
+// place of the one that left, for the client connected, if any.
+void Module::arrive() {
+    arrival_.reset();
+    model_ = ModuleModel(config(), model_.serial() + 1);
+    trace("module " + std::to_string(model_.serial()) + " arrives");
+    powerOn();
+    if (!server_) return;
+    notifyModemLines(modemLines_);
+    personality_->connected();
+    applySwitch();
+}
+
+std::string Module::swapStem() const {
+    return "module" + std::to_string(config().index) + "-" + std::to_string(model_.serial() - 1);
+}
+
+bool Module::writeFiles(const std::string& directory, std::string& error) const {
+    const std::string stem = "module" + std::to_string(config().index);
+    if (!model_.writeFiles(directory, stem, error)) return false;
+    return !config().swapGapMs || model_.writeFiles(directory, swapStem(), error);
 }
 
 void Module::startPersonality(const std::string& name) {
@@ -239,7 +312,7 @@ void Module::hostData(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void Module::deliverByte(std::uint8_t byte) {
-    if (dead_) return;
+    if (silent()) return;
     ++rxCount_;
     if (faults_.hits("dead", "byte", rxCount_)) {
         goDead();
@@ -261,7 +334,7 @@ void Module::deliverByte(std::uint8_t byte) {
 }
 
 void Module::flushDelivered() {
-    if (delivered_.empty() || dead_) {
+    if (delivered_.empty() || silent()) {
         delivered_.clear();
         return;
     }
@@ -287,36 +360,39 @@ void Module::hostEvent(LineQueue::Event event) {
 void Module::lineFormatChanged(const LineFormat& format) {
     hostEvent([this, format] {
         hostFormat_ = format;
-        personality_->lineFormatChanged(format);
+        if (!absent()) personality_->lineFormatChanged(format);
     });
 }
 
 void Module::setRts(bool on) {
     hostEvent([this, on] {
         rts_ = on;
-        if (!dead_) personality_->rtsSet(on);
+        if (!silent()) personality_->rtsSet(on);
     });
 }
 
 void Module::setDtr(bool on) {
     hostEvent([this, on] {
         dtr_ = on;
-        if (!dead_) personality_->dtrSet(on);
+        if (!silent()) personality_->dtrSet(on);
     });
 }
 
 void Module::setBreak(bool on) {
     hostEvent([this, on] {
         break_ = on;
-        if (!dead_) personality_->breakSet(on);
+        if (!silent()) personality_->breakSet(on);
     });
 }
 
+// A host's write returns once its bytes have left the host (it drains), so
+// a purge of the data towards the module finds them already on the line:
+// paced bytes still reach the module, as a line's bits cannot be recalled.
+// Only what the module has received and not yet acted on is forgotten.
 void Module::purge(bool toDevice, bool fromDevice) {
     if (toDevice) {
         flushDelivered();
-        rxQueue_.discardBytes();
-        if (!dead_) personality_->inputPurged();
+        if (!silent()) personality_->inputPurged();
         applySwitch();
     }
     if (fromDevice) {
@@ -328,7 +404,7 @@ void Module::purge(bool toDevice, bool fromDevice) {
 // Module to host.
 
 void Module::send(const std::uint8_t* bytes, std::size_t count) {
-    if (dead_ || !server_) return;
+    if (silent() || !server_) return;
     const auto characterTime = this->characterTime();
     const TimePoint now = SimClock::now();
     report_.onLine(lineCharacterTime() * count);
@@ -347,10 +423,15 @@ void Module::send(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void Module::setModemLine(std::uint8_t line, bool on) {
-    if (dead_) return;
+    if (silent()) return;
     const std::uint8_t lines = on ? (modemLines_ | line) : (modemLines_ & ~line);
     if (lines == modemLines_) return;
     modemLines_ = lines;
+    notifyModemLines(lines);
+}
+
+// After what the module sent before the change, and through the adapter.
+void Module::notifyModemLines(std::uint8_t lines) {
     auto notify = [this, lines] {
         throughAdapter([this, lines] {
             const std::uint8_t previous = notifiedLines_;

@@ -1,6 +1,9 @@
 // One simulated module: its TCP port, the RFC 2217 session of the client
 // that has it open (one at a time, like a serial port), its serial line with
 // faults and line-rate emulation, its model and the personality it runs.
+// Each client connection powers the module on: the configured personality
+// starts afresh, the model's memory stays. With --swap the module leaves
+// after the host's final reset and a fresh one arrives after the gap.
 #pragma once
 
 #include <memory>
@@ -35,9 +38,8 @@ public:
     void service(TimePoint now);
     std::optional<TimePoint> nextDeadline() const;
 
-    bool writeFiles(const std::string& directory, std::string& error) const {
-        return model_.writeFiles(directory, error);
-    }
+    // The current module's files; with --swap also under its own number.
+    bool writeFiles(const std::string& directory, std::string& error) const;
 
     // ModuleLine
     using ModuleLine::send;
@@ -60,6 +62,7 @@ public:
     void cancelWake() override { wake_.reset(); }
     void switchTo(const std::string& personality) override { pendingSwitch_ = personality; }
     void goDead() override;
+    void finalReset() override;
     ModuleModel& model() override { return model_; }
     const ModuleConfig& config() const override { return model_.config(); }
     FaultSet& faults() override { return faults_; }
@@ -78,6 +81,14 @@ private:
     void purge(bool toDevice, bool fromDevice) override;
     std::uint8_t modemLines() const override { return notifiedLines_; }
 
+    void powerOn();
+    // --swap: the module leaves the line, and its successor arrives.
+    void leave();
+    void arrive();
+    bool absent() const { return arrival_.has_value(); }
+    // Neither answers nor drives its lines: stopped answering, or gone.
+    bool silent() const { return dead_ || absent(); }
+    std::string swapStem() const;
     void startPersonality(const std::string& name);
     void applySwitch();
     void disconnect();
@@ -92,6 +103,7 @@ private:
     void toHost(std::uint8_t byte, TimePoint now);
     void endSession();
     void setModemLine(std::uint8_t line, bool on);
+    void notifyModemLines(std::uint8_t lines);
     bool formatsMatch() const;
     Clock::duration lineCharacterTime() const;
     Clock::duration characterTime() const;
@@ -121,6 +133,7 @@ private:
     Bytes delivered_;
     std::uint64_t rxCount_ = 0, txCount_ = 0;
     std::optional<TimePoint> wake_;
+    std::optional<TimePoint> arrival_;  // set while the module is gone
 };
 
 }  // namespace ostrel::sim

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct ModuleConfig {
     // tick of this many ms (0: at once).
     std::uint32_t adapterLatencyMs = 0;
     std::string reportFile;  // one JSON line per client session is appended here
+    std::string outputDirectory;  // where the output files go (empty: nowhere)
+    // After each final reset the module leaves (DSR low) for this many ms and
+    // a fresh one takes its place; none when unset.
+    std::optional<std::uint32_t> swapGapMs;
     bool silentModemLines = false;  // never notify the modem lines
     std::vector<FaultRule> faults;
     bool corruptLowestBit = false;  // corruptions flip bit 0, not a random bit

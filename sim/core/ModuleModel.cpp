@@ -15,6 +15,9 @@ ModuleModel::ModuleModel(const ModuleConfig& config) : config_(config), flash_(c
     }
 }
 
+ModuleModel::ModuleModel(const ModuleConfig& config, std::uint32_t serial)
+    : config_(config), flash_(config.flashSize, 0xFF), serial_(serial) {}
+
 bool ModuleModel::writeFlash(std::uint32_t address, const std::uint8_t* bytes, std::size_t count) {
     if (address > flash_.size() || count > flash_.size() - address) return false;
     std::copy(bytes, bytes + count, flash_.begin() + address);
@@ -39,6 +42,7 @@ std::vector<ModuleVariable> ModuleModel::variables() const {
         {"RAM_SIZE", true, config_.ramSize, {}},
     };
     list.insert(list.end(), config_.extraVariables.begin(), config_.extraVariables.end());
+    if (config_.swapGapMs) list.push_back({"MODULE_SERIAL", false, 0, std::to_string(serial_)});
     return list;
 }
 
@@ -56,11 +60,10 @@ bool writeFile(const std::filesystem::path& path, const void* data, std::size_t 
 
 }  // namespace
 
-bool ModuleModel::writeFiles(const std::string& directory, std::string& error) const {
+bool ModuleModel::writeFiles(const std::string& directory, const std::string& stem, std::string& error) const {
     const std::filesystem::path dir(directory);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    const std::string stem = "module" + std::to_string(config_.index);
 
     std::string eepromText;
     char id[16];

@@ -23,6 +23,10 @@ struct EepromParameter {
 class ModuleModel {
 public:
     explicit ModuleModel(const ModuleConfig& config);
+    // The serial-th module of a line of swapped modules (from 1): its flash
+    // starts erased.
+    ModuleModel(const ModuleConfig& config, std::uint32_t serial);
+    std::uint32_t serial() const { return serial_; }
 
     const ModuleConfig& config() const { return config_; }
 
@@ -54,10 +58,9 @@ public:
     void setProgramStopBits(std::uint8_t stopBits) { programStopBits_ = stopBits; }
     const std::vector<std::string>& commandLog() const { return commandLog_; }
 
-    // Writes module<index>.flash.bin, module<index>.eeprom.txt,
-    // module<index>.commands.txt and one module<index>.medium-<id>.bin per
-    // extension medium into the directory.
-    bool writeFiles(const std::string& directory, std::string& error) const;
+    // Writes <stem>.flash.bin, <stem>.eeprom.txt, <stem>.commands.txt and one
+    // <stem>.medium-<id>.bin per extension medium into the directory.
+    bool writeFiles(const std::string& directory, const std::string& stem, std::string& error) const;
 
 private:
     ModuleConfig config_;
@@ -66,6 +69,7 @@ private:
     std::vector<EepromParameter> eeprom_;
     std::vector<std::string> commandLog_;
     std::uint8_t programStopBits_ = stopsize::ONE;
+    std::uint32_t serial_ = 1;
 };
 
 }  // namespace ostrel::sim

@@ -139,6 +139,16 @@ const std::vector<ModuleOption>& moduleOptions() {
          [](ModuleConfig& m, const std::string& v, std::string& e) { return variable(v, true, m, e); }},
         {"var-str", "NAME=TEXT", "one more string variable to report (repeatable)",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return variable(v, false, m, e); }},
+        {"swap", "GAP_MS", "after each session that ended with the final reset the module leaves: its lines "
+                           "(DSR among them) drop at once and stay low for GAP_MS ms, counted again from each "
+                           "connection made meanwhile; then a fresh module of the same options arrives, its flash "
+                           "erased, reporting the string MODULE_SERIAL (\"1\", \"2\", ...)",
+         [](ModuleConfig& m, const std::string& v, std::string& e) {
+             std::uint32_t gap = 0;
+             if (!size32(v, gap, e)) return false;
+             m.swapGapMs = gap;
+             return true;
+         }},
         {"line-rate", "", "pace the bytes of both directions at the baud rate the host set",
          [](ModuleConfig& m, const std::string&, std::string&) {
              m.lineRate = true;
@@ -272,7 +282,10 @@ bool parseOptions(const std::vector<std::string>& arguments, SimOptions& options
             return false;
         }
     }
-    for (ModuleConfig& module : explicitModules) module.reportFile = options.reportFile;
+    for (ModuleConfig& module : explicitModules) {
+        module.reportFile = options.reportFile;
+        module.outputDirectory = options.outputDirectory;
+    }
     options.modules = std::move(explicitModules);
     return true;
 }
@@ -294,6 +307,8 @@ std::string helpText() {
            "                                                  line: <identifier, 8 hex digits> <data in hex>\n"
            "                        module<i>.commands.txt    each command the module ran, one line each\n"
            "                        module<i>.medium-<id>.bin the image of an extension medium (id: 8 hex digits)\n"
+           "                      with --swap, each module k (from 0) of slot i also as module<i>-<k>.*,\n"
+           "                      a leaving module's at once\n"
            "  --report FILE       append one JSON line per client session to FILE: module, seconds,\n"
            "                      fromHost and toHost (data bytes), lineSeconds (their line time at the\n"
            "                      rate in force, paced or not), moduleSeconds (emulated programming\n"

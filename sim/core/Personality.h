@@ -62,6 +62,9 @@ public:
     virtual void switchTo(const std::string& personality) = 0;
     // The module stops answering: nothing is sent and no line changes.
     virtual void goDead() = 0;
+    // The host ended its job with the module's final reset (sent once the
+    // reset's answer is on its way): with --swap the module leaves the line.
+    virtual void finalReset() {}
 
     virtual ModuleModel& model() = 0;
     virtual const ModuleConfig& config() const = 0;

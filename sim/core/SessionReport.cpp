@@ -6,10 +6,10 @@
 namespace ostrel::sim {
 namespace {
 
-double InMilliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+double inMilliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
 // count, total, median, 99th percentile and maximum, in milliseconds.
-std::string Spread(std::vector<double> micros) {
+std::string spread(std::vector<double> micros) {
     double total = 0, median = 0, p99 = 0, max = 0;
     for (const double micro : micros) total += micro;
     if (!micros.empty()) {
@@ -56,17 +56,17 @@ void SessionReport::late(Clock::duration lateness) {
 
 std::string SessionReport::end(int module, TimePoint now) {
     active_ = false;
-    const double lateMean = lateCount_ == 0 ? 0 : InMilliseconds(lateSum_) / static_cast<double>(lateCount_);
+    const double lateMean = lateCount_ == 0 ? 0 : inMilliseconds(lateSum_) / static_cast<double>(lateCount_);
     char head[400];
     std::snprintf(head, sizeof head,
                   "{\"module\":%d,\"seconds\":%.6f,\"fromHost\":%llu,\"toHost\":%llu,\"lineSeconds\":%.6f,"
                   "\"moduleSeconds\":%.6f,\"quietSeconds\":%.6f,"
                   "\"pacingLateSeconds\":%.6f,\"pacingLateMeanMs\":%.4f,\"pacingLateMaxMs\":%.4f,",
-                  module, InMilliseconds(now - started_) / 1000, static_cast<unsigned long long>(fromHost_),
-                  static_cast<unsigned long long>(toHost_), InMilliseconds(line_) / 1000, InMilliseconds(work_) / 1000,
-                  InMilliseconds(quiet_) / 1000, InMilliseconds(lateSum_) / 1000, lateMean, InMilliseconds(lateMax_));
-    return head + std::string("\"turnaround\":") + Spread(turnarounds_) +
-           ",\"streamTurnaround\":" + Spread(streamTurnarounds_) + "}";
+                  module, inMilliseconds(now - started_) / 1000, static_cast<unsigned long long>(fromHost_),
+                  static_cast<unsigned long long>(toHost_), inMilliseconds(line_) / 1000, inMilliseconds(work_) / 1000,
+                  inMilliseconds(quiet_) / 1000, inMilliseconds(lateSum_) / 1000, lateMean, inMilliseconds(lateMax_));
+    return head + std::string("\"turnaround\":") + spread(turnarounds_) +
+           ",\"streamTurnaround\":" + spread(streamTurnarounds_) + "}";
 }
 
 }  // namespace ostrel::sim

@@ -84,6 +84,7 @@ CommandOutcome Commands::run(const Bytes& payload) {
     case command::FINAL_RESET: {
         CommandOutcome outcome{Reply::plain()};
         outcome.reset = true;
+        outcome.finalReset = code == command::FINAL_RESET;
         return outcome;
     }
     default:
@@ -192,15 +193,15 @@ Reply Commands::hardwareDetect() {
     return v.isInteger ? Reply::integer(static_cast<std::uint32_t>(v.integer)) : Reply::text(v.text);
 }
 
-// The check value of a region: the one sent when it was downloaded, while
-// nothing overwrote it (unless checks are always computed); otherwise the
-// CRC-32 of the flash bytes.
+// The check value of a region: the CRC-32 of its flash bytes, as a module
+// computes it. A module that echoes gives back the value sent with the
+// region's download instead, while nothing overwrote it.
 Reply Commands::firmwareChecksum(const Bytes& arguments) const {
     if (arguments.size() != 8) return Reply::error(targetError::INVALID_ARGUMENT);
     const std::uint32_t start = readBig32(arguments.data()), size = readBig32(arguments.data() + 4);
     if (std::uint64_t{start} + size > model_.flash().size()) return Reply::error(targetError::INVALID_ARGUMENT);
     auto kept = checks_.find({start, size});
-    if (kept != checks_.end() && !settings_.computedChecks) return Reply::integer(kept->second);
+    if (kept != checks_.end() && settings_.echoChecks) return Reply::integer(kept->second);
     const auto crc = crc32(0L, model_.flash().data() + start, size);
     return Reply::integer(static_cast<std::uint32_t>(crc));
 }

@@ -153,7 +153,12 @@ void DownloaderPersonality::handleCommand(const Bytes& payload) {
         setMode(Mode::Stream);
     }
     if (outcome.rate) tx_.rateChange(*outcome.rate);
-    if (outcome.reset) tx_.action([this] { reset(); });
+    if (outcome.reset) {
+        tx_.action([this, final = outcome.finalReset] {
+            reset();
+            if (final) line_.finalReset();
+        });
+    }
     if (outcome.upload) upload_.arm(outcome.upload->address, outcome.upload->size, outcome.upload->blockSize);
 }
 
@@ -239,8 +244,11 @@ const PersonalityRegistration registration({
         {"downloader-rate", "BAUD", "the rate the downloader starts at (default 115200)"},
         {"upload-block", "BYTES", "first block size the upload command 0x60 answers (default 4096, at most 8192)"},
         {"refuse-hello", "", "answer the host's version hello with NAK instead of ACK"},
-        {"computed-checks", "", "GET_FWCKSUM always answers the CRC-32 of the flash bytes, never a check value "
-                                "the host sent (files then carry the CRC-32 of their image)"},
+        {"echo-checks", "", "GET_FWCKSUM answers the check value the host sent with the region's image, "
+                            "whatever the flash holds: a module whose check proves nothing (by default it answers "
+                            "the CRC-32 of the flash bytes, so files carry the CRC-32 of their image)"},
+        {"computed-checks", "", "GET_FWCKSUM answers the CRC-32 of the flash bytes: the default, accepted for "
+                                "older scripts"},
     },
     [](const ModuleConfig& config, std::string& error) {
         DownloaderSettings settings;

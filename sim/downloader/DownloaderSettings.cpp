@@ -80,7 +80,7 @@ bool readDownloaderSettings(const ModuleConfig& config, DownloaderSettings& sett
         settings.uploadBlock = static_cast<std::uint32_t>(n);
     }
     settings.refuseHello = config.setting("refuse-hello") != nullptr;
-    settings.computedChecks = config.setting("computed-checks") != nullptr;
+    settings.echoChecks = config.setting("echo-checks") != nullptr;
     if (auto it = config.settings.find("reply"); it != config.settings.end()) {
         for (const auto& text : it->second) {
             if (!scriptedReply(text, settings, error)) return false;

@@ -24,7 +24,7 @@ struct DownloaderSettings {
     std::uint32_t baudRate = 115200;     // the rate the downloader starts at
     std::uint32_t uploadBlock = 4096;    // first block size of an upload
     bool refuseHello = false;            // answer the host's version hello with NAK
-    bool computedChecks = false;         // GET_FWCKSUM always computes over the flash
+    bool echoChecks = false;             // GET_FWCKSUM gives back the check value the host sent
     std::map<std::uint8_t, std::vector<ScriptedReply>> replies;
 
     // The scripted reply for the count-th run of a command, if any.

@@ -29,16 +29,16 @@ constexpr FixedAnswer kFixedAnswers[] = {
 // Commands that are only acknowledged.
 constexpr const char* kAcknowledged[] = {"", "D10086;", "H", "&W", "^SSYNC=1"};
 
-std::string Upper(std::string text) {
+std::string upperCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
 // The rate of a decimal text when the modem supports it, else 0.
-std::uint32_t SupportedRate(const std::string& text) {
+std::uint32_t supportedRate(const std::string& text) {
     const bool digits = !text.empty() && text.size() < 8 &&
                         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
     const auto baud = digits ? static_cast<std::uint32_t>(std::stoul(text)) : 0;
@@ -48,7 +48,7 @@ std::uint32_t SupportedRate(const std::string& text) {
 }  // namespace
 
 void ModemPersonality::started() {
-    if (const std::string* rate = line_.config().setting("modem-rate")) rate_ = SupportedRate(*rate);
+    if (const std::string* rate = line_.config().setting("modem-rate")) rate_ = supportedRate(*rate);
     setRate(rate_);
 }
 
@@ -90,8 +90,8 @@ void ModemPersonality::onMessageByte(std::uint8_t byte) {
 void ModemPersonality::execute(const std::string& command) {
     // Lines without the attention prefix are not commands (an empty line,
     // a stray Ctrl-Z): a modem passes over them silently.
-    const std::string upper = Upper(command);
-    if (!StartsWith(upper, "AT")) return;
+    const std::string upper = upperCase(command);
+    if (!startsWith(upper, "AT")) return;
     line_.trace("modem: " + command);
     if (!answer(upper.substr(2))) result("ERROR");
 }
@@ -105,7 +105,7 @@ bool ModemPersonality::answer(const std::string& command) {
         }
     }
     if (std::find(std::begin(kAcknowledged), std::end(kAcknowledged), command) != std::end(kAcknowledged) ||
-        StartsWith(command, "+CGDCONT=")) {
+        startsWith(command, "+CGDCONT=")) {
         result("OK");
         return true;
     }
@@ -124,7 +124,7 @@ bool ModemPersonality::answer(const std::string& command) {
         result("OK");
         return true;
     }
-    if (StartsWith(command, "+CMGS=")) {
+    if (startsWith(command, "+CMGS=")) {
         inMessage_ = true;
         send("\r\n> ");
         return true;
@@ -141,8 +141,8 @@ bool ModemPersonality::answer(const std::string& command) {
         result("OK");
         return true;
     }
-    if (StartsWith(command, "+IPR=")) {
-        const std::uint32_t baud = SupportedRate(command.substr(5));
+    if (startsWith(command, "+IPR=")) {
+        const std::uint32_t baud = supportedRate(command.substr(5));
         if (baud == 0) return false;
         // The answer still leaves at the old rate; from then on the UART
         // runs at the new one.
@@ -173,7 +173,7 @@ const PersonalityRegistration kRegistration{{
     {{"modem-rate", "<baud>", "the modem's UART rate at start (default 115200)"}},
     [](const ModuleConfig& config, std::string& error) {
         const std::string* rate = config.setting("modem-rate");
-        if (!rate || SupportedRate(*rate) != 0) return true;
+        if (!rate || supportedRate(*rate) != 0) return true;
         error = "--modem-rate: the modem does not run at \"" + *rate + "\" bit/s";
         return false;
     },

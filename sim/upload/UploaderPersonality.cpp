@@ -114,7 +114,12 @@ void UploaderPersonality::handleCommand(const Bytes& payload) {
     const downloader::CommandOutcome outcome = commands_->run(payload);
     tx_.reply(outcome.reply, settings_.busyInterval);
     if (outcome.rate) tx_.rateChange(*outcome.rate);
-    if (outcome.reset) tx_.action([this] { reset(); });
+    if (outcome.reset) {
+        tx_.action([this, final = outcome.finalReset] {
+            reset();
+            if (final) line_.finalReset();
+        });
+    }
     if (outcome.upload) {
         blockLine_.restart();
         upload_.arm(outcome.upload->address, outcome.upload->size, outcome.upload->blockSize);

@@ -1,24 +1,16 @@
 """scripts/check-layers.py on small planted trees: a clean one passes, an
 include up a floor and one against the order of a floor's sub-folders fail
 with the file, the line and the rule named."""
-import os
-import subprocess
 import sys
-import tempfile
 import unittest
 
-SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers.py")
+sys.dont_write_bytecode = True  # leave no cache beside the sources
+from PlantedTree import run_check
 
 
 class CheckLayers(unittest.TestCase):
     def check(self, files):
-        with tempfile.TemporaryDirectory(prefix="ostrel-layers-") as root:
-            for path, text in files.items():
-                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-                with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                    f.write(text)
-            run = subprocess.run([sys.executable, SCRIPT, "--root", root], capture_output=True, text=True)
-            return run.returncode, run.stderr
+        return run_check("check-layers.py", files)
 
     def test_a_tree_whose_includes_point_down_passes(self):
         status, errors = self.check({

@@ -190,7 +190,7 @@ TEST_F(BootAgainstSim, SpeedsAreClippedToWhatTheRomRuns) {
         start(RomArguments(c.romFamily));
         Succeeds([&] {
             const BootResult boot = Boot(
-                link().port(), BootRequest::Of(JobContext(Job(c.family, c.rate).options)), environment_);
+                link().port(), BootRequest::of(JobContext(Job(c.family, c.rate).options)), environment_);
             EXPECT_EQ(boot.family, c.finalFamily);
             EXPECT_EQ(speed(), c.romSpeed);
         });

@@ -73,6 +73,20 @@ TEST_F(ClassicConsole, ABinaryGoesThroughThePortMapAndTheRunSucceeds) {
     EXPECT_EQ(Slice(flash(), 0, 3000), Pattern(3000));
 }
 
+// Each run is a new connection, so a power-on of the module: the second and
+// third runs find the boot ROM again, not the downloader the first one left.
+TEST_F(ClassicConsole, RunsInARowIntoOneModuleEachBootItAfresh) {
+    simOnCom4();
+    for (std::uint8_t seed : {1, 2, 3}) {
+        SCOPED_TRACE(int(seed));
+        file("fw.bin", Pattern(3000, seed));
+        const ProgramRun result = run("-COM COM4 -BIN fw.bin");
+        EXPECT_EQ(result.status, 0) << result.stderrText;
+        EXPECT_TRUE(Has(result.stderrText, "ostrel-classic: COM4: [0] Process successful")) << result.stderrText;
+    }
+    EXPECT_EQ(Slice(flash(), 0, 3000), Pattern(3000, 3));
+}
+
 // A stop signal ends the job, which still reports; the status is the
 // shell's for the signal, not the 1 of a failed download.
 TEST_F(ClassicConsole, AStopSignalEndsTheRunWithTheSignalsStatus) {

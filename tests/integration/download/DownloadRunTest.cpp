@@ -507,13 +507,60 @@ TEST_F(DownloadRunTest, AnAbortInTheMiddleOfAStreamEndsWithTheSignalsStatusAndFr
     aborted.signal(SIGINT);
     EXPECT_EQ(aborted.finish(), 130);
     EXPECT_NE(aborted.errors().find("01@01] " + MessageOf(1)), std::string::npos) << aborted.errors();
-    // The port is free again: the next run opens it and talks to the module.
+    // The port is free again: the next run opens it and the module, powered
+    // on afresh, takes the download again.
     auto again = Start(args);
-    ASSERT_TRUE(again.waitFor("autodetection")) << again.errors();
+    ASSERT_TRUE(again.waitFor("Downloading binary file")) << again.errors();
     again.signal(SIGTERM);
     EXPECT_EQ(again.finish(), 143);
     EXPECT_NE(again.errors().find("01@01] " + MessageOf(1)), std::string::npos) << again.errors();
     EXPECT_EQ(again.errors().find("[ERR 000014@01]"), std::string::npos) << again.errors();
+}
+
+// Each connection to a module is a power-on: whatever the session before it
+// left the module doing (a finished download, a verify's read-back, a
+// command cut short by an abort, a refused region), the next one boots it
+// and downloads; only the flash is kept.
+TEST_F(DownloadRunTest, EverySessionIntoOneModuleBootsAndDownloadsWhateverTheLastOneLeft) {
+    // The module keeps erasing its objects until the abort comes.
+    test::SimProcess sim(Modules(1, {{"--reply", "0x10=plain,busy:1000000"}}));
+    MapPorts(Urls(sim));
+    const test::TempDir files("sessions");
+    files.write("too-large.bin", std::string(300 * 1024, 'x'));
+    auto session = [&](const std::string& file, const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-BIN", file};
+        args.insert(args.end(), {"-PATH", file == "sample.qpb" ? OSTREL_SAMPLE_DIR : files.path().string()});
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Start(args);
+    };
+    auto success = session("sample.qpb", {});
+    EXPECT_EQ(success.finish(), 0) << success.errors();
+
+    auto verified = session("sample.qpb", {"-Verify"});
+    EXPECT_EQ(verified.finish(), 0) << verified.errors();
+    EXPECT_NE(verified.errors().find("Process successful (Flash verified)"), std::string::npos) << verified.errors();
+
+    auto aborted = session("sample.qpb", {"-EraseObj"});
+    ASSERT_TRUE(aborted.waitFor("Erasing the applicative data")) << aborted.errors();
+    aborted.signal(SIGINT);
+    EXPECT_EQ(aborted.finish(), 130);
+    EXPECT_NE(aborted.errors().find("01@01] " + MessageOf(1)), std::string::npos) << aborted.errors();
+
+    // The module boots after the abort and refuses a region past its flash.
+    auto failed = session("too-large.bin", {});
+    EXPECT_EQ(failed.finish(), 1);
+    EXPECT_NE(failed.errors().find("Downloading binary file too-large.bin / Media is full"), std::string::npos)
+        << failed.errors();
+
+    auto last = session("sample.qpb", {});
+    EXPECT_EQ(last.finish(), 0) << last.errors();
+    sim.stop();
+    EXPECT_TRUE(Output("module0.flash.bin") == ExpectedFlash(256 * 1024));
+    const std::string commands = Output("module0.commands.txt");
+    std::size_t hellos = 0;
+    for (std::size_t at = commands.find("hello "); at != std::string::npos; at = commands.find("hello ", at + 1))
+        ++hellos;
+    EXPECT_EQ(hellos, 6u) << commands;  // the verify's uploader says hello too
 }
 
 TEST_F(DownloadRunTest, AModuleThatStopsAnsweringEndsWithATimeout) {
@@ -602,8 +649,9 @@ protected:
         write("raw.bin", raw_);
         ::utimbuf times{kRawWritten, kRawWritten};
         ::utime(files_.file("raw.bin").c_str(), &times);
-        // Version 259, kind 1: INIT type 8, and the stored check value closes it.
-        write("app.qpb", test::Packaged(259, app_.size(), 0, 0x30000, 1, 1, 0x12345678, app_));
+        // Version 259, kind 1: INIT type 8, and the check value closes it; the
+        // module computes its own, the image's CRC-32, for isFirmwareInstalled.
+        write("app.qpb", test::Packaged(259, app_.size(), 0, 0x30000, 1, 1, AppCheckValue(), app_));
         // Options bit 0 clear: the image carries its 32-byte extension.
         write("custo.cus", test::Packaged(260, custo_.size() - 32, 1, 0x38000, 0, 0, 0, custo_));
         files_.write("params.e2p", "WX 300 4 0\n1 -2 %s8\n513 %u16\n");
@@ -632,6 +680,18 @@ protected:
         trailer.replace(0, length + 1, text, length + 1);
         trailer[27] = '\0';
         return trailer;
+    }
+
+    std::uint32_t AppCheckValue() const {
+        return static_cast<std::uint32_t>(::crc32(0L, app_.data(), static_cast<uInt>(app_.size())));
+    }
+    // The closing frame of app.qpb: its check value, as the module logs it.
+    std::string AppClosingFrame() const {
+        const std::uint32_t check = AppCheckValue();
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "close %02X%02X%02X%02X", check & 0xFF, (check >> 8) & 0xFF,
+                      (check >> 16) & 0xFF, check >> 24);
+        return hex;
     }
 
     // The closing frame of the raw binary: the running XOR of data and trailer.
@@ -688,7 +748,7 @@ TEST_F(DownloadFilesTest, EachKindOfFileLeavesTheExpectedImage) {
     };
     const std::string dir = files_.path().string();
     const std::vector<std::string> mixedLog{"plugin nand_wren2", "stream 5028 bytes to flash at 0x00002000",
-                                            "close " + RawClosingFrame(), "close 78563412"};
+                                            "close " + RawClosingFrame(), AppClosingFrame()};
     const std::string mixedFlash = Flash({{0x2000, &raw_}, {0x30000, &app_}});
     for (const Case& c : std::vector<Case>{
              {"raw binary at a start address",
@@ -704,7 +764,7 @@ TEST_F(DownloadFilesTest, EachKindOfFileLeavesTheExpectedImage) {
               {},
               Flash({{0x30000, &app_}}),
               {"20 INIT 0000000800004E200003000000000000", "stream 20000 bytes to flash at 0x00030000",
-               "close 78563412"},
+               AppClosingFrame()},
               ""},
              {"customization file", {"-FullPathFile", files_.file("custo.cus")}, {}, Flash({{0x38000, &custo_}}),
               {"20 INIT 0000000400000BD80003800000000001", "close -"}, ""},
@@ -897,19 +957,62 @@ TEST_F(VerifyRunTest, AFlashThatDiffersIsReportedOnlyWithVerifyAndNeverAsSuccess
     EXPECT_EQ(test::TempDir::read(Home("Exit.trc")), "0");  // no port succeeded
 }
 
-// The module keeps the check value a kind-1 image sent and would give it back
-// whatever its flash holds; a module that computes the check value over its
-// flash shows the difference, and the read-back then names the address.
+// A module computes GET_FWCKSUM over its flash: a kind-1 image stored with
+// a difference gives another value, and the read-back then names the
+// address. A module that only echoes the value the host sent (--echo-checks)
+// proves nothing: the same run passes with the difference in flash.
 TEST_F(VerifyRunTest, ACheckValueThatDiffersIsFollowedByAReadBack) {
-    std::vector<std::string> module = kNoisyLine;
-    module.insert(module.end(), {"--computed-checks"});
-    const Run run = Download("sent.qpb", module, {"-COM", "COM1", "-Verify"});
+    const Run run = Download("sent.qpb", kNoisyLine, {"-COM", "COM1", "-Verify"});
     const std::optional<std::uint32_t> first = FirstDifference(run, kPackagedAt);
     ASSERT_TRUE(first) << "the seeded line left no undetected corruption";
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_NE(run.errors.find("COM1: the flash differs from sent.qpb at " + HexAddress(*first)), std::string::npos)
         << run.errors;
     EXPECT_NE(run.commands.find("33 GET_FWCKSUM"), std::string::npos) << run.commands;
+    EXPECT_NE(run.commands.find("60 UPLOAD"), std::string::npos) << run.commands;
+
+    std::vector<std::string> echoing = kNoisyLine;
+    echoing.push_back("--echo-checks");
+    const Run trusted = Download("sent.qpb", echoing, {"-COM", "COM1", "-Verify"});
+    EXPECT_EQ(FirstDifference(trusted, kPackagedAt), first);
+    EXPECT_EQ(trusted.status, 0) << trusted.errors;
+    EXPECT_EQ(trusted.commands.find("60 UPLOAD"), std::string::npos) << trusted.commands;
+}
+
+// On a line paced at its rate the host's acknowledgement of a size
+// announcement is still on the line when its handshake purges: it must reach
+// the uploader all the same, or the announcement comes again in place of an
+// answer. A 20 KB binary ends with a short block announced by its size.
+TEST_F(VerifyRunTest, ALinePacedAtItsRateIsVerifiedAndShowsADifference) {
+    const test::Bytes small = test::Pattern(20 * 1024, 9);
+    write("small.bin", small);
+    const Run clean = Download("small.bin", {"--line-rate"}, {"-COM", "COM1", "-Verify", "-r", "115200"});
+    EXPECT_EQ(clean.status, 0) << clean.errors;
+    EXPECT_NE(clean.errors.find("Process successful (Flash verified)"), std::string::npos) << clean.errors;
+    EXPECT_EQ(clean.flash.substr(0, small.size()), std::string(small.begin(), small.end()));
+
+    std::vector<std::string> noisy = kNoisyLine;
+    noisy.push_back("--line-rate");
+    const Run differing = Download("image.bin", noisy, {"-COM", "COM1", "-Verify", "-r", "460800"});
+    const std::optional<std::uint32_t> first = FirstDifference(differing, 0);
+    ASSERT_TRUE(first) << "the seeded line left no undetected corruption";
+    EXPECT_EQ(differing.status, 1) << differing.errors;
+    EXPECT_NE(differing.errors.find("[ERR 000061@01] " + MessageOf(97)), std::string::npos) << differing.errors;
+    EXPECT_NE(differing.errors.find("COM1: the flash differs from image.bin at " + HexAddress(*first)),
+              std::string::npos)
+        << differing.errors;
+}
+
+// An upload job lets the uploader repeat a block for ever; the read-back of
+// a verify gives up after ten failed attempts at one block in a row.
+TEST_F(VerifyRunTest, AFlashThatCannotBeReadBackFailsTheVerify) {
+    const Run run = Download("image.bin", {"--fault", "corrupt-tx@block=3+*"}, {"-COM", "COM1", "-Verify"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_FALSE(FirstDifference(run, 0));
+    EXPECT_NE(run.errors.find("[ERR 000061@01] " + MessageOf(97) + " (Uploading the memory... / COM1: the flash "
+                              "cannot be read back: image.bin at 0x00002000: no valid block after 10 attempts)"),
+              std::string::npos)
+        << run.errors;
 }
 
 TEST_F(VerifyRunTest, ACleanDownloadIsProvenByCheckValueOrReadBack) {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/Exceptions.h"
-#include "formats/eeprom/EepromParameterSink.h"
-#include "formats/eeprom/EepromParser.h"
+#include "formats/eeprom/cvEepromParameterSink.h"
+#include "formats/eeprom/cvEepromParser.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/cvTargetLink.h"
 #include "tests/support/SimProcess.h"

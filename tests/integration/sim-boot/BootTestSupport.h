@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/integration/sim-boot/RawComPort.h"
+#include "tests/support/RawComPort.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 

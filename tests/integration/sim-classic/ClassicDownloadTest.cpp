@@ -4,6 +4,8 @@
 // RAM, the end of the flash and termination.
 #include <zlib.h>
 
+#include <filesystem>
+
 #include "tests/integration/sim-classic/ClassicSession.h"
 
 namespace ostrel::test {
@@ -170,6 +172,29 @@ TEST_F(ClassicDownload, ExternalRamProgramLeavesTheFlashAlone) {
     const std::string log = output("commands.txt");
     EXPECT_NE(log.find("program running in external RAM"), std::string::npos);
     EXPECT_EQ(flashImage(), Bytes(4u << 20, 0xFF));
+}
+
+// With --swap the termination of a job with the reset flag takes the
+// module off the line (its flash kept as module 0 of the slot); without
+// the flag the module stays.
+TEST_F(ClassicDownload, OnlyATerminationWithResetSwapsTheModule) {
+    for (const std::uint8_t reset : {0, 1}) {
+        SCOPED_TRACE(reset);
+        std::filesystem::remove_all(dir.path());
+        currentLength_ = 0;
+        startDownloader({"--swap", "600000"});
+        begin({1, {{64, 0x0}}, 0x01, reset, 0x01});
+        erase();
+        sendData(patternBytes(64, 4), 64);
+        endOfDownload();
+        terminate();
+        EXPECT_EQ(port->dsrNow(), reset == 0);
+        const std::string leftFlash = TempDir::read(dir.file("module0-0.flash.bin"));
+        EXPECT_EQ(leftFlash.empty(), reset == 0);
+        if (reset != 0) {
+            EXPECT_EQ(slice(Bytes(leftFlash.begin(), leftFlash.end()), 0, 64), patternBytes(64, 4));
+        }
+    }
 }
 
 struct EraseCase {

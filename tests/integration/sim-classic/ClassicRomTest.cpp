@@ -145,6 +145,25 @@ TEST_F(ClassicRom, HandsetWakesOnlyAfterTheByte0xFFAt300) {
     wakeByBootFrame(7, 115200);
 }
 
+// An incomplete packet is dropped after 50 ms of quiet, so that the host's
+// next try meets a packet boundary: the rest of a boot frame completes it
+// only when it follows in time.
+TEST_F(ClassicRom, QuietDropsAnIncompleteBootFrame) {
+    const struct {
+        milliseconds gap;
+        Bytes answer;
+    } cases[] = {{milliseconds(40), {ACK}}, {milliseconds(60), {}}};
+    for (const auto& [gap, answer] : cases) {
+        startRom("hornbeam");
+        port->setFormat(2400);
+        const Bytes frame = bootFrame(7);
+        port->write(slice(frame, 0, 2));
+        expectSilence(gap);
+        port->write(slice(frame, 2, 3));
+        EXPECT_EQ(port->readFor(milliseconds(150)), answer) << "after " << gap.count() << " ms";
+    }
+}
+
 TEST_F(ClassicRom, UnansweredWakeUpsLetTheHostTryAgain) {
     startRom("linden", {"--classic-fault", "mute@wake=1+2"});
     for (int attempt = 0; attempt < 2; ++attempt) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/integration/sim-boot/RawComPort.h"
+#include "tests/support/RawComPort.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -86,10 +86,13 @@ inline Bytes startFrame(const StartItems& items) {
 
 class ClassicSession : public ::testing::Test {
 protected:
+    // Starts the module with the options and connects to it. Its clock
+    // moves only while the test waits for the module.
     void start(std::vector<std::string> options) {
-        options.insert(options.begin(), {"--output-dir", dir.path().string()});
+        options.insert(options.begin(), {"--output-dir", dir.path().string(), "--stepped-clock"});
         sim = std::make_unique<SimProcess>(options);
         port = std::make_unique<RawComPort>(sim->port());
+        port->useSteppedClock([this](milliseconds step) { sim->advanceClock(step); });
     }
     void startDownloader(std::vector<std::string> options = {}) {
         options.insert(options.begin(), {"--personality", "classic-downloader"});
@@ -97,6 +100,7 @@ protected:
     }
 
     Bytes read(std::size_t count) { return port->read(count); }
+    // Nothing arrives for a while of the module's time.
     void expectSilence(milliseconds time = milliseconds(150)) { EXPECT_EQ(port->readFor(time), Bytes{}); }
     void exchange(const Bytes& bytes, const Bytes& answer) {
         port->write(bytes);

@@ -15,6 +15,7 @@
 
 #include "classic/ui/ClassicMainDialog.h"
 #include "classic/ui/ClassicSplash.h"
+#include "core/ControlNumbers.h"
 #include "tests/support/FakeSerialTree.h"
 #include "tests/ui/WindowControls.h"
 #include "tests/ui/classic/ClassicTestHost.h"
@@ -57,10 +58,10 @@ private slots:
         ShowAdvanced();
         // Switching the upload on and off again by the button gives the
         // same table as the settings do.
-        if (upload) Find<QCheckBox>(window_.get(), 1092)->click();
+        if (upload) Find<QCheckBox>(window_.get(), control::advanced::kUploadEnable)->click();
         QCOMPARE(Enabled(), enabled);
-        Find<QCheckBox>(window_.get(), 1092)->click();
-        Find<QCheckBox>(window_.get(), 1092)->click();
+        Find<QCheckBox>(window_.get(), control::advanced::kUploadEnable)->click();
+        Find<QCheckBox>(window_.get(), control::advanced::kUploadEnable)->click();
         QCOMPARE(Enabled(), enabled);
     }
 
@@ -70,11 +71,11 @@ private slots:
         host_->settings.workingDir = host_->home.path().string();
         host_->settings.binFiles = {"b.qpb"};
         ShowAdvanced();
-        Find<QRadioButton>(window_.get(), 1202)->click();
-        QVERIFY(!Find<QLineEdit>(window_.get(), 1068)->isEnabled());
+        Find<QRadioButton>(window_.get(), control::advanced::kPlaceInternalRam)->click();
+        QVERIFY(!Find<QLineEdit>(window_.get(), control::advanced::kStartAddress)->isEnabled());
         QVERIFY(host_->settings.binFiles.empty());
-        Find<QRadioButton>(window_.get(), 1200)->click();
-        QVERIFY(Find<QLineEdit>(window_.get(), 1068)->isEnabled());
+        Find<QRadioButton>(window_.get(), control::advanced::kPlaceFlash)->click();
+        QVERIFY(Find<QLineEdit>(window_.get(), control::advanced::kStartAddress)->isEnabled());
     }
 
     void pagesCarryEverySettingBothWays() {
@@ -103,7 +104,8 @@ private slots:
         expected.workingDir = host_->home.path().string();
         window_ = std::make_unique<ClassicMainDialog>(*host_);
         // Binaries: the .bin files, then the .qpb files.
-        QCOMPARE(Names(Find<QListWidget>(window_.get(), 1006)), (QStringList{"a.bin", "z.bin", "a.qpb"}));
+        QCOMPARE(Names(Find<QListWidget>(window_.get(), control::download::kBinaries)),
+                 (QStringList{"a.bin", "z.bin", "a.qpb"}));
         for (int page = 0; page < 3; ++page) {
             window_->Sheet().setCurrentIndex(page);
             window_->SavePages();
@@ -114,15 +116,15 @@ private slots:
     void controlsReachTheSettings() {
         window_ = std::make_unique<ClassicMainDialog>(*host_);
         window_->Sheet().setCurrentIndex(2);
-        Find<QLineEdit>(window_.get(), 1068)->setText("10000");
-        Find<QComboBox>(window_.get(), 1112)->setCurrentIndex(0);
-        Find<QCheckBox>(window_.get(), 1072)->click();
+        Find<QLineEdit>(window_.get(), control::advanced::kStartAddress)->setText("10000");
+        Find<QComboBox>(window_.get(), control::advanced::kCpuType)->setCurrentIndex(0);
+        Find<QCheckBox>(window_.get(), control::advanced::kSendFF)->click();
         window_->Sheet().setCurrentIndex(1);
         QCOMPARE(host_->settings.startAddress, 0x10000u);
         QCOMPARE(host_->settings.cpuType, 0);
         QVERIFY(host_->settings.sendFF);
-        Find<QRadioButton>(window_.get(), 1211)->click();
-        Find<QCheckBox>(window_.get(), 1027)->click();
+        Find<QRadioButton>(window_.get(), control::general::kDisplayMinimized)->click();
+        Find<QCheckBox>(window_.get(), control::general::kBeep)->click();
         window_->SavePages();
         QCOMPARE(host_->settings.displayOnStartUp, 1);
         QVERIFY(host_->settings.beep);
@@ -134,7 +136,7 @@ private slots:
         window_ = std::make_unique<ClassicMainDialog>(*host_);
         window_->show();
         for (int round = 0; round < 2; ++round) {
-            Button(1212)->click();
+            Button(control::window::kHide)->click();
             QVERIFY(window_->isVisible());
             QVERIFY(window_->isMinimized());
             QVERIFY(!window_->InTray());
@@ -149,7 +151,7 @@ private slots:
         for (bool erase : {true, false}) {
             host_->settings.eraseFirmwareBinary = erase;
             window_ = std::make_unique<ClassicMainDialog>(*host_);
-            auto* box = Find<QCheckBox>(window_.get(), 1065);
+            auto* box = Find<QCheckBox>(window_.get(), control::download::kEraseFirmware);
             QCOMPARE(box->isChecked(), erase);
             QVERIFY(!box->isEnabled());
             window_->SavePages();
@@ -159,11 +161,11 @@ private slots:
 
     void eraseWholeFlashTakesObjectsAway() {
         ShowAdvanced();
-        Find<QCheckBox>(window_.get(), 1071)->click();
-        QVERIFY(!Find<QCheckBox>(window_.get(), 1066)->isEnabled());
+        Find<QCheckBox>(window_.get(), control::advanced::kEraseWholeFlash)->click();
+        QVERIFY(!Find<QCheckBox>(window_.get(), control::download::kEraseObjects)->isEnabled());
         QVERIFY(host_->settings.eraseWholeFlash);
-        Find<QCheckBox>(window_.get(), 1071)->click();
-        QVERIFY(Find<QCheckBox>(window_.get(), 1066)->isEnabled());
+        Find<QCheckBox>(window_.get(), control::advanced::kEraseWholeFlash)->click();
+        QVERIFY(Find<QCheckBox>(window_.get(), control::download::kEraseObjects)->isEnabled());
     }
 
     // Each port shows where it leads; the devices that no port maps follow,
@@ -176,7 +178,7 @@ private slots:
         const QString uartLink = QString::fromStdString(tree.byId(Tree::kUartLink));
         host_->home.write("Ports.ini", "[Ports]\nCOM1=rfc2217://127.0.0.1:1\nCOM3=" + tree.byId(Tree::kUartLink) + "\n");
         window_ = std::make_unique<ClassicMainDialog>(*host_);
-        auto* ports = Find<QComboBox>(window_.get(), 1075);
+        auto* ports = Find<QComboBox>(window_.get(), control::download::kPort);
         QCOMPARE(Items(ports), (QStringList{"COM1  rfc2217://127.0.0.1:1", "COM3  " + dev("ttyUSB0") + "  FT232R USB UART A1B2C3",
                                             dev("ttyACM0") + "  Cellular Module", dev("ttyS0") + "  serial8250",
                                             dev("ttyUSB1") + "  QW-Serial QW0001"}));
@@ -187,9 +189,11 @@ private slots:
         ports->setCurrentIndex(4);
         window_->SavePages();
         QCOMPARE(host_->settings.port, tree.byId(Tree::kAdapterLink));
-        QCOMPARE(Items(Find<QComboBox>(window_.get(), 1076)), (QStringList{"115200", "230400", "460800", "921600"}));
-        QCOMPARE(Items(Find<QComboBox>(window_.get(), 1112)), (QStringList{"AutoDetect", "Hornbeam", "Linden", "Spruce"}));
-        QCOMPARE(Find<QComboBox>(window_.get(), 1112)->currentText(), QString("Hornbeam"));
+        QCOMPARE(Items(Find<QComboBox>(window_.get(), control::download::kRate)),
+                 (QStringList{"115200", "230400", "460800", "921600"}));
+        QCOMPARE(Items(Find<QComboBox>(window_.get(), control::advanced::kCpuType)),
+                 (QStringList{"AutoDetect", "Hornbeam", "Linden", "Spruce"}));
+        QCOMPARE(Find<QComboBox>(window_.get(), control::advanced::kCpuType)->currentText(), QString("Hornbeam"));
     }
 
     // A port or rate given on the command line that the lists do not offer
@@ -198,7 +202,7 @@ private slots:
         host_->settings.port = "COM9";
         host_->settings.rate = "57600";
         window_ = std::make_unique<ClassicMainDialog>(*host_);
-        QCOMPARE(Find<QComboBox>(window_.get(), 1075)->currentIndex(), -1);
+        QCOMPARE(Find<QComboBox>(window_.get(), control::download::kPort)->currentIndex(), -1);
         window_->SavePages();
         QCOMPARE(host_->settings.port, std::string("COM9"));
         QCOMPARE(host_->settings.rate, std::string("57600"));
@@ -207,20 +211,24 @@ private slots:
     void remoteModeDisablesTheDownloadControlsUntilTheClientLeaves() {
         window_ = std::make_unique<ClassicMainDialog>(*host_);
         window_->SetRemoteMode(true);
-        QCOMPARE(window_->Sheet().currentWidget()->objectName(), QString("147"));
-        for (QWidget* control : std::initializer_list<QWidget*>{Start(), Button(6), Button(1008), Page(136), Page(103), Page(137)})
+        QCOMPARE(window_->Sheet().currentWidget()->objectName(), QString::number(control::kRemotePage));
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 Start(), Button(control::window::kHelp), Button(control::window::kExit), Page(control::kDownloadPage),
+                 Page(control::kGeneralPage), Page(control::kAdvancedPage)})
             QVERIFY(!control->isEnabled());
         QVERIFY(!window_->Sheet().tabBar()->isEnabled());
-        QVERIFY(Button(1212)->isEnabled());
+        QVERIFY(Button(control::window::kHide)->isEnabled());
         // A download that ends meanwhile gives neither Start nor the pages back.
         window_->SetMonitoring(false);
         QVERIFY(!Start()->isEnabled());
-        QVERIFY(!Page(136)->isEnabled());
+        QVERIFY(!Page(control::kDownloadPage)->isEnabled());
 
         window_->SetRemoteMode(false);
         QCOMPARE(window_->Sheet().count(), 3);
         QCOMPARE(window_->Sheet().currentIndex(), 0);
-        for (QWidget* control : std::initializer_list<QWidget*>{Start(), Button(6), Button(1008), Page(136), Page(103), Page(137)})
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 Start(), Button(control::window::kHelp), Button(control::window::kExit), Page(control::kDownloadPage),
+                 Page(control::kGeneralPage), Page(control::kAdvancedPage)})
             QVERIFY(control->isEnabled());
         QVERIFY(window_->Sheet().tabBar()->isEnabled());
     }
@@ -241,23 +249,25 @@ private slots:
             host_->stored[port] = job;
             window_->ShowStoredOptions(port);
         }
-        auto* ports = Find<QListWidget>(window_.get(), 1103);
+        auto* ports = Find<QListWidget>(window_.get(), control::remote::kPorts);
         QCOMPARE(Names(ports), (QStringList{"ALL", "COM5", "COM3"}));
         // "ALL" was selected when its record came: it shows it at once.
-        QCOMPARE(Field(1007), QString("921600"));
+        QCOMPARE(Field(control::remote::kSpeed), QString("921600"));
         host_->running["COM3"] = ClassicJobDisplay{"COM3", "Erasing", 0, 42, "Flash 8 MB", "8192 Ko", "", 3, 0, true};
         ports->setCurrentRow(2);
-        QCOMPARE(Field(1117), QString("0x00020000"));
-        QCOMPARE(Field(1114), QString("Linden"));
-        QCOMPARE(Field(1008), QString("/work/files"));
-        QCOMPARE(Field(1010), QString("one.bin | two.bin | three.qpb"));
-        QCOMPARE(Field(1009), QString("a.e2p"));
-        QCOMPARE(Field(1019), QString());
-        QCOMPARE(Field(1122), QString("Flash 8 MB"));
-        QCOMPARE(Field(1123), QString("8192 Ko"));
-        QCOMPARE(Field(1124), QString("42 %"));
+        QCOMPARE(Field(control::remote::kAddress), QString("0x00020000"));
+        QCOMPARE(Field(control::remote::kCpu), QString("Linden"));
+        QCOMPARE(Field(control::remote::kWorkingDir), QString("/work/files"));
+        QCOMPARE(Field(control::remote::kBinaries), QString("one.bin | two.bin | three.qpb"));
+        QCOMPARE(Field(control::remote::kEeproms), QString("a.e2p"));
+        QCOMPARE(Field(control::remote::kCustomizations), QString());
+        QCOMPARE(Field(control::remote::kFlashType), QString("Flash 8 MB"));
+        QCOMPARE(Field(control::remote::kFlashSize), QString("8192 Ko"));
+        QCOMPARE(Field(control::remote::kProgress), QString("42 %"));
         QList<bool> flags;
-        for (int number : {1125, 1013, 1021, 1014, 1011}) {
+        for (int number :
+             {control::remote::kEraseFirmware, control::remote::kEraseObjects, control::remote::kEraseCustomization,
+              control::remote::kEraseWholeFlash, control::remote::kReset}) {
             QVERIFY(!Find<QCheckBox>(window_.get(), number)->isEnabled());
             flags << Find<QCheckBox>(window_.get(), number)->isChecked();
         }
@@ -265,7 +275,7 @@ private slots:
         // The monitoring timer follows the running job's progress.
         host_->running["COM3"].progress = 43;
         window_->UpdateMonitoring();
-        QCOMPARE(Field(1124), QString("43 %"));
+        QCOMPARE(Field(control::remote::kProgress), QString("43 %"));
     }
 
     void panelShowsTheFirstJobsFigures() {
@@ -274,29 +284,29 @@ private slots:
         window_->show();
         window_->SetMonitoring(true);
         QCOMPARE(Start()->text(), QString("Abort"));
-        QVERIFY(!Page(136)->isEnabled());
+        QVERIFY(!Page(control::kDownloadPage)->isEnabled());
         host_->windowJob = ClassicJobDisplay{"COM1", "Flashing", 0, 37, "F", "", "0x01020304", 12, 11000, false};
         window_->UpdateMonitoring();
-        QCOMPARE(window_->findChild<QProgressBar*>("1064")->value(), 37);
-        QCOMPARE(Field(1092), QString("Flashing"));
-        QCOMPARE(Field(1096), QString("0x01020304"));
-        QCOMPARE(Field(1094), QString("F"));
-        QCOMPARE(Field(1095), QString());  // no size yet: empty, never "0 Ko"
-        QCOMPARE(Field(1093), QString("11000 Bytes/s"));
-        QCOMPARE(Field(1091), QString("12 s"));
+        QCOMPARE(window_->findChild<QProgressBar*>(QString::number(control::window::kProgress))->value(), 37);
+        QCOMPARE(Field(control::window::kStatus), QString("Flashing"));
+        QCOMPARE(Field(control::window::kChecksum), QString("0x01020304"));
+        QCOMPARE(Field(control::window::kFlashType), QString("F"));
+        QCOMPARE(Field(control::window::kFlashSize), QString());  // no size yet: empty, never "0 Ko"
+        QCOMPARE(Field(control::window::kRate), QString("11000 Bytes/s"));
+        QCOMPARE(Field(control::window::kElapsed), QString("12 s"));
         host_->windowJob->flashSizeText = "4096 Ko";
         window_->UpdateMonitoring();
-        QCOMPARE(Field(1095), QString("4096 Ko"));
+        QCOMPARE(Field(control::window::kFlashSize), QString("4096 Ko"));
         window_->SetMonitoring(false);
         QCOMPARE(Start()->text(), QString("Start"));
         QVERIFY(Start()->isEnabled());
-        QVERIFY(Page(136)->isEnabled());
+        QVERIFY(Page(control::kDownloadPage)->isEnabled());
     }
 
     void buttonsReachTheApplication() {
         window_ = std::make_unique<ClassicMainDialog>(*host_);
         Start()->click();
-        Button(1008)->click();
+        Button(control::window::kExit)->click();
         window_->close();
         QCOMPARE(host_->starts, 1);
         QCOMPARE(host_->shutdowns, 2);
@@ -307,10 +317,12 @@ private slots:
         QTimer::singleShot(0, [] {
             QWidget* about = QApplication::activeModalWidget();
             QVERIFY(about);
-            QCOMPARE(about->objectName(), QString("100"));
-            QCOMPARE(Find<QLineEdit>(about, 1083)->text(), QString("Ostrel Classic Version 1.0.0"));
+            QCOMPARE(about->objectName(), QString::number(control::kAboutBox));
+            QCOMPARE(Find<QLineEdit>(about, control::about::kVersion)->text(), QString("Ostrel Classic Version 1.0.0"));
             // The date the window was compiled, as the compiler writes it.
-            QVERIFY(QRegularExpression("^[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}$").match(Find<QLineEdit>(about, 1081)->text()).hasMatch());
+            QVERIFY(QRegularExpression("^[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}$")
+                        .match(Find<QLineEdit>(about, control::about::kBuildDate)->text())
+                        .hasMatch());
             QStringList labels;
             for (const QLabel* label : about->findChildren<QLabel*>()) labels << label->text();
             QVERIFY(labels.contains("Buid Date :"));
@@ -357,14 +369,21 @@ private:
     }
     QList<bool> Enabled() {
         QList<bool> enabled;
-        for (int number : {1200, 1201, 1202, 1068}) enabled << Find<QWidget>(window_.get(), number)->isEnabled();
+        for (int number : {control::advanced::kPlaceFlash, control::advanced::kPlaceExternalRam,
+                           control::advanced::kPlaceInternalRam, control::advanced::kStartAddress})
+            enabled << Find<QWidget>(window_.get(), number)->isEnabled();
         bool fields = true;
-        for (int number : {1058, 1100, 1057, 1056, 1059})
+        for (int number :
+             {control::advanced::kUploadDirectory, control::advanced::kUploadBrowse, control::advanced::kUploadFileName,
+              control::advanced::kUploadStart, control::advanced::kUploadSize})
             fields = fields && Find<QWidget>(window_.get(), number)->isEnabled();
         return enabled << fields;
     }
     // Numbers repeat between the pages and the panel: find each in its place.
-    QPushButton* Start() { return Find<QPushButton>(Find<QWidget>(window_.get(), 1088), 1026); }
+    QPushButton* Start() {
+        return Find<QPushButton>(Find<QWidget>(window_.get(), control::window::kMonitoring),
+                                 control::window::kStartAbort);
+    }
     QPushButton* Button(int number) {
         return window_->findChild<QPushButton*>(QString::number(number), Qt::FindDirectChildrenOnly);
     }

@@ -16,6 +16,7 @@
 #include "classic/ui/ClassicMainDialog.h"
 #include "classic/ui/ClassicSplash.h"
 #include "classic/ui/ClassicWindowProgram.h"
+#include "core/ControlNumbers.h"
 #include "tests/support/ScreenshotCamera.h"
 #include "tests/support/SimProcess.h"
 #include "tests/ui/WindowControls.h"
@@ -72,15 +73,18 @@ void TakeDownload(Camera& camera) {
     const SimulatedLine line(1);
     const auto program = line.Open({"-COM", "COM1"}, QSize(620, 600));
     ClassicMainDialog* window = program->Window();
-    QWidget* panel = Find<QWidget>(window, 1088);
-    Find<QPushButton>(panel, 1026)->click();
-    ostrel::test::WaitFor([panel] {
-        const QString rate = Find<QLineEdit>(panel, 1093)->text();
-        return !rate.isEmpty() && rate != "0 Bytes/s";
-    }, 120000);
+    QWidget* panel = Find<QWidget>(window, control::window::kMonitoring);
+    Find<QPushButton>(panel, control::window::kStartAbort)->click();
+    ostrel::test::WaitFor(
+        [panel] {
+            const QString rate = Find<QLineEdit>(panel, control::window::kRate)->text();
+            return !rate.isEmpty() && rate != "0 Bytes/s";
+        },
+        120000);
     camera.Take(window, "classic-download-running");
-    Find<QPushButton>(panel, 1026)->click();
-    ostrel::test::WaitFor([panel] { return Find<QPushButton>(panel, 1026)->text() == "Start"; }, 120000);
+    Find<QPushButton>(panel, control::window::kStartAbort)->click();
+    ostrel::test::WaitFor([panel] { return Find<QPushButton>(panel, control::window::kStartAbort)->text() == "Start"; },
+                          120000);
 }
 
 // A "-C 2" run on two simulated modules: the per-port list while both
@@ -89,14 +93,15 @@ void TakeRunOnTwoPorts(Camera& camera) {
     const SimulatedLine line(2);
     const auto program = line.Open({"-C", "2"}, QSize(620, 720));
     ClassicMainDialog* window = program->Window();
-    QWidget* panel = Find<QWidget>(window, 1088);
+    QWidget* panel = Find<QWidget>(window, control::window::kMonitoring);
     ostrel::test::WaitFor([&program] {
         const auto jobs = program->Controller().Jobs();
         return jobs.size() == 2 && jobs.back().progress > 0;
     }, 120000);
     Settle(2800);
     camera.Take(window, "classic-run-two-ports");
-    ostrel::test::WaitFor([panel] { return Find<QPushButton>(panel, 1026)->isEnabled(); }, 480000);
+    ostrel::test::WaitFor([panel] { return Find<QPushButton>(panel, control::window::kStartAbort)->isEnabled(); },
+                          480000);
     Settle();
     camera.Take(window, "classic-run-two-ports-done");
 }
@@ -138,7 +143,7 @@ int Run(const std::string& outputDir) {
     host.running["COM2"] = ClassicJobDisplay{"COM2", "Programming flash", 0, 64, "Flash 4 MB", "4096 Ko", "", 9, 0, true};
     window.SetRemoteMode(true);
     window.ShowStoredOptions("COM2");
-    window.findChild<QListWidget*>("1103")->setCurrentRow(1);
+    window.findChild<QListWidget*>(QString::number(control::remote::kPorts))->setCurrentRow(1);
     Settle();
     camera.Take(&window, "classic-page-remote");
     window.SetRemoteMode(false);

@@ -21,6 +21,7 @@
 
 #include "classic/app/ClassicCommandLine.h"
 #include "classic/ui/ClassicWindowProgram.h"
+#include "core/ControlNumbers.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/WindowControls.h"
@@ -74,17 +75,18 @@ private slots:
         QVERIFY(!Window()->Sheet().widget(0)->isEnabled());
         // While the binary goes out at the line's pace (several seconds),
         // the panel shows it.
-        QTRY_VERIFY_WITH_TIMEOUT(Window()->findChild<QProgressBar*>("1064")->value() > 0, kWaitMs);
-        QVERIFY(!Field(1092).isEmpty());
-        QCOMPARE(Field(1095), QString("4096 Ko"));
-        QVERIFY(Field(1091).endsWith(" s"));
-        QVERIFY(Field(1093).endsWith(" Bytes/s"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Window()->findChild<QProgressBar*>(QString::number(control::window::kProgress))->value() > 0, kWaitMs);
+        QVERIFY(!Field(control::window::kStatus).isEmpty());
+        QCOMPARE(Field(control::window::kFlashSize), QString("4096 Ko"));
+        QVERIFY(Field(control::window::kElapsed).endsWith(" s"));
+        QVERIFY(Field(control::window::kRate).endsWith(" Bytes/s"));
 
         QTRY_VERIFY_WITH_TIMEOUT(Start()->text() == "Start" && Start()->isEnabled(), kWaitMs);
-        QCOMPARE(Field(1092), QString("Process successful"));
-        QCOMPARE(Field(1095), QString("4096 Ko"));
-        QVERIFY(Field(1096).startsWith("0x"));
-        QCOMPARE(Field(1093), QString());
+        QCOMPARE(Field(control::window::kStatus), QString("Process successful"));
+        QCOMPARE(Field(control::window::kFlashSize), QString("4096 Ko"));
+        QVERIFY(Field(control::window::kChecksum).startsWith("0x"));
+        QCOMPARE(Field(control::window::kRate), QString());
         QVERIFY(Window()->Sheet().widget(0)->isEnabled());
         sim_->stop();
         const std::string flash = TempDir::read(outputs_->file("module0.flash.bin"));
@@ -100,7 +102,7 @@ private slots:
         StartSim({});
         Start()->click();
         QTRY_VERIFY_WITH_TIMEOUT(Start()->text() == "Start" && Start()->isEnabled(), kWaitMs);
-        QCOMPARE(Field(1092), QString("Process successful"));
+        QCOMPARE(Field(control::window::kStatus), QString("Process successful"));
     }
 
     void aSignalEndsTheProgramAsExitDoes_data() {
@@ -126,7 +128,9 @@ private slots:
         program_ = std::make_unique<ClassicWindowProgram>(home_->path().string(), ParseClassicCommandLine(args), false);
         const auto due = [&] {
             if (when == "box") return QApplication::activeModalWidget() != nullptr;
-            return when == "idle" || (Window() && Window()->findChild<QProgressBar*>("1064")->value() > 0);
+            return when == "idle" ||
+                   (Window() &&
+                    Window()->findChild<QProgressBar*>(QString::number(control::window::kProgress))->value() > 0);
         };
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
@@ -162,10 +166,10 @@ private slots:
         Open({"-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin"});
         Start()->click();
         QCOMPARE(Start()->text(), QString("Abort"));
-        if (!status.isEmpty()) QTRY_VERIFY_WITH_TIMEOUT(Field(1092).startsWith(status), kWaitMs);
+        if (!status.isEmpty()) QTRY_VERIFY_WITH_TIMEOUT(Field(control::window::kStatus).startsWith(status), kWaitMs);
         Start()->click();
         QTRY_VERIFY_WITH_TIMEOUT(Start()->text() == "Start" && Start()->isEnabled(), kWaitMs);
-        QCOMPARE(Field(1092), QString("Process aborted by user"));
+        QCOMPARE(Field(control::window::kStatus), QString("Process aborted by user"));
         QVERIFY(!Program().Controller().WindowDownloadRunning());
     }
 
@@ -204,7 +208,7 @@ private slots:
         QVERIFY(!Program().Controller().WindowDownloadRunning());
         QCOMPARE(Start()->text(), QString("Start"));
         QVERIFY(Start()->isEnabled());
-        QCOMPARE(Field(1092), QString());
+        QCOMPARE(Field(control::window::kStatus), QString());
     }
 
     // The General page's boxes take effect when the window quits: the files
@@ -217,13 +221,14 @@ private slots:
         const auto quitWith = [this](std::initializer_list<int> boxes) {
             Open({});
             for (int page = 0; page < Window()->Sheet().count(); ++page)
-                if (Window()->Sheet().widget(page)->objectName() == "103") Window()->Sheet().setCurrentIndex(page);
+                if (Window()->Sheet().widget(page)->objectName() == QString::number(control::kGeneralPage))
+                    Window()->Sheet().setCurrentIndex(page);
             for (int box : boxes) Find<QCheckBox>(Window(), box)->click();
-            Find<QPushButton>(Window(), 1008)->click();
+            Find<QPushButton>(Window(), control::window::kExit)->click();
             QVERIFY(Program().Controller().HasShutDown());
             program_.reset();
         };
-        quitWith({1109, 1112});  // bin, qpb
+        quitWith({control::general::kBinAssociation, control::general::kQpbAssociation});  // bin, qpb
         const std::string desktop = TempDir::read(xdg.file("data/applications/ostrel-classic.desktop"));
         QVERIFY2(desktop.find("MimeType=application/x-ostrel-bin;application/x-ostrel-qpb;\n") != std::string::npos,
                  desktop.c_str());
@@ -234,7 +239,7 @@ private slots:
                  defaults.c_str());
         QVERIFY(!std::filesystem::exists(xdg.file("data/applications/ostrel.desktop")));
 
-        quitWith({1109});  // bin off again
+        quitWith({control::general::kBinAssociation});  // bin off again
         QVERIFY(!std::filesystem::exists(xdg.file("data/mime/packages/ostrel-classic-bin.xml")));
         QVERIFY(std::filesystem::exists(xdg.file("data/mime/packages/ostrel-classic-qpb.xml")));
         defaults = TempDir::read(xdg.file("config/mimeapps.list"));
@@ -250,7 +255,7 @@ private slots:
         QCOMPARE(Window()->windowTitle(), caption + " - A remote client is connected");
         QVERIFY(!Start()->isEnabled());
         QVERIFY(!Window()->Sheet().tabBar()->isEnabled());
-        QCOMPARE(Window()->Sheet().currentWidget()->objectName(), QString("147"));
+        QCOMPARE(Window()->Sheet().currentWidget()->objectName(), QString::number(control::kRemotePage));
         for (int page = 0; page < 3; ++page) QVERIFY(!Window()->Sheet().widget(page)->isEnabled());
         // The button is inert even if it were reached.
         Program().Controller().StartOrAbort();
@@ -278,8 +283,9 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 2);
         QVERIFY(!Start()->isEnabled());
         QVERIFY(!Window()->Sheet().widget(0)->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(Window()->findChild<QProgressBar*>("1064")->value() > 0, kWaitMs);
-        QVERIFY(!Field(1092).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Window()->findChild<QProgressBar*>(QString::number(control::window::kProgress))->value() > 0, kWaitMs);
+        QVERIFY(!Field(control::window::kStatus).isEmpty());
         // The button is inert even if it were reached.
         Program().Controller().StartOrAbort();
         QVERIFY(!Program().Controller().WindowDownloadRunning());
@@ -315,7 +321,8 @@ private slots:
         };
 
         Start()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Window()->findChild<QProgressBar*>("1064")->value() > 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Window()->findChild<QProgressBar*>(QString::number(control::window::kProgress))->value() > 0, kWaitMs);
         QDBusPendingReply<bool> refused = call("Connect");
         QTRY_VERIFY_WITH_TIMEOUT(refused.isFinished(), kWaitMs);
         QVERIFY2(refused.isValid(), qPrintable(refused.error().message()));
@@ -355,8 +362,12 @@ private:
     }
     ClassicWindowProgram& Program() { return *program_; }
     ClassicMainDialog* Window() { return program_->Window(); }
-    QPushButton* Start() { return Find<QPushButton>(Find<QWidget>(Window(), 1088), 1026); }
-    QString Field(int number) { return Find<QLineEdit>(Find<QWidget>(Window(), 1088), number)->text(); }
+    QPushButton* Start() {
+        return Find<QPushButton>(Find<QWidget>(Window(), control::window::kMonitoring), control::window::kStartAbort);
+    }
+    QString Field(int number) {
+        return Find<QLineEdit>(Find<QWidget>(Window(), control::window::kMonitoring), number)->text();
+    }
 
     std::unique_ptr<TempDir> home_;
     std::unique_ptr<TempDir> files_;

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <sstream>
 
+#include "core/ControlNumbers.h"
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
 #include "package/archive/pack/QpfPack.h"
@@ -67,7 +68,7 @@ private slots:
     void startAndAbortFromTheButton() {
         StartSim(1, true);
         Open({"-PATH", files_->path().string(), "-BIN", "long.bin"});
-        auto* button = Find<QPushButton>(program_->Window(), 1026);
+        auto* button = Find<QPushButton>(program_->Window(), control::window::kStartAbort);
         button->click();
         QCOMPARE(button->text(), QString("Abort"));
         QVERIFY(!program_->Window()->Sheet().widget(0)->isEnabled());
@@ -82,7 +83,7 @@ private slots:
         QCOMPARE(recorder.changes.front(), std::make_pair(false, -1));
         QCOMPARE(recorder.changes.back(), std::make_pair(true, 1));
         QCOMPARE(button->text(), QString("Start"));
-        QCOMPARE(Find<QLineEdit>(program_->Window(), 1098)->text().toStdString(), MessageOf(1));
+        QCOMPARE(Find<QLineEdit>(program_->Window(), control::window::kDetail)->text().toStdString(), MessageOf(1));
         QVERIFY(Outcome("failed"));
         QVERIFY(program_->Window()->Sheet().widget(0)->isEnabled());
         QCOMPARE(controller.Manager()->RunningCount(), 0u);
@@ -92,33 +93,35 @@ private slots:
         StartSim(1, true);
         Open({"-PATH", files_->path().string(), "-BIN", "long.bin"});
         MainDialog* window = program_->Window();
-        Find<QPushButton>(window, 1026)->click();
+        Find<QPushButton>(window, control::window::kStartAbort)->click();
         auto field = [window](int number) { return Find<QLineEdit>(window, number)->text(); };
-        QTRY_COMPARE_WITH_TIMEOUT(field(1095), QString("256 Ko"), kWaitMs);
-        QCOMPARE(field(1097), QString("1024 Ko"));
-        QVERIFY(!field(1094).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(field(control::window::kFlashSize), QString("256 Ko"), kWaitMs);
+        QCOMPARE(field(control::window::kRamSize), QString("1024 Ko"));
+        QVERIFY(!field(control::window::kFlashType).isEmpty());
         // The paced line carries about 11 KB/s: inside the shown range.
-        QTRY_VERIFY_WITH_TIMEOUT(field(1093) != "0 Bytes/s" && !field(1093).isEmpty(), kWaitMs);
-        const uint rate = field(1093).section(' ', 0, 0).toUInt();
-        QVERIFY2(rate >= 1152 && rate <= 115200, qPrintable(field(1093)));
-        QVERIFY(field(1091).endsWith(" s"));
-        QTRY_VERIFY_WITH_TIMEOUT(Find<QProgressBar>(window, 1064)->value() > 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            field(control::window::kRate) != "0 Bytes/s" && !field(control::window::kRate).isEmpty(), kWaitMs);
+        const uint rate = field(control::window::kRate).section(' ', 0, 0).toUInt();
+        QVERIFY2(rate >= 1152 && rate <= 115200, qPrintable(field(control::window::kRate)));
+        QVERIFY(field(control::window::kElapsed).endsWith(" s"));
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QProgressBar>(window, control::window::kProgress)->value() > 0, kWaitMs);
 
-        QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, 1026)->text(), QString("Start"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, control::window::kStartAbort)->text(), QString("Start"),
+                                  kWaitMs);
         QCOMPARE(program_->Controller().LastErrorCode(1), 0);
-        QCOMPARE(field(1098).toStdString(), MessageOf(0));
+        QCOMPARE(field(control::window::kDetail).toStdString(), MessageOf(0));
         QVERIFY(Outcome("passed") && !Outcome("failed"));
-        QCOMPARE(field(1093), QString());
-        QCOMPARE(Find<QProgressBar>(window, 1064)->value(), 0);
+        QCOMPARE(field(control::window::kRate), QString());
+        QCOMPARE(Find<QProgressBar>(window, control::window::kProgress)->value(), 0);
         // The mark stays until the next start.
-        Find<QPushButton>(window, 1026)->click();
+        Find<QPushButton>(window, control::window::kStartAbort)->click();
         QVERIFY(!Outcome("passed"));
     }
 
     void startWarningAnsweredNoThenYes() {
         StartSim(1, false);
         Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb", "-EraseAll"});
-        auto* button = Find<QPushButton>(program_->Window(), 1026);
+        auto* button = Find<QPushButton>(program_->Window(), control::window::kStartAbort);
         QString question;
         auto answer = [&question](QMessageBox::StandardButton choice) {
             return new ModalAnswer([&question, choice](QWidget* dialog) {
@@ -146,9 +149,9 @@ private slots:
     void packagePromptAnsweredAndClosed_data() {
         QTest::addColumn<int>("button");
         QTest::addColumn<int>("code");
-        QTest::newRow("Yes goes on") << 6 << 0;
+        QTest::newRow("Yes goes on") << control::prompt::kYes << 0;
         QTest::newRow("closing aborts") << 0 << 1;
-        QTest::newRow("Abort aborts") << 2 << 1;
+        QTest::newRow("Abort aborts") << control::prompt::kAbort << 1;
     }
     void packagePromptAnsweredAndClosed() {
         QFETCH(int, button);
@@ -159,11 +162,11 @@ private slots:
         QString caption, question;
         ModalAnswer prompt([&](QWidget* dialog) {
             caption = dialog->windowTitle();
-            question = Find<QWidget>(dialog, 1130)->property("text").toString();
+            question = Find<QWidget>(dialog, control::prompt::kQuestion)->property("text").toString();
             if (button == 0) dialog->close();
             else Find<QAbstractButton>(dialog, button)->click();
         });
-        Find<QPushButton>(program_->Window(), 1026)->click();
+        Find<QPushButton>(program_->Window(), control::window::kStartAbort)->click();
         QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) != -1, kWaitMs);
         QVERIFY(prompt.Answered());
         QCOMPARE(caption, QString("Boolean value input"));
@@ -179,7 +182,7 @@ private slots:
         Open({"-PATH", files_->path().string(), "-BIN", "ask.qpk"});
         AppController& controller = program_->Controller();
         ModalAnswer prompt([&controller](QWidget*) { controller.Manager()->Stop("COM1"); });
-        Find<QPushButton>(program_->Window(), 1026)->click();
+        Find<QPushButton>(program_->Window(), control::window::kStartAbort)->click();
         QTRY_VERIFY_WITH_TIMEOUT(prompt.Answered() && controller.LastErrorCode(1) != -1, kWaitMs);
         QCOMPARE(controller.LastErrorCode(1), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kWaitMs);
@@ -206,11 +209,11 @@ private slots:
         QVERIFY(list->isVisible());
         QCOMPARE(list->topLevelItemCount(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(controller.Manager()->RunningCount(), 2u, kWaitMs);
-        auto* button = Find<QPushButton>(window, 1026);
+        auto* button = Find<QPushButton>(window, control::window::kStartAbort);
         QVERIFY(!button->isEnabled());
         QVERIFY(!window->Sheet().widget(0)->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(FirstJobBytes() > 0, kWaitMs);
-        QVERIFY(!Find<QLineEdit>(window, 1092)->text().isEmpty());
+        QVERIFY(!Find<QLineEdit>(window, control::window::kStatus)->text().isEmpty());
         controller.StartOrAbort();
         QCOMPARE(controller.Manager()->RunningCount(), 2u);
         QVERIFY(!std::filesystem::exists(home_->File("Exit.trc")));
@@ -231,7 +234,7 @@ private slots:
     void packageTooltipCarriesItsSummary() {
         WritePromptPackage();
         Open({"-PATH", files_->path().string()});
-        auto* list = Find<QListWidget>(program_->Window(), 1006);
+        auto* list = Find<QListWidget>(program_->Window(), control::download::kBinaries);
         const auto items = list->findItems("ask.qpk", Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
         const QPoint at = list->visualItemRect(items.front()).center();
@@ -247,7 +250,7 @@ private slots:
         home_->MapPorts({"rfc2217://127.0.0.1:1"});
         Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb"});
         StartSim(1, false);
-        Find<QPushButton>(program_->Window(), 1026)->click();
+        Find<QPushButton>(program_->Window(), control::window::kStartAbort)->click();
         QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) != -1, kWaitMs);
         QCOMPARE(program_->Controller().LastErrorCode(1), 0);
     }
@@ -333,7 +336,7 @@ private:
     }
     // The pass or fail mark beside the detail line.
     bool Outcome(const char* name) const {
-        return Find<QLineEdit>(program_->Window(), 1098)->findChild<QAction*>(name) != nullptr;
+        return Find<QLineEdit>(program_->Window(), control::window::kDetail)->findChild<QAction*>(name) != nullptr;
     }
     std::int64_t FirstJobBytes() const {
         const auto& jobs = program_->Controller().Manager()->Running();

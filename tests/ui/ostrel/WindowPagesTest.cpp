@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include "core/ControlNumbers.h"
 #include "core/Messages.h"
 #include "jobs/Vigil.h"
 #include "link/boot/BootSequence.h"
@@ -160,28 +161,33 @@ private slots:
         MainDialog* window = program_->Window();
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QString("Ostrel V. ") + OSTREL_VERSION);
-        QCOMPARE(Find<QPushButton>(window, 1026)->text(), QString("Start"));
-        QCOMPARE(Find<QWidget>(window, 1088)->property("title").toString(), QString("Monitoring"));
-        for (auto [number, text] : {std::pair{6, "&Help"}, {1212, "H&ide"}, {1008, "E&xit"}})
+        QCOMPARE(Find<QPushButton>(window, control::window::kStartAbort)->text(), QString("Start"));
+        QCOMPARE(Find<QWidget>(window, control::window::kMonitoring)->property("title").toString(),
+                 QString("Monitoring"));
+        for (auto [number, text] : {std::pair{control::window::kHelp, "&Help"},
+                                    {control::window::kHide, "H&ide"},
+                                    {control::window::kExit, "E&xit"}})
             QCOMPARE(window->findChild<QPushButton*>(QString::number(number), Qt::FindDirectChildrenOnly)->text(),
                      QString(text));
-        for (int number : {1091, 1093, 1097, 1095, 1094, 1092, 1098})
+        for (int number :
+             {control::window::kElapsed, control::window::kRate, control::window::kRamSize, control::window::kFlashSize,
+              control::window::kFlashType, control::window::kStatus, control::window::kDetail})
             QVERIFY(Find<QLineEdit>(window, number)->isReadOnly());
         QTabWidget& sheet = window->Sheet();
         QCOMPARE(sheet.count(), 3);
         QCOMPARE(sheet.tabText(0), QString("Download"));
         QCOMPARE(sheet.tabText(1), QString("General"));
         QCOMPARE(sheet.tabText(2), QString("Advanced"));
-        QCOMPARE(Find<QComboBox>(sheet.widget(0), 1112)->count(), 17);
-        QCOMPARE(Find<QComboBox>(sheet.widget(0), 1112)->itemText(16), QString("Quince"));
+        QCOMPARE(Find<QComboBox>(sheet.widget(0), control::download::kCpuType)->count(), 17);
+        QCOMPARE(Find<QComboBox>(sheet.widget(0), control::download::kCpuType)->itemText(16), QString("Quince"));
     }
 
     void aboutShowsNameVersionAndBuildDate() {
         Open({});
         QString version, date;
         auto* answer = new ModalAnswer([&](QWidget* about) {
-            version = Find<QLineEdit>(about, 1083)->text();
-            date = Find<QLineEdit>(about, 1081)->text();
+            version = Find<QLineEdit>(about, control::about::kVersion)->text();
+            date = Find<QLineEdit>(about, control::about::kBuildDate)->text();
             about->close();
         });
         auto* action = program_->Window()->findChild<QAction*>("about");
@@ -254,7 +260,7 @@ private slots:
         for (const QString& arg : args) options.push_back(arg == "FILES" ? files_->path().string() : arg.toStdString());
         Open(options);
         std::filesystem::remove(files_->file("doomed.bin"));
-        auto* button = Find<QPushButton>(program_->Window(), 1026);
+        auto* button = Find<QPushButton>(program_->Window(), control::window::kStartAbort);
         for (int attempt = 1; attempt <= 2; ++attempt) {
             MessageBoxes boxes;
             button->click();
@@ -271,7 +277,8 @@ private slots:
     void aPackageOpenedFromTheDesktopIsSelected() {
         Open({"-FullPathFile", files_->file("k.qpk")});
         QCOMPARE(program_->Controller().Settings().binFiles, std::vector<std::string>{"k.qpk"});
-        QCOMPARE(SelectedNames(Find<QListWidget>(program_->Window(), 1006)), QStringList{"k.qpk"});
+        QCOMPARE(SelectedNames(Find<QListWidget>(program_->Window(), control::download::kBinaries)),
+                 QStringList{"k.qpk"});
     }
 
     // The automatic start waits until the splash has closed.
@@ -325,7 +332,7 @@ private slots:
     void longTextsShowWholeAndTheListsAreLabelled() {
         Open({});
         MainDialog* window = program_->Window();
-        auto* status = Find<QLineEdit>(window, 1092);
+        auto* status = Find<QLineEdit>(window, control::window::kStatus);
         const QString text = "Commiting the changes in flash memory";
         QVERIFY(status->width() > status->fontMetrics().horizontalAdvance(text) + 8);
         QStringList headings;
@@ -343,15 +350,15 @@ private:
         Open({"-PATH", files_->path().string(), "-e", "x.e2p"});
         if (place != 0) ChoosePlace(place);
         QWidget* page = program_->Window()->Sheet().widget(0);
-        auto* list = Find<QListWidget>(page, 1006);
+        auto* list = Find<QListWidget>(page, control::download::kBinaries);
         QCOMPARE(list->count(), 6);  // the .txt file is not listed
-        ClickItem(Find<QListWidget>(page, 1009), "y.cus");
+        ClickItem(Find<QListWidget>(page, control::download::kCustomizations), "y.cus");
         for (const QString& name : clicks) select(list, name);
         QCOMPARE(SelectedNames(list), binaries);
         const QStringList eeproms = othersKept ? QStringList{"x.e2p"} : QStringList{};
         const QStringList customizations = othersKept ? QStringList{"y.cus"} : QStringList{};
-        QCOMPARE(SelectedNames(Find<QListWidget>(page, 1008)), eeproms);
-        QCOMPARE(SelectedNames(Find<QListWidget>(page, 1009)), customizations);
+        QCOMPARE(SelectedNames(Find<QListWidget>(page, control::download::kEeproms)), eeproms);
+        QCOMPARE(SelectedNames(Find<QListWidget>(page, control::download::kCustomizations)), customizations);
     }
 
 private slots:
@@ -362,7 +369,8 @@ private slots:
         QCOMPARE(settings.binFiles, std::vector<std::string>{"p.qpb"});
         ChoosePlace(2);
         QVERIFY(settings.binFiles.empty());
-        QVERIFY(SelectedNames(Find<QListWidget>(program_->Window()->Sheet().widget(0), 1006)).isEmpty());
+        QVERIFY(SelectedNames(Find<QListWidget>(program_->Window()->Sheet().widget(0), control::download::kBinaries))
+                    .isEmpty());
     }
 
     void advancedPageEnabling_data() {
@@ -386,9 +394,14 @@ private slots:
         QTabWidget& sheet = program_->Window()->Sheet();
         sheet.setCurrentIndex(2);
         QString actual;
-        for (int number : {1200, 1201, 1202, 1068, 1071, 1099, 1101, 1095, 1058, 1100, 1057, 1056, 1059})
+        for (int number :
+             {control::advanced::kPlaceFlash, control::advanced::kPlaceExternalRam,
+              control::advanced::kPlaceInternalRam, control::advanced::kStartAddress,
+              control::advanced::kEraseWholeFlash, control::advanced::kNoTerminalData, control::advanced::kVerify,
+              control::advanced::kUploadWhole, control::advanced::kUploadDirectory, control::advanced::kUploadBrowse,
+              control::advanced::kUploadFileName, control::advanced::kUploadStart, control::advanced::kUploadSize})
             actual += Find<QWidget>(sheet.widget(2), number)->isEnabled() ? '1' : '0';
-        actual += Find<QWidget>(sheet.widget(0), 1006)->isEnabled() ? '1' : '0';
+        actual += Find<QWidget>(sheet.widget(0), control::download::kBinaries)->isEnabled() ? '1' : '0';
         QCOMPARE(actual, enabled);
     }
 
@@ -397,13 +410,19 @@ private slots:
         QTabWidget& sheet = program_->Window()->Sheet();
         sheet.setCurrentIndex(2);
         QWidget* download = sheet.widget(0);
-        Find<QAbstractButton>(sheet.widget(2), 1092)->click();  // upload on
-        for (int number : {1006, 1008, 1009, 1066, 1120}) QVERIFY(!Find<QWidget>(download, number)->isEnabled());
-        QVERIFY(!Find<QWidget>(sheet.widget(2), 1200)->isEnabled());
-        Find<QAbstractButton>(sheet.widget(2), 1092)->click();  // upload off
-        for (int number : {1006, 1008, 1009, 1066, 1120}) QVERIFY(Find<QWidget>(download, number)->isEnabled());
-        Find<QAbstractButton>(sheet.widget(2), 1071)->click();  // erase whole flash
-        QVERIFY(!Find<QWidget>(download, 1066)->isEnabled());
+        Find<QAbstractButton>(sheet.widget(2), control::advanced::kUploadEnable)->click();  // upload on
+        for (int number :
+             {control::download::kBinaries, control::download::kEeproms, control::download::kCustomizations,
+              control::download::kEraseObjects, control::download::kEraseApplication})
+            QVERIFY(!Find<QWidget>(download, number)->isEnabled());
+        QVERIFY(!Find<QWidget>(sheet.widget(2), control::advanced::kPlaceFlash)->isEnabled());
+        Find<QAbstractButton>(sheet.widget(2), control::advanced::kUploadEnable)->click();  // upload off
+        for (int number :
+             {control::download::kBinaries, control::download::kEeproms, control::download::kCustomizations,
+              control::download::kEraseObjects, control::download::kEraseApplication})
+            QVERIFY(Find<QWidget>(download, number)->isEnabled());
+        Find<QAbstractButton>(sheet.widget(2), control::advanced::kEraseWholeFlash)->click();  // erase whole flash
+        QVERIFY(!Find<QWidget>(download, control::download::kEraseObjects)->isEnabled());
         QVERIFY(program_->Controller().Settings().eraseWholeFlash);
     }
 
@@ -411,16 +430,16 @@ private slots:
         Open({});
         QTabWidget& sheet = program_->Window()->Sheet();
         sheet.setCurrentIndex(2);
-        Find<QLineEdit>(sheet.widget(2), 1068)->setText("10000");
-        Find<QLineEdit>(sheet.widget(2), 1059)->setText("0x1F");
-        Find<QLineEdit>(sheet.widget(2), 1056)->setText("zz");
+        Find<QLineEdit>(sheet.widget(2), control::advanced::kStartAddress)->setText("10000");
+        Find<QLineEdit>(sheet.widget(2), control::advanced::kUploadSize)->setText("0x1F");
+        Find<QLineEdit>(sheet.widget(2), control::advanced::kUploadStart)->setText("zz");
         sheet.setCurrentIndex(1);  // leaving the page stores it
         const AppSettings& settings = program_->Controller().Settings();
         QCOMPARE(settings.startAddress, 0x10000u);
         QCOMPARE(settings.uploadSize, 0x1Fu);
         QCOMPARE(settings.uploadStartAddress, 0u);
         sheet.setCurrentIndex(2);
-        QCOMPARE(Find<QLineEdit>(sheet.widget(2), 1068)->text(), QString("0x00010000"));
+        QCOMPARE(Find<QLineEdit>(sheet.widget(2), control::advanced::kStartAddress)->text(), QString("0x00010000"));
     }
 
     // Without Ostrel.ini the working directory is the folder the program
@@ -428,21 +447,22 @@ private slots:
     void aFirstStartShowsTheCurrentFolder() {
         Open({});
         const QString here = QString::fromStdString(std::filesystem::current_path().string());
-        QCOMPARE(Find<QComboBox>(program_->Window()->Sheet().widget(0), 1073)->currentText(), here);
+        QCOMPARE(Find<QComboBox>(program_->Window()->Sheet().widget(0), control::download::kWorkingDir)->currentText(),
+                 here);
         QCOMPARE(QString::fromStdString(program_->Controller().Settings().uploadDirectory), here);
     }
 
     void enterTakesTheWorkingDirectoryWithoutTrailingSlash() {
         Open({});
         QWidget* page = program_->Window()->Sheet().widget(0);
-        auto* combo = Find<QComboBox>(page, 1073);
+        auto* combo = Find<QComboBox>(page, control::download::kWorkingDir);
         const QString typed = QString::fromStdString(files_->path().string()) + "/";
         for (int i = 0; i < 7; ++i) {
             combo->setEditText(i == 6 ? typed : "/tmp/recent" + QString::number(i));
             QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
         }
         QCOMPARE(program_->Controller().Settings().workingDir, files_->path().string());
-        QCOMPARE(Find<QListWidget>(page, 1006)->count(), 6);
+        QCOMPARE(Find<QListWidget>(page, control::download::kBinaries)->count(), 6);
         QCOMPARE(combo->count(), 5);  // the oldest entries left
         QCOMPARE(combo->itemText(4), QString::fromStdString(files_->path().string()));
         QCOMPARE(combo->itemText(0), QString("/tmp/recent2"));
@@ -454,7 +474,8 @@ private slots:
         for (const char* page : {"20088.html", "20067.html", "20089.html", "20086.html"}) home_->Write("help/" + std::string(page), "<p>help</p>");
         Open({});
         MainDialog* window = program_->Window();
-        auto* help = window->findChild<QPushButton*>("6", Qt::FindDirectChildrenOnly);
+        auto* help =
+            window->findChild<QPushButton*>(QString::number(control::window::kHelp), Qt::FindDirectChildrenOnly);
         for (int page : {0, 1, 2}) {
             window->Sheet().setCurrentIndex(page);
             help->click();
@@ -483,7 +504,7 @@ private slots:
     void hideAndRestore() {
         Open({});
         MainDialog* window = program_->Window();
-        window->findChild<QPushButton*>("1212", Qt::FindDirectChildrenOnly)->click();
+        window->findChild<QPushButton*>(QString::number(control::window::kHide), Qt::FindDirectChildrenOnly)->click();
         QVERIFY(!window->isVisible());
         auto* tray = window->findChild<QSystemTrayIcon*>("tray");
         QVERIFY(tray);
@@ -514,7 +535,8 @@ private slots:
         for (const QString& arg : args) options.push_back(arg.toStdString());
         Open(options);
         MainDialog* window = program_->Window();
-        auto* hide = window->findChild<QPushButton*>("1212", Qt::FindDirectChildrenOnly);
+        auto* hide =
+            window->findChild<QPushButton*>(QString::number(control::window::kHide), Qt::FindDirectChildrenOnly);
         for (int round = 0; round < 2; ++round) {
             if (round > 0 || args.isEmpty()) hide->click();
             QVERIFY(window->isVisible());
@@ -533,12 +555,13 @@ private slots:
         QCOMPARE(sheet.tabText(3), QString("Remote"));
         QCOMPARE(sheet.currentIndex(), 3);
         QVERIFY(!sheet.tabBar()->isEnabled());
-        QVERIFY(!Find<QPushButton>(window, 1026)->isEnabled());
-        QVERIFY(window->findChild<QPushButton*>("1212", Qt::FindDirectChildrenOnly)->isEnabled());
-        QVERIFY(Find<QLineEdit>(window, 1098)->isEnabled());
+        QVERIFY(!Find<QPushButton>(window, control::window::kStartAbort)->isEnabled());
+        QVERIFY(window->findChild<QPushButton*>(QString::number(control::window::kHide), Qt::FindDirectChildrenOnly)
+                    ->isEnabled());
+        QVERIFY(Find<QLineEdit>(window, control::window::kDetail)->isEnabled());
         window->EnableControls(true);
         QCOMPARE(sheet.count(), 3);
-        QVERIFY(Find<QPushButton>(window, 1026)->isEnabled());
+        QVERIFY(Find<QPushButton>(window, control::window::kStartAbort)->isEnabled());
     }
 
     void displayOnStartUp() {
@@ -602,7 +625,7 @@ private:
     void ChoosePlace(int place) {
         QTabWidget& sheet = program_->Window()->Sheet();
         sheet.setCurrentIndex(2);
-        Find<QRadioButton>(sheet.widget(2), 1200 + place)->click();
+        Find<QRadioButton>(sheet.widget(2), control::advanced::kPlaceFlash + place)->click();
         sheet.setCurrentIndex(0);
     }
     static QSplashScreen* FindSplash() {

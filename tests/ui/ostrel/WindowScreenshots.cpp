@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "core/ControlNumbers.h"
 #include "jobs/cvDownloadThread.h"
 #include "tests/support/FakeSerialTree.h"
 #include "tests/support/ScreenshotCamera.h"
@@ -45,7 +46,7 @@ void TakeRunOnTwoPorts(Camera& camera, const TempDir& files) {
     }, kWaitMs);
     Settle(2800);
     camera.Take(window, "run-two-ports");
-    WaitFor([window] { return Find<QPushButton>(window, 1026)->isEnabled(); }, 4 * kWaitMs);
+    WaitFor([window] { return Find<QPushButton>(window, control::window::kStartAbort)->isEnabled(); }, 4 * kWaitMs);
     Settle();
     camera.Take(window, "run-two-ports-done");
 }
@@ -53,7 +54,7 @@ void TakeRunOnTwoPorts(Camera& camera, const TempDir& files) {
 // The Download page with its port list open: the screen around the window
 // and the list, as a user sees it.
 void TakePortList(Camera& camera, QWidget* window) {
-    auto* ports = Find<QComboBox>(window, 1075);
+    auto* ports = Find<QComboBox>(window, control::download::kPort);
     ports->showPopup();
     Settle();
     QWidget* popup = ports->view()->window();
@@ -99,13 +100,16 @@ int Run(const std::string& outputDir) {
     window->Sheet().setCurrentIndex(0);
     TakePortList(camera, window);
 
-    auto* start = Find<QPushButton>(window, 1026);
+    auto* start = Find<QPushButton>(window, control::window::kStartAbort);
     start->click();
-    WaitFor([window] {
-        const QString rate = Find<QLineEdit>(window, 1093)->text();
-        return !Find<QLineEdit>(window, 1095)->text().isEmpty() && !rate.isEmpty() && rate != "0 Bytes/s" &&
-               Find<QLineEdit>(window, 1092)->text().startsWith("Downloading");
-    }, kWaitMs);
+    WaitFor(
+        [window] {
+            const QString rate = Find<QLineEdit>(window, control::window::kRate)->text();
+            return !Find<QLineEdit>(window, control::window::kFlashSize)->text().isEmpty() && !rate.isEmpty() &&
+                   rate != "0 Bytes/s" &&
+                   Find<QLineEdit>(window, control::window::kStatus)->text().startsWith("Downloading");
+        },
+        kWaitMs);
     camera.Take(window, "download-running");
     WaitFor([start] { return start->text() == "Start"; }, 4 * kWaitMs);
     Settle();
@@ -115,7 +119,7 @@ int Run(const std::string& outputDir) {
         QWidget* prompt = QApplication::activeModalWidget();
         if (!prompt) return;
         camera.Take(prompt, "prompt");
-        Find<QAbstractButton>(prompt, 2)->click();
+        Find<QAbstractButton>(prompt, control::prompt::kAbort)->click();
     });
     PromptDialog::AskYesNo(window, "Boolean value input", "Is the module powered and connected?");
 

@@ -5,6 +5,7 @@
 
 #include "app/AppController.h"
 #include "automation/AutomationMembers.h"
+#include "core/ControlNumbers.h"
 #include "link/cpu/CpuFamilies.h"
 #include "tests/support/TempDir.h"
 #include "ui/ClientOptionsPage.h"
@@ -76,39 +77,41 @@ private slots:
     void showsTheSelectedPortsRecord() {
         Store(Options(7, "one.qpb|two.bin|three.qpk|", 3, 0x10000, true, true));
         Ports()->setCurrentRow(1);
-        QCOMPARE(Field("1010"), QString("one.qpb | two.bin | three.qpk"));
-        QCOMPARE(Field("1009"), QString("a.e2p | b.e2p"));
-        QCOMPARE(Field("1019"), QString());
-        QCOMPARE(Field("1007"), QString("460800"));
-        QCOMPARE(Field("1117"), QString("0x00010000"));
-        QCOMPARE(Field("1008"), QString("/work/dir"));
-        QCOMPARE(Field("1114"), Description(1));
+        QCOMPARE(Field(control::remote::kBinaries), QString("one.qpb | two.bin | three.qpk"));
+        QCOMPARE(Field(control::remote::kEeproms), QString("a.e2p | b.e2p"));
+        QCOMPARE(Field(control::remote::kCustomizations), QString());
+        QCOMPARE(Field(control::remote::kSpeed), QString("460800"));
+        QCOMPARE(Field(control::remote::kAddress), QString("0x00010000"));
+        QCOMPARE(Field(control::remote::kWorkingDir), QString("/work/dir"));
+        QCOMPARE(Field(control::remote::kCpu), Description(1));
         QCOMPARE(Flags(), (QList<bool>{true, false, true, true, true}));
         // A new store for the selected port refills the fields.
         Store(Options(7, "four.bin|", 12, -1, false, false));
-        QCOMPARE(Field("1010"), QString("four.bin"));
-        QCOMPARE(Field("1117"), QString("0xFFFFFFFF"));
-        QCOMPARE(Field("1114"), Description(0));
+        QCOMPARE(Field(control::remote::kBinaries), QString("four.bin"));
+        QCOMPARE(Field(control::remote::kAddress), QString("0xFFFFFFFF"));
+        QCOMPARE(Field(control::remote::kCpu), Description(0));
         QCOMPARE(Flags(), (QList<bool>{true, false, false, false, true}));
     }
 
     void startsWithTheAllPortsDefaults() {
         QCOMPARE(Ports()->currentItem()->text(), QString("ALL"));
-        QCOMPARE(Field("1007"), QString("115200"));
-        QCOMPARE(Field("1114"), Description(1));
+        QCOMPARE(Field(control::remote::kSpeed), QString("115200"));
+        QCOMPARE(Field(control::remote::kCpu), Description(1));
         Store(Options(255, "all.bin|", 8, 0, false, false));
-        QCOMPARE(Field("1010"), QString("all.bin"));
-        QCOMPARE(Field("1114"), Description(5));
+        QCOMPARE(Field(control::remote::kBinaries), QString("all.bin"));
+        QCOMPARE(Field(control::remote::kCpu), Description(5));
     }
 
 private:
     void Store(const QVariantList& args) { kAutomationMembers[4].call(*controller_, args); }
-    QListWidget* Ports() { return page_->findChild<QListWidget*>("1103"); }
-    QString Field(const char* number) { return page_->findChild<QLineEdit*>(number)->text(); }
+    QListWidget* Ports() { return page_->findChild<QListWidget*>(QString::number(control::remote::kPorts)); }
+    QString Field(int number) { return page_->findChild<QLineEdit*>(QString::number(number))->text(); }
     QList<bool> Flags() {
         QList<bool> checked;
-        for (const char* number : {"1013", "1021", "1014", "1011", "1121"}) {
-            auto* box = page_->findChild<QCheckBox*>(number);
+        for (int number :
+             {control::remote::kEraseObjects, control::remote::kEraseCustomization, control::remote::kEraseWholeFlash,
+              control::remote::kReset, control::remote::kEraseApplication}) {
+            auto* box = page_->findChild<QCheckBox*>(QString::number(number));
             if (box->isEnabled()) QTest::qFail("a flag is enabled", __FILE__, __LINE__);
             checked << box->isChecked();
         }

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "tester/ErrorLog.h"
-#include "tester/SerialPort.h"
+#include "tester/CSerialPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/tamsic/PtyPeer.h"
 

@@ -13,7 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "tester/TamsicDlg.h"
+#include "core/ControlNumbers.h"
+#include "tester/CTamsicDlg.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/tamsic/PtyPeer.h"
@@ -23,6 +24,8 @@ using ostrel::test::SimProcess;
 using ostrel::test::TempDir;
 
 namespace {
+
+namespace controls = ostrel::control::tamsic;
 
 const QString kPortInUse = "串口被占用或者不存在";
 const QString kPortNotOpen = "串口没有打开";
@@ -70,64 +73,67 @@ private slots:
         QFETCH(QString, rate);
         std::unique_ptr<SimProcess> other(StartModem(rate));
         mapPorts({{1, modem_->url()}, {2, other->url()}});
-        field("1000")->setText("2");
-        control<QComboBox>("1003")->setCurrentIndex(index);
-        click("1010");
+        field(controls::kPortNumber)->setText("2");
+        control<QComboBox>(controls::kRate)->setCurrentIndex(index);
+        click(controls::kOpen);
         QTRY_VERIFY(dialog_->Port().IsOpen());
         QCOMPARE(dialog_->Port().PortNumber(), 2);
-        click("1005");
+        click(controls::kSignalQuality);
         QTRY_COMPARE(lines(), QStringList({"AT+CSQ", "+CSQ: 23,99", "OK"}));
         QVERIFY(messages_.isEmpty());
     }
 
     void buttonsSendTheirCommands_data() {
-        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("button");
         QTest::addColumn<QString>("custom");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("AT+CSQ") << "1005" << "" << QStringList{"AT+CSQ", "+CSQ: 23,99", "OK"};
-        QTest::newRow("AT+CCID") << "1021" << "" << QStringList{"AT+CCID", "+CCID: 89860012345678901234", "OK"};
-        QTest::newRow("AT+CGMR") << "1019" << "" << QStringList{"AT+CGMR", "SIMMODEM R01A01", "OK"};
-        QTest::newRow("ATD") << "1006" << "" << QStringList{"ATD10086;", "OK"};
-        QTest::newRow("ATH") << "1007" << "" << QStringList{"ATH", "OK"};
-        QTest::newRow("AT+CGDCONT") << "1020" << "" << QStringList{"AT+CGDCONT=1,\"IP\",\"CMWAP\"", "OK"};
-        QTest::newRow("AT+CMGF=0") << "1012" << "" << QStringList{"AT+CMGF=0", "OK"};
-        QTest::newRow("AT+CMGF=1") << "1008" << "" << QStringList{"AT+CMGF=1", "OK"};
-        QTest::newRow("ATE1") << "1013" << "" << QStringList{"ATE1", "OK"};
-        QTest::newRow("ATE0") << "1009" << "" << QStringList{"ATE0", "OK"};
-        QTest::newRow("AT^SCID") << "1023" << "" << QStringList{"AT^SCID", "^SCID: 89860012345678901234", "OK"};
-        QTest::newRow("AT^SSYNC") << "1022" << "" << QStringList{"AT^SSYNC=1", "OK"};
-        QTest::newRow("ATI3") << "1024" << "" << QStringList{"ATI3", "SIMMODEM R01A01", "OK"};
-        QTest::newRow("AT+IPR?") << "1028" << "" << QStringList{"AT+IPR?", "+IPR: 115200", "OK"};
-        QTest::newRow("AT&W") << "1017" << "" << QStringList{"AT&W", "OK"};
-        QTest::newRow("custom") << "1015" << "AT+CMGF?" << QStringList{"AT+CMGF?", "+CMGF: 0", "OK"};
-        QTest::newRow("unknown") << "1015" << "AT+NOPE" << QStringList{"AT+NOPE", "ERROR"};
+        QTest::newRow("AT+CSQ") << controls::kSignalQuality << "" << QStringList{"AT+CSQ", "+CSQ: 23,99", "OK"};
+        QTest::newRow("AT+CCID") << controls::kCardId << ""
+                                 << QStringList{"AT+CCID", "+CCID: 89860012345678901234", "OK"};
+        QTest::newRow("AT+CGMR") << controls::kRevision << "" << QStringList{"AT+CGMR", "SIMMODEM R01A01", "OK"};
+        QTest::newRow("ATD") << controls::kDial << "" << QStringList{"ATD10086;", "OK"};
+        QTest::newRow("ATH") << controls::kHangUp << "" << QStringList{"ATH", "OK"};
+        QTest::newRow("AT+CGDCONT") << controls::kPdpContext << ""
+                                    << QStringList{"AT+CGDCONT=1,\"IP\",\"CMWAP\"", "OK"};
+        QTest::newRow("AT+CMGF=0") << controls::kPduMode << "" << QStringList{"AT+CMGF=0", "OK"};
+        QTest::newRow("AT+CMGF=1") << controls::kTextMode << "" << QStringList{"AT+CMGF=1", "OK"};
+        QTest::newRow("ATE1") << controls::kEchoOn << "" << QStringList{"ATE1", "OK"};
+        QTest::newRow("ATE0") << controls::kEchoOff << "" << QStringList{"ATE0", "OK"};
+        QTest::newRow("AT^SCID") << controls::kSimCardId << ""
+                                 << QStringList{"AT^SCID", "^SCID: 89860012345678901234", "OK"};
+        QTest::newRow("AT^SSYNC") << controls::kSync << "" << QStringList{"AT^SSYNC=1", "OK"};
+        QTest::newRow("ATI3") << controls::kIdentify << "" << QStringList{"ATI3", "SIMMODEM R01A01", "OK"};
+        QTest::newRow("AT+IPR?") << controls::kRateQuery << "" << QStringList{"AT+IPR?", "+IPR: 115200", "OK"};
+        QTest::newRow("AT&W") << controls::kStoreProfile << "" << QStringList{"AT&W", "OK"};
+        QTest::newRow("custom") << controls::kSend << "AT+CMGF?" << QStringList{"AT+CMGF?", "+CMGF: 0", "OK"};
+        QTest::newRow("unknown") << controls::kSend << "AT+NOPE" << QStringList{"AT+NOPE", "ERROR"};
     }
     // The modem echoes each command, so the first line shows what was sent
     // (without its carriage return); two line ends add no empty line.
     void buttonsSendTheirCommands() {
-        QFETCH(QString, button);
+        QFETCH(int, button);
         QFETCH(QString, custom);
         QFETCH(QStringList, expected);
-        field("1014")->setText(custom);
+        field(controls::kCustom)->setText(custom);
         click(button);
         QTRY_COMPARE(lines(), expected);
     }
 
     void echoTurnedOff() {
-        click("1009");
+        click(controls::kEchoOff);
         QTRY_COMPARE(lines(), QStringList({"ATE0", "OK"}));
-        click("1005");
+        click(controls::kSignalQuality);
         QTRY_COMPARE(lines(), QStringList({"ATE0", "OK", "+CSQ: 23,99", "OK"}));
     }
 
     // 512 bytes without a line end show as a line at once; the rest waits
     // for its line end.
     void longTextWithoutLineEnd() {
-        field("1014")->setText(QString(600, 'A'));  // cut to 512 bytes: no carriage return goes out
-        click("1015");
+        field(controls::kCustom)->setText(QString(600, 'A'));  // cut to 512 bytes: no carriage return goes out
+        click(controls::kSend);
         QTRY_COMPARE(lines(), QStringList({QString(512, 'A')}));
-        field("1014")->setText(QString(87, 'B'));
-        click("1015");
+        field(controls::kCustom)->setText(QString(87, 'B'));
+        click(controls::kSend);
         QTRY_COMPARE(lines(), QStringList({QString(512, 'A'), QString(87, 'B')}));
     }
 
@@ -142,12 +148,12 @@ private slots:
     void autoClear() {
         QFETCH(bool, on);
         QFETCH(int, afterNinth);
-        control<QCheckBox>("1018")->setChecked(on);
+        control<QCheckBox>(controls::kAutoClear)->setChecked(on);
         for (int sent = 1; sent <= 8; ++sent) {
-            click("1005");
+            click(controls::kSignalQuality);
             QTRY_COMPARE(list()->count(), 3 * sent);
         }
-        click("1005");
+        click(controls::kSignalQuality);
         QTRY_COMPARE(list()->count(), afterNinth);
         QCOMPARE(list()->item(afterNinth - 1)->text(), QString("OK"));
     }
@@ -155,17 +161,17 @@ private slots:
     // The command leaves at 115200 and only then does the PC switch: the
     // modem would not understand it at 9600, nor answer later at 115200.
     void iprSwitchesAfterTheCommandWasWritten() {
-        click("1026");
+        click(controls::kRate9600);
         QTRY_COMPARE(lines(), QStringList({"AT+IPR=9600", "OK"}));
-        QCOMPARE(control<QComboBox>("1003")->currentText(), QString("9600"));
-        click("1016");
-        click("1028");
+        QCOMPARE(control<QComboBox>(controls::kRate)->currentText(), QString("9600"));
+        click(controls::kClearDisplay);
+        click(controls::kRateQuery);
         QTRY_COMPARE(lines(), QStringList({"AT+IPR?", "+IPR: 9600", "OK"}));
-        click("1016");
-        click("1027");
+        click(controls::kClearDisplay);
+        click(controls::kRate115200);
         QTRY_COMPARE(lines(), QStringList({"AT+IPR=115200", "OK"}));
-        QCOMPARE(control<QComboBox>("1003")->currentText(), QString("115200"));
-        click("1005");
+        QCOMPARE(control<QComboBox>(controls::kRate)->currentText(), QString("115200"));
+        click(controls::kSignalQuality);
         QTRY_COMPARE(lines(), QStringList({"AT+IPR=115200", "OK", "AT+CSQ", "+CSQ: 23,99", "OK"}));
     }
 
@@ -174,18 +180,18 @@ private slots:
     void selectingARateAppliesIt() {
         std::unique_ptr<SimProcess> slow(StartModem("9600"));
         mapPorts({{1, modem_->url()}, {2, slow->url()}});
-        field("1000")->setText("2");
-        click("1010");
+        field(controls::kPortNumber)->setText("2");
+        click(controls::kOpen);
         QTRY_VERIFY(dialog_->Port().IsOpen());
-        auto* rates = control<QComboBox>("1003");
+        auto* rates = control<QComboBox>(controls::kRate);
         rates->setCurrentIndex(1);
         emit rates->activated(1);
-        click("1005");
+        click(controls::kSignalQuality);
         QTRY_COMPARE(lines(), QStringList({"AT+CSQ", "+CSQ: 23,99", "OK"}));
     }
 
     void shortMessage() {
-        click("1025");
+        click(controls::kShortMessage);
         // The prompt "\r\n> " shows as ">", its space starts the echoed text.
         QTRY_COMPARE(lines(), QStringList({kCtrlZ, "AT+CMGF=1", "OK", "AT+CMGS=\"10086\"", ">", " Hello",
                                            "+CMGS: 1", "OK"}));
@@ -193,9 +199,9 @@ private slots:
     }
 
     void sendingWithThePortClosed() {
-        click("1011");
+        click(controls::kClose);
         QTRY_VERIFY(!dialog_->Port().IsOpen());
-        click("1005");
+        click(controls::kSignalQuality);
         QCOMPARE(messages_, QStringList({kPortNotOpen}));
     }
 
@@ -211,8 +217,8 @@ private slots:
         const int taken = ::open(pty.device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         QVERIFY(taken >= 0 && ::flock(taken, LOCK_EX) == 0);
         mapPorts({{1, modem_->url()}, {2, device == "pty" ? pty.device() : device.toStdString()}});
-        field("1000")->setText("2");
-        click("1010");
+        field(controls::kPortNumber)->setText("2");
+        click(controls::kOpen);
         QCOMPARE(messages_, QStringList({kPortInUse}));
         QTRY_VERIFY(!dialog_->Port().IsThreadAlive());
         QVERIFY(!dialog_->Port().IsOpen());
@@ -220,11 +226,11 @@ private slots:
     }
 
     void nextPort() {
-        click("1005");
+        click(controls::kSignalQuality);
         QTRY_VERIFY(!lines().isEmpty());
-        field("1000")->setText("3");
-        click("1001");
-        QCOMPARE(field("1000")->text(), QString("4"));
+        field(controls::kPortNumber)->setText("3");
+        click(controls::kNextPort);
+        QCOMPARE(field(controls::kPortNumber)->text(), QString("4"));
         QCOMPARE(list()->count(), 0);
         QTRY_VERIFY(!dialog_->Port().IsOpen());
     }
@@ -234,12 +240,12 @@ private slots:
     void codePage936OnTheLine() {
         ostrel::test::PtyPeer pty;
         mapPorts({{1, modem_->url()}, {3, pty.device()}});
-        field("1000")->setText("3");
-        click("1010");
+        field(controls::kPortNumber)->setText("3");
+        click(controls::kOpen);
         QTRY_VERIFY(dialog_->Port().IsOpen());
         pty.receive(100);
-        field("1014")->setText("AT+CMGS=你好");
-        QTest::keyClick(field("1014"), Qt::Key_Return);
+        field(controls::kCustom)->setText("AT+CMGS=你好");
+        QTest::keyClick(field(controls::kCustom), Qt::Key_Return);
         QCOMPARE(pty.receive(), std::string("AT+CMGS=\xc4\xe3\xba\xc3\r"));
         QVERIFY(dialog_->isVisible());
         pty.send("\xc4\xe3\xba\xc3\r\n");
@@ -248,17 +254,17 @@ private slots:
 
     // After the "not open" box the user presses Return again: still no end.
     void returnAfterAnErrorKeepsTheWindow() {
-        click("1011");
+        click(controls::kClose);
         QTRY_VERIFY(!dialog_->Port().IsOpen());
-        field("1014")->setText("AT");
-        QTest::keyClick(field("1014"), Qt::Key_Return);
-        QTest::keyClick(field("1014"), Qt::Key_Return);
+        field(controls::kCustom)->setText("AT");
+        QTest::keyClick(field(controls::kCustom), Qt::Key_Return);
+        QTest::keyClick(field(controls::kCustom), Qt::Key_Return);
         QCOMPARE(messages_, QStringList({kPortNotOpen, kPortNotOpen}));
         QVERIFY(dialog_->isVisible());
     }
 
     void aboutBoxFromTheWindowMenu() {
-        auto* about = dialog_->findChild<QAction*>("16");
+        auto* about = dialog_->findChild<QAction*>(QString::number(controls::kAboutItem));
         QVERIFY(about);
         QCOMPARE(about->text(), QString("关于 Tamsic(&A)..."));
         QString title, text;
@@ -282,14 +288,14 @@ private:
     }
 
     template <typename Widget>
-    Widget* control(const QString& id) {
-        auto* widget = dialog_->findChild<Widget*>(id);
-        if (!widget) qFatal("no control %s", qPrintable(id));
+    Widget* control(int id) {
+        auto* widget = dialog_->findChild<Widget*>(QString::number(id));
+        if (!widget) qFatal("no control %d", id);
         return widget;
     }
-    QLineEdit* field(const QString& id) { return control<QLineEdit>(id); }
-    QListWidget* list() { return control<QListWidget>("1004"); }
-    void click(const QString& id) { QTest::mouseClick(control<QPushButton>(id), Qt::LeftButton); }
+    QLineEdit* field(int id) { return control<QLineEdit>(id); }
+    QListWidget* list() { return control<QListWidget>(controls::kAnswers); }
+    void click(int id) { QTest::mouseClick(control<QPushButton>(id), Qt::LeftButton); }
 
     QStringList lines() {
         QStringList texts;

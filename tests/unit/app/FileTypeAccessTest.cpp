@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/FileTypeAccess.h"
+#include "app/CGCFileTypeAccess.h"
 #include "settings/AppSettings.h"
 #include "tests/support/TempDir.h"
 

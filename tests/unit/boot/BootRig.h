@@ -12,7 +12,7 @@
 #include "link/boot/ProgramSource.h"
 #include "link/frame/Checks.h"
 #include "link/port/cvSerialPort.h"
-#include "tests/unit/link/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 namespace ostrel::test {
 

@@ -8,7 +8,7 @@
 
 #include "classic/app/ClassicController.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/classic/ClassicTestLine.h"
+#include "tests/support/FakeLine.h"
 
 namespace ostrel::classic {
 namespace {
@@ -66,9 +66,9 @@ protected:
         silent.endPause = 0;
         controller->Manager()->SetTimings(silent);
         controller->Manager()->SetLineFactory([](const std::string&) {
-            auto target = std::make_shared<test::ClassicTarget>();
+            auto target = test::ClassicTarget();
             target->waitWhenEmpty = true;
-            return std::make_unique<test::ClassicTestLine>(target);
+            return std::make_unique<test::FakeLine>(target);
         });
         return *controller;
     }

@@ -75,7 +75,7 @@ protected:
     ClassicThreadStop() {
         dir.write(classic::RamDownloaderName(1), "downloader");
         target->waitWhenEmpty = true;
-        target->onWrite = [this](ClassicTarget& t, const Bytes& bytes) {
+        target->onWrite = [this](FakeTarget& t, const Bytes& bytes) {
             if (bytes.size() > 100) {
                 std::lock_guard lock(mutex_);
                 startFrameSent_ = true;
@@ -108,7 +108,7 @@ TEST_F(ClassicThreadStop, AStopDuringTheStartFrameWaitEndsTheJobAtOnce) {
     // did not end it.
     timings.startFrameAnswer = 24 * 3600 * 1000;
     thread.setTimings(timings);
-    thread.setLineFactory([this](const std::string&) { return std::make_unique<ClassicTestLine>(target); });
+    thread.setLineFactory([this](const std::string&) { return std::make_unique<FakeLine>(target); });
     ASSERT_TRUE(thread.start());
     {
         std::unique_lock lock(mutex_);
@@ -124,7 +124,7 @@ TEST_F(ClassicThreadStop, AStopDuringTheStartFrameWaitEndsTheJobAtOnce) {
 class ClassicCustomization : public ClassicSessionFixture {
 protected:
     void refuseWith(std::uint8_t error) {
-        target->onWrite = [error](ClassicTarget& t, const Bytes& bytes) {
+        target->onWrite = [error](FakeTarget& t, const Bytes& bytes) {
             if (bytes[0] == 0xCC) t.send({0x06, 0xC9, 0x00, error, 0x00});
         };
     }
@@ -151,7 +151,7 @@ TEST_F(ClassicCustomization, EmptyAndHeaderOnlyFilesSendNoBlock) {
     file("header.cus", {'Q', 'C', 'U', 'S', 'J', 'A', 'V', 'A'});
     file("volk.cus", {'V', 'O', 'L', 'K'});
     job.customizationFiles = {"empty.cus", "header.cus"};
-    target->onWrite = [](ClassicTarget& t, const Bytes& bytes) {
+    target->onWrite = [](FakeTarget& t, const Bytes& bytes) {
         if (bytes[0] == 0xCF) t.send({0x06});
     };
     EXPECT_TRUE(classic::RunCustomizationStep(session)) << state.snapshot().status;

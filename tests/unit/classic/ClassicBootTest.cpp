@@ -17,7 +17,7 @@ protected:
     bool boot() { return classic::BootAndLoad(session, dir.path().string()); }
     // A ROM that acknowledges the boot frame and every packet or block.
     void romAnswering(bool bootFrame, bool speedByte) {
-        target->onWrite = [bootFrame, speedByte](ClassicTarget& t, const Bytes& bytes) {
+        target->onWrite = [bootFrame, speedByte](FakeTarget& t, const Bytes& bytes) {
             if (bytes.size() == 5 && bytes[0] == 0x28) {
                 if (bootFrame) t.send({0x06});
             } else if (bytes.size() == 1 && bytes[0] >= '1' && bytes[0] <= '9') {
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ClassicXmodem,
 TEST_F(ClassicBoot, AnUnacknowledgedBlockEndsTheLoadWithItsOwnCode) {
     job.cpuType = 2;
     downloader(2, pattern(300));
-    target->onWrite = [](ClassicTarget& t, const Bytes& bytes) {
+    target->onWrite = [](FakeTarget& t, const Bytes& bytes) {
         if (bytes.size() == 1 && bytes[0] == '7') t.send({0x15});
     };
     EXPECT_FALSE(boot());
@@ -151,7 +151,7 @@ TEST_F(ClassicBoot, AutoDetectFindsHornbeamByItsBootFrameAndExternalRamBecomesIn
 
 TEST_F(ClassicBoot, AutoDetectRefusesAnyOtherAnswerToTheSpeedByte) {
     job.cpuType = 0;
-    target->onWrite = [](ClassicTarget& t, const Bytes&) { t.send({0x42}); };
+    target->onWrite = [](FakeTarget& t, const Bytes&) { t.send({0x42}); };
     EXPECT_FALSE(boot());
     EXPECT_EQ(state.errorCode(), 11);
     EXPECT_EQ(state.snapshot().status, "Unexpected boot failure");
@@ -185,7 +185,7 @@ TEST_F(ClassicBoot, AMissingDownloaderIs14AndAnUnknownCpuTypeIs11) {
 
 TEST_F(ClassicBoot, APacketUnansweredThreeTimesIs16) {
     downloader(1, pattern(40));
-    target->onWrite = [](ClassicTarget& t, const Bytes& bytes) {
+    target->onWrite = [](FakeTarget& t, const Bytes& bytes) {
         if (bytes[0] == 0x28) t.send({0x06});
     };
     EXPECT_FALSE(boot());

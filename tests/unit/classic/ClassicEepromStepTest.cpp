@@ -11,7 +11,7 @@ namespace {
 class ClassicEeprom : public ClassicSessionFixture {
 protected:
     ClassicEeprom() {
-        target->onWrite = [](ClassicTarget& t, const Bytes& bytes) {
+        target->onWrite = [](FakeTarget& t, const Bytes& bytes) {
             if (bytes[0] == 0x0E || bytes == Bytes{0x1F}) t.send({0x06});
         };
     }
@@ -104,7 +104,7 @@ TEST_F(ClassicEeprom, AParameterNeverAcknowledgedIsSentFourTimesThen78) {
 }
 
 TEST_F(ClassicEeprom, AnUnacknowledgedEndIsTriedThreeTimes) {
-    target->onWrite = [](ClassicTarget& t, const Bytes& bytes) {
+    target->onWrite = [](FakeTarget& t, const Bytes& bytes) {
         if (bytes[0] == 0x0E) t.send({0x06});
     };
     EXPECT_FALSE(run("WA 300 1 0\n1 %u8\n"));
@@ -120,7 +120,7 @@ TEST_F(ClassicEeprom, ProgressCountsFinishedFilesAndThePositionInTheCurrentOne) 
     dir.write("two.e2p", second);
     job.eepromFiles = {"one.e2p", "two.e2p"};
     std::vector<int> progress;
-    target->onWrite = [&](ClassicTarget& t, const Bytes& bytes) {
+    target->onWrite = [&](FakeTarget& t, const Bytes& bytes) {
         progress.push_back(state.snapshot().progress);
         if (bytes[0] == 0x0E || bytes == Bytes{0x1F}) t.send({0x06});
     };

@@ -20,7 +20,7 @@ protected:
     // Frame lengths are accepted; data frames get the answers in turn (the
     // last one repeats).
     void answerData(std::vector<std::uint8_t> answers) {
-        target->onWrite = [this, answers](ClassicTarget& t, const Bytes& bytes) {
+        target->onWrite = [this, answers](FakeTarget& t, const Bytes& bytes) {
             if (bytes[0] == 0x54 && bytes.size() == 4) t.send({bytes[1] == 0x5A ? std::uint8_t{0xAB} : std::uint8_t{0xDA}});
             if (bytes[0] == 0x52) t.send({answers[std::min(frames_++, answers.size() - 1)]});
         };
@@ -73,7 +73,7 @@ TEST_F(ClassicFlashWriter, AProgrammingFailureThatClearsIsSentAgain) {
 }
 
 TEST_F(ClassicFlashWriter, ARefusedFrameIsSentAgainAfterAResynchronisation) {
-    target->onWrite = [this](ClassicTarget& t, const Bytes& bytes) {
+    target->onWrite = [this](FakeTarget& t, const Bytes& bytes) {
         if (bytes[0] == 0x54) t.send({0xDA});
         if (bytes[0] == 0x52) t.send({frames_++ == 0 ? std::uint8_t{0x15} : std::uint8_t{0xD0}});
         if (bytes == Bytes{0x5A}) t.send({0xA5});
@@ -163,7 +163,7 @@ struct ChecksumCase {
 class ClassicChecksum : public ClassicFlashWriter, public ::testing::WithParamInterface<ChecksumCase> {};
 
 TEST_P(ClassicChecksum, AnythingButAnAcknowledgementIs64) {
-    target->onWrite = [](ClassicTarget& t, const Bytes&) {
+    target->onWrite = [](FakeTarget& t, const Bytes&) {
         if (GetParam().answer) t.send({*GetParam().answer});
     };
     EXPECT_FALSE(writer.sendChecksum());

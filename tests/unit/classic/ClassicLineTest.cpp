@@ -15,7 +15,7 @@ protected:
     // A module that answers the handshake call from attempt `from` on, and
     // confirms with `confirm`.
     void answerFrom(int from, std::uint8_t confirm = 0x06) {
-        target->onWrite = [this, from, confirm](ClassicTarget& t, const Bytes& bytes) {
+        target->onWrite = [this, from, confirm](FakeTarget& t, const Bytes& bytes) {
             if (bytes == Bytes{0x5A} && ++calls_ >= from) t.send({0xA5});
             if (bytes == Bytes{0x06}) t.send({confirm});
         };
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Attempts, ClassicHandshake,
 
 TEST_F(ClassicLine, AWrongConfirmationIsRefusedAndTheNextAttemptFollows) {
     int confirmations = 0;
-    target->onWrite = [&](ClassicTarget& t, const Bytes& bytes) {
+    target->onWrite = [&](FakeTarget& t, const Bytes& bytes) {
         if (bytes == Bytes{0x5A}) t.send({0xA5});
         if (bytes == Bytes{0x06}) t.send({++confirmations == 1 ? std::uint8_t{0x42} : std::uint8_t{0x06}});
     };
@@ -56,7 +56,7 @@ TEST_F(ClassicLine, AWrongConfirmationIsRefusedAndTheNextAttemptFollows) {
 }
 
 TEST_F(ClassicLine, AStoppedJobMakesEveryRemainingAttemptFail) {
-    target->onWrite = [this](ClassicTarget&, const Bytes&) { stop.signal(); };
+    target->onWrite = [this](FakeTarget&, const Bytes&) { stop.signal(); };
     EXPECT_FALSE(port.handshake());
     EXPECT_EQ(target->count({0x5A}), 1);
 }

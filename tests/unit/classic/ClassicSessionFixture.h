@@ -11,7 +11,7 @@
 #include "classic/engine/CClassicPort.h"
 #include "classic/engine/ClassicSession.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/classic/ClassicTestLine.h"
+#include "tests/support/FakeLine.h"
 
 namespace ostrel::test {
 
@@ -42,13 +42,13 @@ protected:
     }
 
     TempDir dir{"classic"};
-    std::shared_ptr<ClassicTarget> target = std::make_shared<ClassicTarget>();
+    std::shared_ptr<FakeTarget> target = ClassicTarget();
     StopEvent stop;
     classic::ClassicTimings timings;
     classic::ClassicJob job;
     classic::ClassicJobFacts facts;
     classic::ClassicJobState state;
-    classic::CClassicPort port{std::make_unique<ClassicTestLine>(target), stop, timings};
+    classic::CClassicPort port{std::make_unique<FakeLine>(target), stop, timings};
     classic::ClassicSession session{job, facts, port, timings, state};
 };
 

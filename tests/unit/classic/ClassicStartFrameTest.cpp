@@ -124,7 +124,7 @@ TEST_F(ClassicStartFrame, ExternalRamDropsTheTerminalDataAndMultiFlags) {
 
 TEST_F(ClassicStartFrame, ARateOutsideTheTableIsAnnouncedAs7WhileThePcTakesTheRate) {
     job.rate = "57600";
-    target->onWrite = [](ClassicTarget& t, const Bytes& bytes) {
+    target->onWrite = [](FakeTarget& t, const Bytes& bytes) {
         if (bytes == Bytes{0x07}) t.send({0x06});
         if (bytes == Bytes{0x5A}) t.send({0xA5});
         if (bytes == Bytes{0x06}) t.send({0x06});
@@ -138,7 +138,7 @@ TEST_F(ClassicStartFrame, ARateOutsideTheTableIsAnnouncedAs7WhileThePcTakesTheRa
 
 TEST_F(ClassicStartFrame, AnUnacknowledgedStartFrameIsError28) {
     timings.startFrameAnswer = 0;
-    target->onWrite = [](ClassicTarget& t, const Bytes& bytes) {
+    target->onWrite = [](FakeTarget& t, const Bytes& bytes) {
         if (bytes == Bytes{0x07} || bytes == Bytes{0x06}) t.send({0x06});
         if (bytes == Bytes{0x5A}) t.send({0xA5});
     };

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "formats/custom/CustomizationReader.h"
+#include "formats/custom/cvCustomizationReader.h"
 #include "tests/support/TempDir.h"
 
 namespace ostrel {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "core/Exceptions.h"
-#include "formats/eeprom/EepromParameterSink.h"
+#include "formats/eeprom/cvEepromParameterSink.h"
 #include "formats/eeprom/EepromParameterTable.h"
 #include "formats/eeprom/EepromTableEncoder.h"
 #include "tests/unit/formats/RecordingSink.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/Exceptions.h"
-#include "formats/eeprom/EepromParser.h"
+#include "formats/eeprom/cvEepromParser.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/formats/RecordingSink.h"
 

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "core/Exceptions.h"
-#include "formats/eeprom/EepromParser.h"
+#include "formats/eeprom/cvEepromParser.h"
 #include "tests/unit/formats/RecordingSink.h"
 
 namespace ostrel {

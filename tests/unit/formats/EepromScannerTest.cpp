@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/Exceptions.h"
-#include "formats/eeprom/EepromScanner.h"
+#include "formats/eeprom/cvEepromScanner.h"
 
 namespace ostrel {
 namespace {

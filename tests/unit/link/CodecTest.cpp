@@ -12,7 +12,7 @@
 #include "link/command/TargetErrors.h"
 #include "link/frame/Answers.h"
 #include "link/frame/Checks.h"
-#include "tests/unit/link/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 namespace ostrel {
 namespace {

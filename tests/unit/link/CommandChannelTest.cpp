@@ -7,7 +7,7 @@
 
 #include "core/Exceptions.h"
 #include "link/command/cvCommandChannel.h"
-#include "tests/unit/link/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 namespace ostrel {
 namespace {
@@ -178,15 +178,15 @@ TEST(CommandChannel, RawFrameSkipsMarkAndHandshake) {
 
 TEST(CommandChannel, CurrentChannelIsPerThread) {
     FakeLink f;
-    EXPECT_EQ(cvCommandChannel::Current(), nullptr);
+    EXPECT_EQ(cvCommandChannel::current(), nullptr);
     {
         cvCommandChannel channel(f.link);
-        EXPECT_EQ(cvCommandChannel::Current(), &channel);
+        EXPECT_EQ(cvCommandChannel::current(), &channel);
         cvCommandChannel* other = &channel;
-        std::thread([&] { other = cvCommandChannel::Current(); }).join();
+        std::thread([&] { other = cvCommandChannel::current(); }).join();
         EXPECT_EQ(other, nullptr);
     }
-    EXPECT_EQ(cvCommandChannel::Current(), nullptr);
+    EXPECT_EQ(cvCommandChannel::current(), nullptr);
     EXPECT_EQ(cvCommandChannel::lookup("HWDETECT"), 0x50);
 }
 

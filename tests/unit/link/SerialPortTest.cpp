@@ -9,7 +9,7 @@
 #include "link/port/cvSerialPort.h"
 #include "settings/PortMap.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/link/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 namespace ostrel {
 namespace {
@@ -163,7 +163,7 @@ TEST(PortMap, ModuleDirectoryFollowsOstrelHome) {
     test::TempDir dir("home");
     dir.write("Ports.ini", "[Ports]\nCOM5=/dev/ttyACM0\n");
     ::setenv("OSTREL_HOME", dir.path().c_str(), 1);
-    EXPECT_EQ(PortMap::ForModule().resolve("COM5"), "/dev/ttyACM0");
+    EXPECT_EQ(PortMap::forModule().resolve("COM5"), "/dev/ttyACM0");
     ::unsetenv("OSTREL_HOME");
 }
 

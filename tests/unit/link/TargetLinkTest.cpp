@@ -6,7 +6,7 @@
 
 #include "core/Diagnostics.h"
 #include "core/Exceptions.h"
-#include "tests/unit/link/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 namespace ostrel {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/Exceptions.h"
-#include "package/archive/InflatingSink.h"
+#include "package/archive/cvInflatingSink.h"
 
 namespace ostrel {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/Exceptions.h"
 #include "package/interp/PackageHost.h"
 #include "package/interp/PackagePrompts.h"
-#include "package/interp/ParameterSet.h"
+#include "package/interp/cvParameterSet.h"
 
 namespace ostrel::test {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "package/lang/PackageLexer.h"
+#include "package/lang/cvPackageLexer.h"
 
 namespace ostrel {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "FakeHost.h"
 #include "core/Diagnostics.h"
-#include "package/interp/PackageRunner.h"
+#include "package/interp/cvPackageRunner.h"
 
 namespace ostrel {
 namespace {

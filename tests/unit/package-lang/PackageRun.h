@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FakeHost.h"
-#include "package/interp/PackageRunner.h"
+#include "package/interp/cvPackageRunner.h"
 
 namespace ostrel::test {
 

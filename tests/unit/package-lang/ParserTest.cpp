@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "package/lang/PackageParser.h"
+#include "package/lang/cvPackageParser.h"
 
 namespace ostrel {
 namespace {

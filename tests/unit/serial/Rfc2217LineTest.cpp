@@ -1,6 +1,9 @@
-// The RFC 2217 line on its own against a scripted server: how it ends a
-// connection, how it copes with a server that is still letting the previous
-// client go, and the error codes of a failed open.
+// The RFC 2217 client against a scripted server: the Telnet side (options
+// it refuses once and never answers twice, escaped bytes in data and in
+// subnegotiations, the modem state it is told), how it ends a connection,
+// how it copes with a server that is still letting the previous client go,
+// and the error codes of a failed open. The Telnet cases open the line as
+// the engine does, through cvSerialPort.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +15,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "link/port/cvSerialPort.h"
 #include "serial/Rfc2217Line.h"
 #include "tests/support/ScriptedRfc2217Server.h"
 
@@ -19,15 +23,64 @@ namespace ostrel {
 namespace {
 
 using Bytes = test::ScriptedRfc2217Server::Bytes;
+using ScriptedServer = test::ScriptedRfc2217Server;
 
-constexpr std::uint8_t IAC = 0xFF, SB = 0xFA, SE = 0xF0, DO = 0xFD;
+constexpr std::uint8_t IAC = 0xFF, SB = 0xFA, SE = 0xF0, WILL = 0xFB, WONT = 0xFC, DO = 0xFD,
+                       DONT = 0xFE;
 
 // Accepts COM port control and reports CTS and DSR on.
 const Bytes kGreeting = {IAC, DO, 44, IAC, SB, 44, 107, 0x30, IAC, SE};
 
-bool Contains(const Bytes& haystack, const Bytes& needle) {
-    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
-           haystack.end();
+std::size_t Count(const Bytes& haystack, const Bytes& needle) {
+    std::size_t count = 0;
+    for (auto at = haystack.begin();
+         (at = std::search(at, haystack.end(), needle.begin(), needle.end())) != haystack.end(); ++at)
+        ++count;
+    return count;
+}
+
+bool Contains(const Bytes& haystack, const Bytes& needle) { return Count(haystack, needle) > 0; }
+
+TEST(Rfc2217Line, NegotiatesWithoutLoopsAndUnescapes) {
+    ScriptedServer server({
+        IAC, DO, 44, IAC, WILL, 44,          // COM port control both ways
+        IAC, WILL, 1, IAC, WILL, 1,          // echo, offered twice
+        IAC, DO, 24, IAC, DO, 24,            // terminal type, asked twice
+        IAC, WILL, 0,                        // binary, which the client asked for
+        IAC, SB, 44, 107, 0x30, IAC, SE,     // CTS and DSR on
+    }, {
+        'A', IAC, IAC, 'B',                  // data with an escaped 0xFF
+        IAC, SB, 44, 101, 0x00, 0x00, IAC, IAC, IAC, IAC, IAC, SE,  // baud answer with 0xFF bytes
+        IAC, SB, 44, 107, 0x00, IAC, SE,     // CTS and DSR off
+        'C',
+    });
+    cvSerialPort port(server.url(), 115200);
+    ASSERT_TRUE(port.open()) << port.lastError();
+    std::uint8_t data[4] = {};
+    EXPECT_EQ(port.read(data, 4, 5000), 4);
+    EXPECT_EQ(Bytes(data, data + 4), (Bytes{'A', 0xFF, 'B', 'C'}));
+    EXPECT_FALSE(port.cts());
+    EXPECT_FALSE(port.dsr());
+    const std::uint8_t out[] = {0xFF, 0x01};
+    port.write(out, 2);
+    port.close();
+
+    const Bytes& sent = server.received();
+    EXPECT_EQ(Count(sent, {IAC, WILL, 44}), 1u);
+    EXPECT_EQ(Count(sent, {IAC, DO, 44}), 1u);      // answers the server's offer once
+    EXPECT_EQ(Count(sent, {IAC, DONT, 1}), 1u);     // refuses echo once
+    EXPECT_EQ(Count(sent, {IAC, WONT, 24}), 1u);    // refuses terminal type once
+    EXPECT_EQ(Count(sent, {IAC, DO, 0}), 1u);       // its own request, not an answer
+    EXPECT_EQ(Count(sent, {IAC, SB, 44, 1, 0x00, 0x01, 0xC2, 0x00, IAC, SE}), 1u);
+    EXPECT_EQ(Count(sent, {IAC, IAC, 0x01}), 1u);   // the data byte 0xFF, doubled
+}
+
+TEST(Rfc2217Line, ServerWithoutComPortControlIsRefused) {
+    ScriptedServer server({IAC, DONT, 44, IAC, WONT, 44});
+    cvSerialPort port(server.url(), 115200);
+    EXPECT_FALSE(port.open());
+    EXPECT_NE(port.lastError().find("does not offer COM port control"), std::string::npos)
+        << port.lastError();
 }
 
 // Data the client has not read when it closes must not reset the
@@ -74,7 +127,7 @@ TEST(Rfc2217Line, ServerThatStopsReadingEndsTheNegotiation) {
     ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest);
     Bytes requests;
     for (int option = 1; option < 256; ++option)
-        for (std::uint8_t verb : {DO, std::uint8_t{0xFB}})  // DO, WILL
+        for (std::uint8_t verb : {DO, WILL})
             requests.insert(requests.end(), {IAC, verb, static_cast<std::uint8_t>(option)});
     ASSERT_EQ(::send(ends[1], requests.data(), requests.size(), 0),
               static_cast<ssize_t>(requests.size()));

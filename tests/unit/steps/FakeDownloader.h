@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/link/FakeLine.h"
+#include "tests/unit/link/FakeLink.h"
 
 namespace ostrel::test {
 

@@ -15,7 +15,7 @@
 #include "package/archive/ArchiveWriter.h"
 #include "package/archive/Sources.h"
 #include "package/binary/FileHeader.h"
-#include "package/interp/ParameterSet.h"
+#include "package/interp/cvParameterSet.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/steps/FakeDownloader.h"
 #include "tests/unit/steps/RecordingReporter.h"

@@ -275,5 +275,59 @@ TEST(MemoryUpload, AFullDiskKeepsThePreviousFileAndSaysWhy) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(u.dir.path()), {}), 1);
 }
 
+// The read-back of a verify bounds the failed attempts at one block in a
+// row; an upload job leaves the uploader to repeat it for ever.
+TEST(MemoryUpload, ABoundedReadGivesUpAfterTenFailedAttemptsAtOneBlock) {
+    const Bytes a = Data(16, 1), b = Data(16, 2);
+    // Each block after the given number of refused copies (each under the
+    // next header number, as the host counts them), then the end; `lost`
+    // messages before them never come, so the host's waits time out.
+    auto region = [&](int lost, int failuresAtA, int failuresAtB) {
+        std::vector<Bytes> messages(static_cast<std::size_t>(lost), Bytes{});
+        std::uint8_t header = 0;
+        for (const auto& [data, failures] : {std::pair{a, failuresAtA}, std::pair{b, failuresAtB}}) {
+            for (int i = 0; i < failures; ++i) {
+                Bytes corrupt = Block(++header, data);
+                corrupt.back() ^= 0x01;
+                messages.push_back(corrupt);
+            }
+            messages.push_back(Block(++header, data));
+        }
+        messages.push_back(Size(0));
+        return messages;
+    };
+    struct Case {
+        const char* label;
+        std::vector<Bytes> messages;
+        int limit;
+        bool readsAll;
+    };
+    const std::vector<Case> cases = {
+        {"ten refused blocks", region(0, 10, 0), 10, false},
+        {"ten lost messages", region(10, 0, 0), 10, false},
+        {"nine failures at each block", region(0, 9, 9), 10, true},
+        {"no bound", region(0, 30, 0), 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        Upload u;
+        FakeUploader uploader(*u.line.target, 16, k.messages);
+        Bytes read;
+        const UploadSink sink = [&](const std::uint8_t* data, std::size_t size) {
+            read.insert(read.end(), data, data + size);
+        };
+        try {
+            ReadRegion({u.line.link, u.channel, u.reporter}, {0x1000, 32}, sink, {}, k.limit);
+            EXPECT_TRUE(k.readsAll);
+            EXPECT_EQ(read, Concat({a, b}));
+        } catch (const cvVerifyException& e) {
+            EXPECT_FALSE(k.readsAll);
+            EXPECT_EQ(e.code(), 97);
+            EXPECT_EQ(e.message(), "no valid block after 10 attempts");
+            EXPECT_TRUE(read.empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ostrel
