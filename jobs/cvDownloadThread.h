@@ -64,6 +64,8 @@ public:
     // Set as the job's failure is being recorded, before its detail says
     // why: the result line that follows tells the rest.
     bool HasFailed() const { return failed_.load(); }
+    // The failure that ended the job said what exactly went wrong.
+    bool FailureSaysWhy() const { return failureSaysWhy_; }
     bool HasIntVariable(const std::string& name) const;
     bool GetIntVariable(const std::string& name, std::int32_t& value) const;
     bool HasStrVariable(const std::string& name) const;
@@ -122,6 +124,7 @@ private:
     std::atomic<ErrorCode> exitCode_{0};
     std::atomic<bool> bootOk_{false};
     std::atomic<bool> failed_{false};
+    bool failureSaysWhy_ = false;
     bool waitAfterSuccess_ = false;
 
     // The link's stop (main thread) and its deletion (job thread) meet
