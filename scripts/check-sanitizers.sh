@@ -23,6 +23,8 @@ jobs=$(nproc)
 # uninstrumented Qt, so every event would be reported.
 thread_tests='Thread|Job|Download|Manager|Upload|Console|CommandLine|cli|classic|Vigil|StopEvent'
 window_tests='window|ui'
+# Window runs inside other suites (the unpacked package's window), by name.
+window_cases='UnderAVirtualDisplay'
 
 configure_and_build() {
     local tree=$1 sanitizers=$2
@@ -46,6 +48,7 @@ if [[ $kind == thread || $kind == all ]]; then
     # The build runs some of its own programs, so the options hold for it too.
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizer-threads.supp
     configure_and_build "$root/build-tsan" thread
-    ctest --test-dir "$root/build-tsan" -j "$jobs" -R "$thread_tests" -LE "$window_tests" --output-on-failure || status=1
+    ctest --test-dir "$root/build-tsan" -j "$jobs" -R "$thread_tests" -LE "$window_tests" -E "$window_cases" \
+        --output-on-failure || status=1
 fi
 exit $status
