@@ -76,7 +76,7 @@ int AppController::ExitCode() const {
     constexpr int kRefused = 2;
     if (!console_) return 0;
     if (refused_) return kRefused;
-    return anyJobFailed_ ? kFailed : 0;
+    return anyJobFailed_ || settingsNotSaved_ ? kFailed : 0;
 }
 
 std::string AppController::Caption() const {
@@ -88,7 +88,7 @@ bool AppController::InitInstance() {
     const VersionInfo version = ReadVersionInfo();
     productName_ = version.productName;
     productVersion_ = version.productVersion;
-    settings_.Load(iniPath_);
+    settingsFile_ = settings_.Load(iniPath_);
     settings_.workingDir = DirectoryOfSetting(settings_.workingDir);
     settings_.uploadDirectory = DirectoryOfSetting(settings_.uploadDirectory);
 
@@ -98,6 +98,9 @@ bool AppController::InitInstance() {
 
     if (!settings_.noBanner) view_.ShowBanner(productName_, productVersion_);
     view_.Open(Caption(), settings_.displayOnStartUp);
+    // An automation server never saves, and no user may be there to answer.
+    if (!settingsFile_.MayBeReplaced() && !effects_.automation)
+        view_.ShowWarning(settingsFile_.problem + ": the defaults are used, and the file is left as it is");
     SetModuleDirectory(dataDir_.empty() ? moduleDir_ : dataDir_);
     manager_ = std::make_unique<DownloadManager>(*this, settings_, moduleDir_, *eventSink_, services_);
     if (!dataDir_.empty()) manager_->SetDataDirectory(dataDir_);
@@ -487,10 +490,7 @@ void AppController::Shutdown() {
     manager_.reset();
     view_.StoreInto(settings_);
     if (!automationMode_ && (!console_ || commandLine_.Has(std::string(kSaveSettingsOption)))) {
-        std::string error;
-        if (!settings_.Save(iniPath_, &error)) {
-            view_.ShowWarning("The settings were not saved to \"" + iniPath_ + "\": " + error);
-        }
+        SaveSettings();
         ApplyAssociations(settings_, productName_, ProgramPath());
     }
     view_.Close();
@@ -499,6 +499,16 @@ void AppController::Shutdown() {
     std::lock_guard lock(clientLock_);
     clientCount_ = kShutdownClientCount;
     shutDown_ = true;
+}
+
+// A file that could not be read or parsed at start-up is never replaced;
+// the window said so then, the console says it again for its -SaveSettings.
+void AppController::SaveSettings() {
+    const std::optional<std::string> problem =
+        SaveOverSettingsFile(settingsFile_, iniPath_, [&](std::string* error) { return settings_.Save(iniPath_, error); });
+    if (!problem) return;
+    settingsNotSaved_ = true;
+    if (console_ || settingsFile_.MayBeReplaced()) view_.ShowWarning(*problem);
 }
 
 }  // namespace ostrel

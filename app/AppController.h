@@ -60,7 +60,8 @@ public:
     void SetVigilConnector(VigilConnector vigil) { vigil_ = std::move(vigil); }
     // The window program always ends with 0: results are reported otherwise.
     // The console: 0 when every job succeeded, 1 when one failed or was
-    // aborted, 2 when a check refused the run before it began.
+    // aborted or the settings could not be saved, 2 when a check refused
+    // the run before it began.
     int ExitCode() const;
 
     AppSettings& Settings() { return settings_; }
@@ -147,6 +148,7 @@ private:
     void PassOperatorsWord();
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
+    void SaveSettings();
 
     std::string Headline(const std::string& port, ErrorCode code) const;
     void ReportStart(const std::string& port, const char* origin);
@@ -160,6 +162,7 @@ private:
     CommandLineParser commandLine_;
     CommandLineEffects effects_;
     AppSettings settings_;
+    SettingsFileStatus settingsFile_;
     std::string moduleDir_;
     std::string iniPath_;
     std::string dataDir_;
@@ -175,6 +178,7 @@ private:
     bool console_ = false;
     bool anyJobFailed_ = false;
     bool refused_ = false;
+    bool settingsNotSaved_ = false;
     bool jobStarted_ = false;
     std::string notStartedReason_;  // why no job started, when a step knows
     bool persistent_ = false;

@@ -11,7 +11,7 @@ JobOutcome OutcomeOf(std::exception_ptr error, OutcomeRules rules) {
     } catch (const cvVerboseRuntimeException& e) {
         std::optional<std::string> diagnostic;
         if (download) diagnostic = "FATAL EXCEPTION: " + e.message();
-        return {e.code(), e.message(), diagnostic, true};
+        return {e.code(), e.message(), diagnostic, true, true};
     } catch (const cvLibraryException& e) {
         std::optional<std::string> detail;
         if (download) detail = "The plugin is incorrect";

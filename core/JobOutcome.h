@@ -22,6 +22,9 @@ struct JobOutcome {
     std::optional<std::string> diagnostic;
     // A runtime failure or an early end puts the job's progress back to 0.
     bool resetsProgress = false;
+    // The failure said what exactly went wrong (a path and the system's
+    // reason, a boot failure): its text stays the result's detail.
+    bool saysWhy = false;
 };
 
 JobOutcome OutcomeOf(std::exception_ptr error, OutcomeRules rules = OutcomeRules::Download);

@@ -206,6 +206,7 @@ void cvDownloadThread::PostEnded() {
 void cvDownloadThread::Fail(std::exception_ptr error) {
     failed_ = true;
     const JobOutcome outcome = OutcomeOf(error, Rules());
+    failureSaysWhy_ = outcome.saysWhy;
     if (outcome.resetsProgress) status_.progress = 0;
     exitCode_ = outcome.code;
     if (outcome.detail) status_.SetDetail(*outcome.detail);

@@ -68,6 +68,8 @@ public:
     // Set as the job's failure is being recorded, before its detail says
     // why: the result line that follows tells the rest.
     bool HasFailed() const { return failed_.load(); }
+    // The failure that ended the job said what exactly went wrong.
+    bool FailureSaysWhy() const { return failureSaysWhy_; }
     bool HasIntVariable(const std::string& name) const;
     bool GetIntVariable(const std::string& name, std::int32_t& value) const;
     bool HasStrVariable(const std::string& name) const;
@@ -127,6 +129,7 @@ private:
     std::atomic<ErrorCode> exitCode_{0};
     std::atomic<bool> bootOk_{false};
     std::atomic<bool> failed_{false};
+    bool failureSaysWhy_ = false;
     bool waitAfterSuccess_ = false;
     bool station_ = false;
     std::atomic<bool> dsrSeen_{false};  // the line showed DSR once the module answered

@@ -24,12 +24,14 @@ void cvUploadThread::RunJob(StatusReporter& reporter) {
     SetExitCode(0);
 }
 
-// The end goes out without the name lock, and the result line of an upload
-// carries no detail. The port stays open until the manager deletes the
-// thread, so no pause is needed before returning.
+// The end goes out without the name lock; otherwise the result line of an
+// upload carries no detail, unless its failure said what went wrong (the
+// upload file's path and the system's reason, a boot failure). The port
+// stays open until the manager deletes the thread, so no pause is needed
+// before returning.
 void cvUploadThread::End() {
     PostEnded();
-    Status().SetDetail("");
+    if (!FailureSaysWhy()) Status().SetDetail("");
 }
 
 }  // namespace ostrel

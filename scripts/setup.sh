@@ -10,7 +10,7 @@ packages=(
   dbus dbus-x11 xvfb xauth libglib2.0-bin
   fonts-dejavu-core fonts-wqy-zenhei
   python3-serial python3-dbus python3-gi
-  shared-mime-info xdg-utils dpkg-dev lintian
+  shared-mime-info xdg-utils dpkg-dev lintian clang-format
 )
 
 missing=()

@@ -78,14 +78,14 @@ AppSettings::AppSettings() {
 
 void AppSettings::ResetToDefaults() { *this = AppSettings{}; }
 
-bool AppSettings::Load(const std::string& path) {
+SettingsFileStatus AppSettings::Load(const std::string& path) {
     IniFile ini;
-    ini.SetPath(path);
-    if (!ini.ReadFile()) return false;
+    const SettingsFileStatus status = ReadSettingsFile(path, ini);
+    if (!status) return status;
     ReadIniRecord(ini, kLayout, *this);
     if (tryNumber == 0) tryNumber = 20;
     if (restrictDownloadPlace) downloadPlace = kPlaceInternalRam;
-    return true;
+    return status;
 }
 
 bool AppSettings::Save(const std::string& path, std::string* error) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/JobOptions.h"
+#include "settings/SettingsFile.h"
 
 namespace ostrel {
 
@@ -59,10 +60,11 @@ struct AppSettings : JobOptions {
 
     bool operator==(const AppSettings&) const = default;
 
-    // Reads the file. A file that cannot be read leaves every field as it
-    // is; in a file that can, a missing key reads as "" or 0, not as its
-    // default. Returns whether the file was read.
-    bool Load(const std::string& path);
+    // Reads the file. A file that is missing, cannot be read or does not
+    // parse leaves every field as it is (the status says which, and why);
+    // in a file that is read, a missing key reads as "" or 0, not as its
+    // default.
+    SettingsFileStatus Load(const std::string& path);
 
     // Rewrites the file from scratch. On failure `error` says why and the
     // result is false.

@@ -14,6 +14,15 @@ namespace {
 
 constexpr std::size_t kMaxLineLength = 2047;
 
+// Reading takes one carriage return off the end of a line, as files written
+// on other systems end their lines with CR LF: a line whose text ends in one
+// is written with another, so that it reads back as it was.
+void AppendLine(std::string& text, const std::string& line) {
+    text += line;
+    if (!line.empty() && line.back() == '\r') text += '\r';
+    text += '\n';
+}
+
 }  // namespace
 
 IniFile::Section* IniFile::FindSection(const std::string& name) {
@@ -56,8 +65,8 @@ bool IniFile::WriteFile() {
     std::string text;
     for (const Section& s : sections_) {
         if (s.values.empty()) continue;
-        text += '[' + s.name + "]\n";
-        for (const auto& [name, value] : s.values) text += name + '=' + value + '\n';
+        AppendLine(text, '[' + s.name + ']');
+        for (const auto& [name, value] : s.values) AppendLine(text, name + '=' + value);
         text += '\n';
     }
     std::string error;

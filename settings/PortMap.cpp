@@ -7,8 +7,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
-#include "settings/IniFile.h"
+#include "core/Diagnostics.h"
+#include "settings/SettingsFile.h"
 
 namespace ostrel {
 namespace {
@@ -31,6 +34,18 @@ int ComNumber(const std::string& name) {
 
 std::string DefaultDevice(int number) { return "/dev/ttyS" + std::to_string(number - 1); }
 
+// The map is read wherever a port is opened or listed: each problem of the
+// file is told once in the process.
+void WarnOnce(const std::string& problem) {
+    static std::mutex lock;
+    static std::set<std::string> told;
+    {
+        std::lock_guard guard(lock);
+        if (!told.insert(problem).second) return;
+    }
+    DebugOutput("Warning: " + problem);
+}
+
 }  // namespace
 
 bool IsRfc2217Url(const std::string& text) { return text.rfind("rfc2217://", 0) == 0; }
@@ -41,8 +56,11 @@ bool IsDirectDevice(const std::string& portName) {
 
 PortMap::PortMap(const std::string& directory) {
     IniFile ini;
-    ini.SetPath((std::filesystem::path(directory) / "Ports.ini").string());
-    if (!ini.ReadFile()) return;
+    const std::string path = (std::filesystem::path(directory) / "Ports.ini").string();
+    if (const SettingsFileStatus status = ReadSettingsFile(path, ini); !status.MayBeReplaced()) {
+        WarnOnce(status.problem + ": the ports it maps may be missing");
+        ini.ReadFile();  // what can be read still maps its ports
+    }
     for (const auto& section : ini.Sections()) {
         if (section.name != "Ports") continue;
         for (const auto& [key, value] : section.values)

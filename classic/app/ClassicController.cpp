@@ -70,7 +70,7 @@ int ClassicController::ExitCode() const {
     constexpr int kRefused = 2;
     if (!console_) return 0;
     if (refused_) return kRefused;
-    return anyJobFailed_ ? kFailed : 0;
+    return anyJobFailed_ || settingsNotSaved_ ? kFailed : 0;
 }
 
 std::string ClassicController::Caption() const {
@@ -413,13 +413,11 @@ void ClassicController::ApplyAssociations() const {
 
 // A file that could not be parsed at start-up is never replaced.
 void ClassicController::SaveSettings() {
-    if (!settingsFile_.MayBeReplaced()) {
-        view_.ShowWarning("The settings were not saved: " + settingsFile_.problem + ", and the file is left as it is");
-        return;
-    }
-    std::string error;
-    if (!settings_.Save(iniPath_, &error))
-        view_.ShowWarning("The settings were not saved to \"" + iniPath_ + "\": " + error);
+    const std::optional<std::string> problem =
+        SaveOverSettingsFile(settingsFile_, iniPath_, [&](std::string* error) { return settings_.Save(iniPath_, error); });
+    if (!problem) return;
+    settingsNotSaved_ = true;
+    view_.ShowWarning(*problem);
 }
 
 }  // namespace ostrel::classic

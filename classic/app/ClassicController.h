@@ -68,8 +68,9 @@ public:
     // jobs, settings saved only with -SaveSettings.
     void UseConsoleConventions() { console_ = true; }
     // Console: 0 every job succeeded (or none was asked for), 1 one failed,
-    // was aborted or its warning was answered "No", 2 a check refused the
-    // start before any port was opened. The window program always ends with 0.
+    // was aborted, its warning was answered "No" or the settings could not be
+    // saved, 2 a check refused the start before any port was opened. The
+    // window program always ends with 0.
     int ExitCode() const;
     // Where the RAM downloaders lie (by default found from the module directory).
     void SetProgramDirectory(std::string dir) { programDir_ = std::move(dir); }
@@ -152,6 +153,7 @@ private:
     ClassicCommandLineEffects effects_;
     ClassicSettings settings_;
     SettingsFileStatus settingsFile_;
+    bool settingsNotSaved_ = false;  // a save was due and did not happen: the console ends with 1
     std::string moduleDir_;
     std::string iniPath_;
     std::string programDir_;

@@ -1,12 +1,5 @@
 #include "classic/app/ClassicSettings.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "settings/AppSettings.h"
 #include "settings/IniRecord.h"
 
@@ -57,42 +50,16 @@ const Key kKeys[] = {
 const IniLayout<ClassicSettings, DownloadPlace> kLayout{
     {kDownload, "Working Dir", &ClassicSettings::workingDir}, FileListKeys<ClassicSettings>(), kKeys};
 
-// Why an existing file is not one this program wrote or could have: it
-// cannot be read, holds a NUL byte, or has a line that is neither a
-// "[section]" nor a "name=value" pair. Empty when it is fine.
-std::string ParseProblem(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in || in.bad()) return "\"" + path + "\" cannot be read: " + std::strerror(errno);
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::string where = "\"" + path + "\" line " + std::to_string(number);
-        if (line.find('\0') != std::string::npos) return where + " holds a NUL byte: it is not a settings file";
-        const bool section = line.size() >= 2 && line.front() == '[' && line.back() == ']';
-        if (!line.empty() && !section && line.find('=') == std::string::npos)
-            return where + " is neither a [section] nor a name=value pair";
-    }
-    return "";
-}
-
 }  // namespace
 
 SettingsFileStatus ClassicSettings::Load(const std::string& path) {
     IniFile ini;
-    ini.SetPath(path);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return {};
-    if (std::string problem = ParseProblem(path); !problem.empty() || !ini.ReadFile()) {
-        if (problem.empty()) problem = "\"" + path + "\" cannot be read: " + ini.LastError();
-        return {SettingsFileStatus::State::Unparsable, problem};
-    }
+    const SettingsFileStatus status = ReadSettingsFile(path, ini);
+    if (!status) return status;
     ReadIniRecord(ini, kLayout, *this);
     if (tryNumber == 0) tryNumber = kDefaultTryNumber;
     if (disableRamRadioButtons) downloadPlace = DownloadPlace::Flash;
-    return {SettingsFileStatus::State::Read, ""};
+    return status;
 }
 
 bool ClassicSettings::Save(const std::string& path, std::string* error) const {

@@ -11,21 +11,11 @@
 #include <vector>
 
 #include "classic/engine/ClassicJob.h"
+#include "settings/SettingsFile.h"
 
 namespace ostrel::classic {
 
 inline constexpr const char* kClassicSettingsFileName = "Ostrel.ini";
-
-// What loading found. A file that exists but cannot be read, or holds
-// anything but sections and name=value lines, leaves the defaults and must
-// never be replaced by a save: what it holds would be lost.
-struct SettingsFileStatus {
-    enum class State { Missing, Read, Unparsable };
-    State state = State::Missing;
-    std::string problem;  // Unparsable: the file, the line and what was expected
-
-    bool MayBeReplaced() const { return state != State::Unparsable; }
-};
 
 struct ClassicSettings {
     // Section Download

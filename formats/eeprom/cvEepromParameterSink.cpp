@@ -1,6 +1,7 @@
 #include "formats/eeprom/cvEepromParameterSink.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "core/Exceptions.h"
@@ -9,13 +10,22 @@
 namespace ostrel {
 namespace {
 
+constexpr ErrorCode kEepromParameterTooLarge = 76;
+
 class SinkParameter final : public cvEepromParameter {
 public:
     SinkParameter(cvEepromParameterSink& sink, std::string name, std::uint32_t identifier,
                   std::int32_t size)
         : cvEepromParameter(std::move(name), identifier, size), sink_(sink) {}
 
-    void commit() override { sink_.program(*this); }
+    void commit() override {
+        if (data().size() > kMaxEepromProgramData)
+            throw cvEepromException("the parameter " + name() + " is too large to send: " +
+                                        std::to_string(data().size()) + " data bytes, at most " +
+                                        std::to_string(kMaxEepromProgramData) + " fit in one EEPROM_PRG command",
+                                    kEepromParameterTooLarge);
+        sink_.program(*this);
+    }
 
 private:
     cvEepromParameterSink& sink_;

@@ -3,6 +3,7 @@
 // download step implements the sink with the EEPROM_PRG remote command.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,12 @@ public:
 // significant first, then the data bytes.
 std::vector<std::uint8_t> EepromProgramArgument(const cvEepromParameter& parameter);
 
+// A command travels in one frame of at most 255 bytes: the command mark and
+// code and the 4 identifier bytes leave room for this many data bytes.
+inline constexpr std::size_t kMaxEepromProgramData = 255 - 2 - 4;
+
+// The parameters it makes refuse, at commit and before anything is sent, data
+// longer than kMaxEepromProgramData (cvEepromException, code 76).
 class cvEepromSinkFactory final : public cvEepromParameterFactory {
 public:
     explicit cvEepromSinkFactory(cvEepromParameterSink& sink) : sink_(sink) {}

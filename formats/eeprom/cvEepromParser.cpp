@@ -24,8 +24,10 @@ void cvEepromParser::parseText(const std::string& name, std::string_view text) {
     try {
         parseFile();
     } catch (const cvEepromException& error) {
-        throw cvEepromException("While parsing " + name + ", at line " +
-                                std::to_string(scanner_.lineCount()) + ": " + error.message());
+        // The code stays: a parameter too large to send is no syntax error.
+        throw cvEepromException("While parsing " + name + ", at line " + std::to_string(scanner_.lineCount()) +
+                                    ": " + error.message(),
+                                error.code());
     }
 }
 

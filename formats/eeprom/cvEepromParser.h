@@ -32,7 +32,9 @@ public:
 
     // Parses the files in order and stops at the first failure. Failures of
     // the file are raised as cvEepromException "While parsing <file>, at line
-    // <n>: <reason>"; failures of the reader or of a commit pass unchanged.
+    // <n>: <reason>", with the code of the reason (72, or 76 for a parameter
+    // too large to send); failures of the reader or of the target pass
+    // unchanged.
     void parseAll();
 
     // Parses one file's text, with the same errors as parseAll().

@@ -1,6 +1,7 @@
 // Reads any bytes as Ostrel.ini and as Ports.ini. The settings must load
-// without a fault, and what is saved from them must load back equal: a
-// save may never change what the user had.
+// without a fault, what is saved from them must load back equal, and saving
+// that again must write the same bytes: a save may never change what the
+// user had.
 #include <unistd.h>
 
 #include <cstddef>
@@ -8,8 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "core/Diagnostics.h"
 #include "settings/AppSettings.h"
 #include "settings/PortMap.h"
 
@@ -37,6 +40,11 @@ void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t s
                                                                   static_cast<std::streamsize>(size));
 }
 
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 void SettingsSurviveASave(const std::string& directory) {
     ostrel::AppSettings loaded;
     loaded.Load(directory + "/Ostrel.ini");
@@ -44,6 +52,8 @@ void SettingsSurviveASave(const std::string& directory) {
     ostrel::AppSettings reloaded;
     reloaded.Load(directory + "/Saved.ini");
     if (!(reloaded == loaded)) __builtin_trap();
+    if (!reloaded.Save(directory + "/Saved again.ini")) return;
+    if (ReadBytes(directory + "/Saved.ini") != ReadBytes(directory + "/Saved again.ini")) __builtin_trap();
 }
 
 void PortsResolve(const std::string& directory) {
@@ -55,6 +65,8 @@ void PortsResolve(const std::string& directory) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const ScratchDirectory scratch;
+    static const auto quiet = ostrel::SetDiagnosticSink([](std::string_view) {});  // Ports.ini warnings
+    (void)quiet;
     const std::string& directory = scratch.path;
     WriteBytes(directory + "/Ostrel.ini", data, size);
     WriteBytes(directory + "/Ports.ini", data, size);

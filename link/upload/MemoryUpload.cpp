@@ -1,8 +1,8 @@
 #include "link/upload/MemoryUpload.h"
 
-#include <fstream>
 #include <vector>
 
+#include "core/AtomicFile.h"
 #include "core/Exceptions.h"
 #include "core/JobContext.h"
 #include "link/command/RemoteCommands.h"
@@ -15,27 +15,26 @@
 namespace ostrel {
 namespace {
 
-// The upload file: binary, appended in block order.
+// The upload file: binary, appended in block order, beside the previous one
+// until the upload is whole. A failed upload leaves the previous file.
 class UploadFile {
 public:
-    explicit UploadFile(std::string path) : path_(std::move(path)) {
-        out_.open(path_, std::ios::binary | std::ios::trunc);
-        if (!out_) throw cvIOException("Cannot open " + path_);
+    explicit UploadFile(std::string path) : path_(std::move(path)), file_(path_) {
+        if (!file_.IsOpen()) throw cvIOException("Cannot open " + path_ + ": " + file_.Error());
     }
 
     void append(const std::uint8_t* data, std::size_t size) {
-        out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!out_) throw cvIOException("Cannot write into " + path_);
+        if (!file_.Write({reinterpret_cast<const char*>(data), size}))
+            throw cvIOException("Cannot write into " + path_ + ": " + file_.Error());
     }
 
     void close() {
-        out_.close();
-        if (!out_) throw cvIOException("Cannot write into " + path_);
+        if (!file_.Commit()) throw cvIOException("Cannot write into " + path_ + ": " + file_.Error());
     }
 
 private:
     std::string path_;
-    std::ofstream out_;
+    FileReplacement file_;
 };
 
 std::uint32_t StartUpload(const UploadLink& target, const UploadRegion& region) {
@@ -64,7 +63,13 @@ UploadRegion CheckedUploadRegion(const UploadRequest& request) {
 
 std::uint64_t UploadMemory(const UploadLink& target, const UploadRequest& request, UploadTimeouts timeouts) {
     UploadFile file(request.path);
-    const UploadRegion region = CheckedUploadRegion(request);
+    UploadRegion region{};
+    try {
+        region = CheckedUploadRegion(request);
+    } catch (const cvMediaOverflowException&) {
+        file.close();  // a refused region leaves an empty file
+        throw;
+    }
     const std::uint64_t written = ReadRegion(
         target, region, [&](const std::uint8_t* data, std::size_t size) { file.append(data, size); }, timeouts);
     file.close();

@@ -52,8 +52,11 @@ using UploadSink = std::function<void(const std::uint8_t* data, std::size_t size
 std::uint64_t ReadRegion(const UploadLink& target, const UploadRegion& region, const UploadSink& sink,
                          UploadTimeouts timeouts = {}, int attemptLimit = 0);
 
-// Creates (or empties) the file first, so that a refused region leaves an
-// empty file, then runs the exchange. Returns the number of bytes written.
+// Writes the region into a new file beside the upload file, which replaces
+// it once the region is whole; a region refused before the exchange leaves
+// an empty file. Any other failure leaves the previous file as it was and
+// names the path and the system's reason. Returns the number of bytes
+// written.
 std::uint64_t UploadMemory(const UploadLink& target, const UploadRequest& request, UploadTimeouts timeouts = {});
 
 }  // namespace ostrel

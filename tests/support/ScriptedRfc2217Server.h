@@ -19,21 +19,29 @@
 
 namespace ostrel::test {
 
+// A listening socket on a free loopback port; `receiveBuffer` (bytes, when
+// not 0) is what the accepted connections start with.
+inline int ListenOnLoopback(std::uint16_t& port, int receiveBuffer = 0) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), size);
+    ::listen(listener, 4);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
 class ScriptedRfc2217Server {
 public:
     using Bytes = std::vector<std::uint8_t>;
 
     explicit ScriptedRfc2217Server(Bytes greeting, Bytes afterOpen = {}, int hangUps = 0)
         : greeting_(std::move(greeting)), afterOpen_(std::move(afterOpen)), hangUps_(hangUps) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(listener_, 4);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        listener_ = ListenOnLoopback(port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedRfc2217Server() {

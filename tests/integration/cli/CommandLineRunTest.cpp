@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/support/TempDir.h"
 
@@ -148,14 +149,12 @@ TEST_F(CommandLineRunTest, SecondRunStartsFromTheStoredFile) {
     EXPECT_EQ(Settings(), expected);
 }
 
-TEST_F(CommandLineRunTest, GarbageSettingsLoadAndAreRewrittenClean) {
-    // A NUL byte, a broken section line, non-numbers and an absurd count.
-    static const char kGarbage[] =
-        "\xff\xfe\x00junk\n[General\n[Download]\nRate=fast\nStart Address=nowhere\n"
-        "Bin Files Number=999999999\n==\n[Advanced]\nTry Number=x\nRestrict Download Place=1\n";
-    home_.write("Ostrel.ini", std::string(kGarbage, sizeof kGarbage - 1));
+TEST_F(CommandLineRunTest, OddValuesLoadAndAreRewrittenClean) {
+    // Non-numbers, an absurd count, an empty pair: a file of pairs all the same.
+    home_.write("Ostrel.ini", "[Download]\nRate=fast\nStart Address=nowhere\nBin Files Number=999999999\n==\n"
+                              "[Advanced]\nTry Number=x\nRestrict Download Place=1\n");
     const RunResult run = Run({"-Console", "-NoBanner", "-SaveSettings"});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
     const std::string saved = Settings();
     for (const char* line : {"Rate=fast\n", "Start Address=0x00000000\n", "Try Number=20\n",
                              "Download Place=2\n", "Beep=0\n", "No Banner Display=1\n"}) {
@@ -163,13 +162,29 @@ TEST_F(CommandLineRunTest, GarbageSettingsLoadAndAreRewrittenClean) {
     }
 }
 
-TEST_F(CommandLineRunTest, UnwritableSettingsAreReportedOnStderr) {
-    std::filesystem::create_directory(iniPath_);
-    const RunResult run = Run({"-Console", "-NoBanner", "-COM", "COM2", "-SaveSettings"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.errors.find("The settings were not saved to \"" + iniPath_ + "\""),
-              std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("Is a directory"), std::string::npos) << run.errors;
+// What is not a settings file (a NUL byte, a line that is no pair, no file
+// at all) is left alone: the run says which and why, and ends with 1.
+TEST_F(CommandLineRunTest, SettingsThatCannotBeReadOrParsedAreReportedAndKept) {
+    static const char kGarbage[] = "\xff\xfe\x00junk\n[General\n[Download]\nRate=fast\n";
+    const std::string garbage(kGarbage, sizeof kGarbage - 1);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"garbage", [&] { home_.write("Ostrel.ini", garbage); }, "\" line 1 holds a NUL byte"},
+             {"a directory", [&] { std::filesystem::create_directory(iniPath_); }, "\" cannot be read: Is a directory"}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(iniPath_);
+        c.make();
+        const RunResult run = Run({"-Console", "-NoBanner", "-COM", "COM2", "-SaveSettings"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.errors.find("The settings were not saved: \"" + iniPath_ + c.reason), std::string::npos)
+            << run.errors;
+        if (std::filesystem::is_regular_file(iniPath_)) EXPECT_EQ(Settings(), garbage);
+        else EXPECT_TRUE(std::filesystem::is_directory(iniPath_));
+    }
 }
 
 TEST_F(CommandLineRunTest, BannerAndRegistrationEndStartUp) {

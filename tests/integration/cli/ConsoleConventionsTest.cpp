@@ -98,6 +98,20 @@ TEST_F(ConsoleConventionsTest, OptionsApplyToTheRunOnlyUnlessSaved) {
     EXPECT_NE(settings.find("Port Number=COM3\n"), std::string::npos) << settings;
 }
 
+// What the user keeps in a file that this run could not parse is never
+// replaced by defaults: the run says which file and why, and ends with 1.
+TEST_F(ConsoleConventionsTest, SaveSettingsNeverWritesOverAFileItCouldNotParse) {
+    const std::string text = "[Download]\nRate=460800\n\x01\x02\n";
+    home_.write("Ostrel.ini", text);
+    auto run = Run({"-NoBanner", "-r", "921600", "-SaveSettings"});
+    EXPECT_EQ(run.finish(), 1) << run.errors();
+    const std::string problem = "\"" + home_.file("Ostrel.ini") + "\" line 3 is neither a [section] nor a name=value pair";
+    EXPECT_NE(run.errors().find("Warning: The settings were not saved: " + problem + ", and the file is left as it is\n"),
+              std::string::npos)
+        << run.errors();
+    EXPECT_EQ(test::TempDir::read(home_.file("Ostrel.ini")), text);
+}
+
 }  // namespace
 }  // namespace ostrel
 

@@ -25,6 +25,7 @@
 
 #include "core/Messages.h"
 #include "package/archive/pack/QpfPack.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/OstrelProcess.h"
 #include "tests/support/BinaryFiles.h"
 #include "tests/support/SimProcess.h"
@@ -167,6 +168,7 @@ TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
     files.write("empty.bin", "");
     files.write("good.e2p", "WX 300 4 0\n1 -2 %s8\n");
     files.write("bad.e2p", "WX 300 4 0\n1 -2 %s8\n@@\n");
+    files.write("big.e2p", "WX 300 4 0\n1 -2 %s8\nWBig 301 250 0\nHello %ascii\n");
     files.write("notzip.qpk", "not an archive");
     std::ostringstream packErrors;
     files.write("control", "corvane package[1.0] named \"broken\"\n{\n file: ;\n");
@@ -181,6 +183,8 @@ TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
              {{"-BIN", "missing.bin"}, "", "Cannot open file " + dir + "/missing.bin: No such file or directory"},
              {{"-BIN", "empty.bin"}, "", "empty.bin is empty"},
              {{"-BIN", "sample.qpb", "-e", "good.e2p;bad.e2p"}, "", "While parsing " + dir + "/bad.e2p, at line "},
+             {{"-BIN", "sample.qpb", "-e", "big.e2p"}, "",
+              "While parsing " + dir + "/big.e2p, at line 4: the parameter Big is too large to send: 250 data bytes"},
              {{"-BIN", "notzip.qpk"}, "", dir + "/notzip.qpk: "},
              {{"-BIN", "broken.qpk"}, "", "The package of " + dir + "/broken.qpk does not parse: "},
              {{"-BIN", "sample.qpb", "-r", "fast"}, "", "The rate fast is not a speed in bits per second"},
@@ -579,18 +583,30 @@ TEST_F(DownloadRunTest, AModuleThatStopsAnsweringEndsWithATimeout) {
 
 // An upload leaves the module in its uploader, so each case starts with a
 // fresh module that first takes the sample (the download ends with a reset).
-// Its result carries the upload's phases.
+// Its result carries the upload's phases. An upload that cannot be written
+// whole (here: a disk that fills up) leaves the previous file as it was and
+// says which file and why.
 TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
     const std::string flash = ExpectedFlash(256 * 1024);
     const std::string common =
         "[Advanced]\nUpload=1\nUpload File Directory=" + Home("") + "\nUpload File Name=up.bin\n";
-    struct Case { const char* what; std::string settings; std::string expected; ErrorCode code; };
+    const std::string previous = "the previous upload";
+    struct Case {
+        const char* what;
+        std::string settings;
+        std::string expected;
+        ErrorCode code;
+        rlim_t diskRoom;  // RLIM_INFINITY: no limit
+        std::string detail;
+    };
     for (const Case& c : std::vector<Case>{
-             {"whole", common + "Upload Whole=1\n", flash, 0},
+             {"whole", common + "Upload Whole=1\n", flash, 0, RLIM_INFINITY, ""},
              {"region", common + "Upload Whole=0\nUpload Start Address=0x10010\nUpload Size=0x3000\n",
-              flash.substr(0x10010, 0x3000), 0},
+              flash.substr(0x10010, 0x3000), 0, RLIM_INFINITY, ""},
              {"past the flash", common + "Upload Whole=0\nUpload Start Address=0x3F000\nUpload Size=0x2000\n", "",
-              190}}) {
+              190, RLIM_INFINITY, ""},
+             {"into a full disk", common + "Upload Whole=1\n", previous, 130, 128 * 1024,
+              " / Cannot write into " + Home("") + "/up.bin: File too large)"}}) {
         test::SimProcess sim(Modules(1));
         MapPorts(Urls(sim));
         std::filesystem::remove(Home("Ostrel.ini"));
@@ -599,7 +615,11 @@ TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
         ASSERT_EQ(Start(download).finish(), 0);
 
         home_.write("Ostrel.ini", c.settings);
+        home_.write("up.bin", previous);
+        std::optional<test::FileSizeLimit> full;
+        if (c.diskRoom != RLIM_INFINITY) full.emplace(c.diskRoom);  // the program inherits it
         auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-r", "115200", "-Json"});
+        full.reset();
         EXPECT_EQ(run.finish(), c.code == 0 ? 0 : 1) << c.what;
         std::vector<std::string> phases;
         for (const QJsonObject& event : JsonEvents(run.output()))
@@ -611,7 +631,10 @@ TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
         char line[32];
         std::snprintf(line, sizeof line, "[ERR 0000%02X@01]", static_cast<unsigned>(c.code));
         EXPECT_NE(run.errors().find(line), std::string::npos) << c.what << "\n" << run.errors();
+        EXPECT_NE(run.errors().find(c.detail), std::string::npos) << c.what << "\n" << run.errors();
         EXPECT_TRUE(test::TempDir::read(Home("up.bin")) == c.expected) << c.what;
+        for (const auto& entry : std::filesystem::directory_iterator(home_.path()))
+            EXPECT_EQ(entry.path().filename().string().find("up.bin.tmp"), std::string::npos) << c.what;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplashScreen>
@@ -582,6 +583,30 @@ private slots:
         home_->Write("Ostrel.ini", "[General]\nNo Banner Display=1\n");
         program_ = home_->Open({});
         QVERIFY(!FindSplash());
+    }
+
+    // A settings file that does not parse is the user's: the window says so
+    // once, at start-up, and its Exit leaves the file as it was.
+    void aSettingsFileThatDoesNotParseIsToldOnceAndKeptAtExit() {
+        const std::string text = "[Download]\nRate=460800\nnot a pair\n";
+        home_->Write("Ostrel.ini", text);
+        QString told;
+        auto* atStart = new ModalAnswer([&](QWidget* box) {
+            told = qobject_cast<QMessageBox*>(box)->text();
+            qobject_cast<QMessageBox*>(box)->accept();
+        });
+        Open({});
+        QVERIFY(atStart->Answered());
+        QCOMPARE(told, QString::fromStdString("\"" + home_->File("Ostrel.ini") +
+                                              "\" line 3 is neither a [section] nor a name=value pair: the defaults "
+                                              "are used, and the file is left as it is"));
+        auto* atExit = new ModalAnswer([](QWidget* box) { qobject_cast<QMessageBox*>(box)->accept(); });
+        Find<QPushButton>(program_->Window(), 1008)->click();
+        QTest::qWait(100);
+        QVERIFY(!atExit->Answered());
+        QCOMPARE(TempDir::read(home_->File("Ostrel.ini")), text);
+        delete atStart;
+        delete atExit;
     }
 
 private:

@@ -155,10 +155,55 @@ TEST_F(AppControllerTest, StartWarningsAreAskedInOrderAndANoStopsTheStart) {
 }
 
 TEST_F(AppControllerTest, UnwritableSettingsAreReportedAndShutdownCompletes) {
-    std::filesystem::create_directory(iniPath_);
-    EXPECT_TRUE(Run({"-NoBanner"}));
-    ASSERT_TRUE(view_.Logged("warning The settings were not saved to \"" + iniPath_ + "\""));
+    const std::string missingDir = temp_.file("missing");
+    CommandLineParser cmd;
+    cmd.Parse({"-NoBanner"});
+    AppController controller(view_, missingDir, cmd, &server_);
+    ASSERT_TRUE(controller.InitInstance());
+    controller.Shutdown();
+    ASSERT_TRUE(view_.Logged("warning The settings were not saved to \"" + missingDir + "/Ostrel.ini\""));
     EXPECT_EQ(view_.log.back(), "close");
+}
+
+// A settings file that cannot be read or parsed is the user's, whatever it
+// holds: the window says so once, at start-up, and its exit leaves the file
+// alone; the console's -SaveSettings says so again and ends with 1.
+TEST_F(AppControllerTest, ASettingsFileThatCannotBeReadOrParsedIsNeverReplaced) {
+    struct Case {
+        const char* what;
+        bool console;
+        bool directory;  // Ostrel.ini is a directory: it cannot be read
+    };
+    for (const Case& c : {Case{"window, no pairs", false, false}, Case{"window, unreadable", false, true},
+                          Case{"console, no pairs", true, false}, Case{"console, unreadable", true, true}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(iniPath_);
+        view_.log.clear();
+        const std::string text = "[Download]\nRate=460800\nnot a pair\n";
+        if (c.directory) std::filesystem::create_directory(iniPath_);
+        else temp_.write("Ostrel.ini", text);
+        const std::string problem = c.directory ? "\"" + iniPath_ + "\" cannot be read: Is a directory"
+                                                : "\"" + iniPath_ + "\" line 3 is neither a [section] nor a name=value pair";
+
+        CommandLineParser cmd;
+        cmd.Parse({"-NoBanner", "-r", "57600", "-SaveSettings"});
+        AppController controller(view_, temp_.path().string(), cmd, &server_);
+        if (c.console) controller.UseConsoleConventions();
+        ASSERT_TRUE(controller.InitInstance());
+        EXPECT_EQ(controller.Settings().port, "COM1");  // the defaults, then the command line
+        controller.Shutdown();
+
+        std::vector<std::string> warnings;
+        for (const std::string& line : view_.log)
+            if (line.starts_with("warning ")) warnings.push_back(line);
+        std::vector<std::string> expected{"warning " + problem + ": the defaults are used, and the file is left as it is"};
+        if (c.console)
+            expected.push_back("warning The settings were not saved: " + problem + ", and the file is left as it is");
+        EXPECT_EQ(warnings, expected);
+        EXPECT_EQ(controller.ExitCode(), c.console ? 1 : 0);
+        if (c.directory) EXPECT_TRUE(std::filesystem::is_directory(iniPath_));
+        else EXPECT_EQ(SavedFile(), text);
+    }
 }
 
 // An automation download holds the shutdown back while it runs, and only

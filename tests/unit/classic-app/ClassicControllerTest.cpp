@@ -255,6 +255,16 @@ TEST_F(ClassicControllerTest, TheConsoleSavesOnlyWithSaveSettings) {
     saving.UseConsoleConventions();
     saving.Shutdown();
     EXPECT_NE(TempDir::read(home.file("Ostrel.ini")).find("Reset=1"), std::string::npos);
+    EXPECT_EQ(saving.ExitCode(), 0);
+    controller.reset();
+
+    // A -SaveSettings that must leave the file alone is a failed run.
+    home.write("Ostrel.ini", "[Download]\nnot a setting\n");
+    ClassicController& refused = Start({"-Reset", "-SaveSettings"});
+    refused.UseConsoleConventions();
+    refused.Shutdown();
+    EXPECT_EQ(TempDir::read(home.file("Ostrel.ini")), "[Download]\nnot a setting\n");
+    EXPECT_EQ(refused.ExitCode(), 1);
 }
 
 }  // namespace

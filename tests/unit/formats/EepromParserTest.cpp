@@ -43,11 +43,11 @@ public:
     std::vector<std::string> log;
 };
 
-std::string ParseError(cvEepromParser& parser) {
+std::string ParseError(cvEepromParser& parser, ErrorCode code = 72) {
     try {
         parser.parseAll();
     } catch (const cvEepromException& error) {
-        EXPECT_EQ(error.code(), 72);
+        EXPECT_EQ(error.code(), code);
         return error.message();
     }
     return "";
@@ -129,7 +129,7 @@ TEST(EepromParser, WrapsEepromFailuresOfACommitAndPassesOthersThrough) {
     ThrowingSink eepromFailure([] { throw cvEepromException("no room", 76); });
     cvEepromSinkFactory wrapping(eepromFailure);
     cvEepromParser first({"f"}, reader, wrapping);
-    EXPECT_EQ(ParseError(first), "While parsing f, at line 2: no room");
+    EXPECT_EQ(ParseError(first, 76), "While parsing f, at line 2: no room");  // the code stays
 
     ThrowingSink targetFailure([] { throw cvCommandFailureException(); });
     cvEepromSinkFactory passing(targetFailure);

@@ -96,8 +96,8 @@ TEST_F(JobThreadTest, AClientVariableThatClashesWithAJobVariableFailsTheJob) {
         job->Stop(-1);
         EXPECT_EQ(job->ExitCode(), 153) << upload;
         EXPECT_EQ(events.Types(), (std::vector<int>{kJobStartedEvent, kJobEndedEvent}));
-        // An upload's end never carries a detail.
-        EXPECT_EQ(job->DetailText(), upload ? "" : "ERROR_LINE already exists");
+        // A failure that says why keeps that as the detail, an upload's too.
+        EXPECT_EQ(job->DetailText(), "ERROR_LINE already exists") << upload;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/Diagnostics.h"
 #include "core/Exceptions.h"
 #include "link/port/cvSerialPort.h"
 #include "settings/PortMap.h"
@@ -129,6 +130,20 @@ TEST(PortMap, ResolvesNamesThroughPortsIni) {
     };
     for (const auto& [name, device] : cases) EXPECT_EQ(map.resolve(name), device) << name;
     EXPECT_EQ(PortMap("/nonexistent").resolve("COM4"), "/dev/ttyS3");
+}
+
+// The map is read at every port open: a line it cannot parse is told once,
+// with the file and the line, and the lines that read still map their ports.
+TEST(PortMap, AFileThatDoesNotParseIsToldOnce) {
+    test::TempDir dir("portmap");
+    dir.write("Ports.ini", "[Ports]\nCOM1=/dev/ttyUSB0\nCOM2 /dev/ttyUSB1\n");
+    std::vector<std::string> lines;
+    const DiagnosticSink previous = SetDiagnosticSink([&](std::string_view line) { lines.emplace_back(line); });
+    for (int open = 0; open < 3; ++open) EXPECT_EQ(PortMap(dir.path().string()).resolve("COM1"), "/dev/ttyUSB0");
+    SetDiagnosticSink(previous);
+    EXPECT_EQ(lines, std::vector<std::string>{"Warning: \"" + dir.file("Ports.ini") +
+                                              "\" line 3 is neither a [section] nor a name=value pair: the ports it "
+                                              "maps may be missing"});
 }
 
 TEST(PortMap, OffersMappedAndDefaultPortsThatExist) {

@@ -6,12 +6,14 @@
 // the engine does, through cvSerialPort.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "link/port/cvSerialPort.h"
 #include "serial/Rfc2217Line.h"
@@ -138,6 +140,53 @@ TEST(Rfc2217Line, ServerThatStopsReadingEndsTheNegotiation) {
         << line.lastError();
     EXPECT_EQ(line.descriptor(), -1);
     ::close(ends[1]);
+}
+
+// A terminal server on loopback that accepts one client, sends it a script
+// and then never reads, with a receive buffer as small as the system allows.
+class DeafServer {
+public:
+    explicit DeafServer(Bytes script) : script_(std::move(script)) {
+        listener_ = test::ListenOnLoopback(port_, 1);
+        ::pipe2(release_, O_CLOEXEC);
+        thread_ = std::thread([this] {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            ::send(client, script_.data(), script_.size(), MSG_NOSIGNAL);
+            char byte;
+            ::read(release_[0], &byte, 1);  // until the test is done with the client
+            ::close(client);
+        });
+    }
+    ~DeafServer() {
+        ::write(release_[1], "x", 1);
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        for (int fd : {listener_, release_[0], release_[1]}) ::close(fd);
+    }
+    std::string url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    Bytes script_;
+    int listener_ = -1;
+    int release_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// The open of a server that accepts and then neither answers nor reads ends
+// at the negotiation's deadline (made short here; 6 s by default), with the
+// reason. Its writes share that deadline: see the test above, where they find
+// no room.
+TEST(Rfc2217Line, AServerThatNeverReadsEndsTheOpenAtTheNegotiationsDeadline) {
+    DeafServer server({});
+    StopEvent stop;
+    Rfc2217Line line(server.url());
+    line.setNegotiationLimit(300);
+    EXPECT_FALSE(line.open(stop));
+    EXPECT_EQ(line.lastErrorCode(), EPROTONOSUPPORT) << line.lastError();
+    EXPECT_EQ(line.lastError(), server.url() + " does not offer COM port control");
+    EXPECT_EQ(line.descriptor(), -1);
 }
 
 TEST(Rfc2217Line, FailedOpenGivesTheSystemErrorCode) {

@@ -144,12 +144,62 @@ TEST_F(AppSettingsTest, LoadsOddFiles) {
              EXPECT_EQ(s.binFiles.front(), "x.bin");
              EXPECT_TRUE(s.cusFiles.empty());
          }},
-        {"garbage lines are harmless", "\x01\x02garbage\n[[]\n==\n[Download\n[Download]\n=orphan\nPort Number=COM4\n",
+        {"odd pairs and sections are harmless", "[[]\n==\n[Download]\n=orphan\nPort Number=COM4\n",
          [](const AppSettings& s) { EXPECT_EQ(s.port, "COM4"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.check(LoadText(c.text));
+    }
+}
+
+// Such a file is not one a save would give back: it leaves the defaults and
+// may not be replaced, and the status says where it went wrong.
+TEST_F(AppSettingsTest, AFileThatCannotBeReadOrParsedLeavesTheDefaults) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"a line that is no pair", [&] { temp_.write("Ostrel.ini", "[Download]\nRate=460800\n\x01garbage\n"); },
+         "\"" + path_ + "\" line 3 is neither a [section] nor a name=value pair"},
+        {"a NUL byte", [&] { temp_.write("Ostrel.ini", std::string("[Download]\r\nRate=4\0\r\n", 21)); },
+         "\"" + path_ + "\" line 2 holds a NUL byte: it is not a settings file"},
+        {"not a file", [&] { std::filesystem::create_directory(path_); },
+         "\"" + path_ + "\" cannot be read: Is a directory"},
+        {"a link to itself", [&] { std::filesystem::create_symlink(path_, path_); },
+         "\"" + path_ + "\" cannot be read: Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path_);
+        c.make();
+        AppSettings s;
+        const SettingsFileStatus status = s.Load(path_);
+        EXPECT_FALSE(status);
+        EXPECT_FALSE(status.MayBeReplaced());
+        EXPECT_EQ(status.problem, c.problem);
+        EXPECT_EQ(s, AppSettings());
+    }
+    std::filesystem::remove_all(path_);
+    EXPECT_TRUE(AppSettings().Load(path_).MayBeReplaced());  // a missing file is made by the save
+}
+
+// Reading takes one carriage return off a line's end: a value that ends in
+// some must still come back from a save as it was, save after save.
+TEST_F(AppSettingsTest, ASaveGivesBackWhatWasLoadedByteForByte) {
+    for (const char* text : {"[Download]\nRate=4\r\r", "[Download]\r\nRate=4\r\r\r\n", "[Download]\nRate=\r\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        const AppSettings loaded = LoadText(text);
+        ASSERT_TRUE(loaded.Save(path_));
+        const std::string saved = test::TempDir::read(path_);
+        AppSettings reloaded;
+        ASSERT_TRUE(reloaded.Load(path_));
+        EXPECT_EQ(reloaded, loaded);
+        EXPECT_EQ(reloaded.rate.back(), '\r');
+        ASSERT_TRUE(reloaded.Save(path_));
+        EXPECT_EQ(test::TempDir::read(path_), saved);
     }
 }
 

@@ -63,6 +63,10 @@ TEST(SettingsKill, AKilledSaveLeavesOneWholeVersion) {
         ASSERT_TRUE(loaded.Load(path));
         EXPECT_TRUE(loaded == test::LargeSettings(0) || loaded == test::LargeSettings(1));
     }
+    // The next save removes the temporary files that the killed writers left.
+    ASSERT_TRUE(test::LargeSettings(0).Save(path));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "Ostrel.ini");
 }
 
 }  // namespace

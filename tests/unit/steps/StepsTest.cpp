@@ -327,6 +327,29 @@ TEST(EepromStep, ParseErrorEndsWithItsOwnText) {
     EXPECT_EQ(j.target.commands().size(), 1u);  // the first parameter was written
 }
 
+// One command frame carries 249 data bytes of a parameter; a larger one is
+// refused with its own code and name before anything is sent.
+TEST(EepromStep, AParameterTooLargeToSendFailsWith76) {
+    Job fits;
+    fits.write("a.e2p", BytesOf("WFits 300 249 0\nHello %ascii\n"));
+    fits.host.downloadEeprom({"a.e2p"});
+    ASSERT_EQ(fits.target.commands().size(), 1u);
+    EXPECT_EQ(fits.target.commands().front().size(), 1u + 4 + 249);
+
+    Job big;
+    big.write("a.e2p", BytesOf("WFits 300 4 0\n1 %u32\nWBig 300 250 0\nHello %ascii\n"));
+    try {
+        big.host.downloadEeprom({"a.e2p"});
+        ADD_FAILURE();
+    } catch (const cvRuntimeException& e) {
+        EXPECT_EQ(e.code(), 76);
+        EXPECT_EQ(big.reporter.details.back(),
+                  "While parsing a.e2p, at line 4: the parameter Big is too large to send: 250 data bytes, at most "
+                  "249 fit in one EEPROM_PRG command");
+    }
+    EXPECT_EQ(big.target.commands().size(), 1u);  // the parameter before it was written
+}
+
 // What a failure inside a step becomes: detail text, code, and whether it
 // goes on as a runtime failure, an exit, or unchanged.
 TEST(StepRunner, TranslationTable) {

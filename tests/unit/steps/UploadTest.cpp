@@ -6,6 +6,7 @@
 #include "core/Exceptions.h"
 #include "link/frame/Checks.h"
 #include "link/upload/MemoryUpload.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/steps/FakeDownloader.h"
 #include "tests/unit/steps/RecordingReporter.h"
@@ -128,6 +129,7 @@ TEST(UploadRegion, CheckedAgainstTheFlashSize) {
 
 TEST(MemoryUpload, RegionPastTheFlashLeavesAnEmptyFileAndAsksNothing) {
     Upload u;
+    u.dir.write("flash.bin", "the previous upload");
     u.request.start = 0x1FFFFF;
     u.request.size = 2;
     try {
@@ -148,7 +150,7 @@ TEST(MemoryUpload, FileThatCannotBeCreated) {
         u.run();
         ADD_FAILURE();
     } catch (const cvIOException& e) {
-        EXPECT_EQ(e.message(), "Cannot open " + u.request.path);
+        EXPECT_EQ(e.message(), "Cannot open " + u.request.path + ": No such file or directory");
     }
 }
 
@@ -240,6 +242,7 @@ TEST(MemoryUpload, FaultsThatEndTheUpload) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
         Upload u;
+        u.dir.write("flash.bin", "the previous upload");
         FakeUploader uploader(*u.line.target, k.firstSize, k.messages);
         try {
             u.run();
@@ -247,7 +250,29 @@ TEST(MemoryUpload, FaultsThatEndTheUpload) {
         } catch (const cvBaseException& e) {
             EXPECT_EQ(e.code(), k.code);
         }
+        // Nothing of the failed upload is left: the previous file stays whole.
+        EXPECT_EQ(test::TempDir::read(u.request.path), "the previous upload");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(u.dir.path()), {}), 1);
     }
+}
+
+TEST(MemoryUpload, AFullDiskKeepsThePreviousFileAndSaysWhy) {
+    Upload u;
+    u.dir.write("flash.bin", "the previous upload");
+    std::vector<Bytes> blocks;
+    for (std::uint8_t n = 1; n <= 16; ++n) blocks.push_back(Block(n, Data(16, n)));
+    blocks.push_back(Size(0));
+    FakeUploader uploader(*u.line.target, 16, blocks);
+    try {
+        const test::FileSizeLimit full(100);
+        u.run();
+        ADD_FAILURE();
+    } catch (const cvIOException& e) {
+        EXPECT_EQ(e.code(), 130);
+        EXPECT_EQ(e.message(), "Cannot write into " + u.request.path + ": File too large");
+    }
+    EXPECT_EQ(test::TempDir::read(u.request.path), "the previous upload");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(u.dir.path()), {}), 1);
 }
 
 // The read-back of a verify bounds the failed attempts at one block in a
