@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "app/Environment.h"
 #include "app/CGCFileTypeAccess.h"
 #include "app/OptionTable.h"
@@ -145,6 +148,8 @@ void AppController::StartRequestedDownloads() {
         } else {
             notStartedReason_ = "-C " + commandLine_.Value("-C") + " names no port count";
         }
+    } else if (effects_.stationModules) {
+        if (PassesPreflight()) StartJobs({settings_.port});
     } else if (settings_.autoStart) {
         StartOrAbort();
     }
@@ -198,6 +203,10 @@ void AppController::StartJobs(const std::vector<std::string>& ports) {
     successMask_ = SuccessMask();
     outcomes_.clear();
     simultaneousMode_ = true;
+    if (effects_.stationModules) {
+        station_.emplace(*effects_.stationModules);
+        manager_->SetStation(true);
+    }
     runQueue_ = ports;
     runPorts_ = std::multiset<std::string>(ports.begin(), ports.end());
     view_.BeginPortRun(ports);
@@ -254,7 +263,8 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
     lastErrorCodes_[number] = -1;
     lastResultLines_[number].clear();
     jobStarted_ = true;
-    ReportStart(port, !fromSettings ? "automation" : console_ ? "console" : "window");
+    if (station_ && fromSettings && journal_) journal_->SetStationIndex(port, station_->NextIndex(port));
+    ReportStart(port, !fromSettings ? "automation" : station_ ? "station" : console_ ? "console" : "window");
 
     const ErrorCode refused = manager_->Start(port, fromSettings);
     if (refused != 0) DownloadFinished(port, refused, "Aborted");
@@ -282,20 +292,11 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     const bool runJobEnded = runStarting_ || !manager_->IsBusy(port);
     const auto runPort = runPorts_.find(port);
     if (simultaneousMode_ && runJobEnded && runPort != runPorts_.end()) {
-        runPorts_.erase(runPort);
         if (code == 0) successMask_.Set(number);
         view_.ShowPortResult(port, code, MessageOf(code));
         outcomes_.push_back({port, code});
-        if (runPorts_.empty()) {
-            simultaneousMode_ = false;
-            view_.SetCaption(Caption());
-            view_.EndPortRun();
-            if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
-            std::stable_sort(outcomes_.begin(), outcomes_.end(), [](const PortOutcome& a, const PortOutcome& b) {
-                return PortNumberOf(a.port) < PortNumberOf(b.port);
-            });
-            if (console_) view_.ShowMessage(RunSummaryLine(outcomes_));
-        }
+        if (station_ && StationGoesOn(port, code)) stationPending_.push_back(port);
+        else LeaveRun(port);
     }
     if (vigilPort_ != 0 && number == vigilPort_) {
         manager_->VigilAttach();
@@ -303,6 +304,67 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     }
     // The shutdown waits until the manager has finished with this end.
     if (settings_.autoQuit && code != kAborted && !automationMode_ && !simultaneousMode_) autoQuitPending_ = true;
+}
+
+void AppController::LeaveRun(const std::string& port) {
+    const auto runPort = runPorts_.find(port);
+    if (runPort == runPorts_.end()) return;
+    runPorts_.erase(runPort);
+    if (!runPorts_.empty()) return;
+    simultaneousMode_ = false;
+    view_.SetCaption(Caption());
+    view_.EndPortRun();
+    if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
+    std::stable_sort(outcomes_.begin(), outcomes_.end(), [](const PortOutcome& a, const PortOutcome& b) {
+        return PortNumberOf(a.port) < PortNumberOf(b.port);
+    });
+    if (!console_) return;
+    if (!station_) {
+        view_.ShowMessage(RunSummaryLine(outcomes_));
+        return;
+    }
+    for (const std::string& line : station_->TallyLines(runQueue_)) view_.ShowMessage(line);
+}
+
+// A port goes on while its count is not reached and the run not stopped,
+// as long as its jobs find a module: one that could not even reach the
+// line (a refused start, a port that does not open) would only fail again.
+bool AppController::StationGoesOn(const std::string& port, ErrorCode code) {
+    station_->Record(port, code == 0);
+    const cvDownloadThread* job = manager_->Finishing();
+    const bool reachedModule = job && (code == 0 || job->IsBootOk());
+    return !stationStopping_ && reachedModule && station_->WantsMore(port);
+}
+
+void AppController::StartPendingStationJobs() {
+    std::vector<std::string> pending;
+    pending.swap(stationPending_);
+    for (const std::string& port : pending) {
+        if (stationStopping_ || shutDown_) {
+            LeaveRun(port);
+            continue;
+        }
+        runStarting_ = true;
+        StartDownload(port, true);
+        runStarting_ = false;
+    }
+}
+
+void AppController::PassOperatorsWord() {
+    std::vector<cvDownloadThread*> waiting;
+    for (const auto& job : manager_->Running())
+        if (job->WaitsForOperator()) waiting.push_back(job.get());
+    if (waiting.empty() || stdinEnded_) return;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0) return;
+    char buffer[256];
+    const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0) {
+        stdinEnded_ = true;
+        return;
+    }
+    if (std::find(buffer, buffer + count, '\n') == buffer + count) return;
+    for (cvDownloadThread* job : waiting) job->NextModule();
 }
 
 // The console's last line of a job names its port and what ended it: for a
@@ -341,8 +403,13 @@ void AppController::ReportEnd(const std::string& port, ErrorCode code, const std
 void AppController::RequestAbortAll() { abortAllRequested = true; }
 
 void AppController::RunUntilIdle(int refreshMs) {
-    while (manager_ && manager_->RunningCount() > 0) {
-        if (abortAllRequested.exchange(false)) manager_->Stop(kAllPorts);
+    while (manager_ && (manager_->RunningCount() > 0 || !stationPending_.empty())) {
+        if (abortAllRequested.exchange(false)) {
+            stationStopping_ = true;
+            manager_->Stop(kAllPorts);
+        }
+        StartPendingStationJobs();
+        if (station_) PassOperatorsWord();
         if (auto event = events_.Wait(refreshMs)) HandleEvent(*event);
         ShowRunningJobs();
     }

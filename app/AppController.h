@@ -20,6 +20,7 @@
 #include "app/JournalListener.h"
 #include "app/ResultFiles.h"
 #include "app/RunSummary.h"
+#include "app/StationCount.h"
 #include "jobs/DownloadManager.h"
 #include "settings/AppSettings.h"
 
@@ -137,6 +138,14 @@ private:
     void StartListedPorts();
     void StartJobs(const std::vector<std::string>& ports);
     void StartRunPort(std::size_t index);
+    // The port's job of the run ended: the port leaves the run, which ends
+    // with its last port.
+    void LeaveRun(const std::string& port);
+    // Counts a station's job; true when the port goes on to its next module.
+    bool StationGoesOn(const std::string& port, ErrorCode code);
+    void StartPendingStationJobs();
+    // A line on stdin lets the jobs that wait for the operator end.
+    void PassOperatorsWord();
     void HandleEvent(const JobEvent& event);
     void ShowRunningJobs();
     void SaveSettings();
@@ -178,6 +187,11 @@ private:
     // The ports of the run ("-C", "-Ports") whose job has not ended yet.
     std::multiset<std::string> runPorts_;
     std::vector<std::string> runQueue_;  // the run's ports in start order
+    // "-Station": the count, and the ports whose next module waits to start.
+    std::optional<StationCount> station_;
+    std::vector<std::string> stationPending_;
+    bool stationStopping_ = false;
+    bool stdinEnded_ = false;
     bool runStarting_ = false;
     VigilConnector vigil_;
     SuccessMask successMask_;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -101,6 +102,7 @@ CommandLineEffects ApplyCommandLine(const CommandLineParser& cmd, AppSettings& s
         effects.simultaneousIsNumber = !count.empty() && *end == '\0';
     }
     if (cmd.Has("-Ports")) effects.portList = cmd.Value("-Ports");
+    if (cmd.Has("-Station")) effects.stationModules = std::max(0, std::atoi(cmd.Value("-Station").c_str()));
     if (auto v = valueOf("-COM")) settings.port = *v;
     if (auto v = valueOf("-FullPathFile")) ApplyFullPathFile(*v, settings);
     flag("-AutoStart", settings.autoStart);

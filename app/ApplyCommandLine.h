@@ -16,6 +16,7 @@ struct CommandLineEffects {
     int simultaneousPorts = 0;  // its value; 0 when not a number
     bool simultaneousIsNumber = false;  // the value is a whole decimal number
     std::optional<std::string> portList;  // "-Ports LIST", as given
+    std::optional<int> stationModules;    // "-Station N": modules per port, 0 without a limit
     bool automation = false;    // "-Embedding"
     bool registerServer = false;    // "-regserver" or "-Embedding"
     bool unregisterServer = false;  // "-unregserver"

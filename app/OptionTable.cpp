@@ -32,6 +32,9 @@ constexpr OptionSpec kOptions[] = {
     {"-Ports", Text, "LIST", Ports,
      "download on exactly these ports at once: COMn, device paths, rfc2217:// URLs or patterns such as "
      "'/dev/serial/by-id/usb-Maker_*', separated by commas"},
+    {"-Station", Decimal, "N", Ports,
+     "flash modules one after another on each port of the run (-COM, -C or -Ports), N per port (0: until stopped); "
+     "starts by itself"},
     {"-COM", Text, "PORT", Ports, "the port of a single download: COMn, a device path or rfc2217://host:port"},
     {"-FullPathFile", Text, "PATH", Files, "open a file by its path: its extension says which list it joins"},
     {"-AutoStart", Flag, "", Behaviour, "start the download at once"},

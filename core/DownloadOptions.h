@@ -30,6 +30,9 @@ struct DownloadOptions : JobOptions {
     bool startPlugin = false;  // run a start-up plugin before the package
     std::string startPluginPath;
     bool waitAfterSuccess = false;  // keep the port after success until told to stop
+    // One job of a station: wait for the module without a limit, and end
+    // only once it is gone.
+    bool station = false;
     int resetDelay = 0;             // ms after the final reset; 0 or less means 7000
     bool guiMode = false;
 };

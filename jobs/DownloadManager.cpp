@@ -41,7 +41,11 @@ DownloadManager::~DownloadManager() {
 }
 
 DownloadOptions DownloadManager::OptionsFor(const std::string& port, bool fromSettings) {
-    if (fromSettings) return FillFromSettings(settings_, port);
+    if (fromSettings) {
+        DownloadOptions options = FillFromSettings(settings_, port);
+        options.station = station_;
+        return options;
+    }
     if (DownloadOptions* own = clientRecords_.Find(port)) return FillFromAutomation(*own, port);
     // The all-ports record always downloads to flash and never uploads.
     DownloadOptions options = FillFromAutomation(clientRecords_.DefaultRecord(), port);

@@ -98,6 +98,9 @@ public:
     void VigilAttach();
     void SetVigilConnector(VigilConnector connector) { vigilConnector_ = std::move(connector); }
 
+    // The jobs started from the settings from now on are a station's.
+    void SetStation(bool on) { station_ = on; }
+
     void SetThreadFactory(ThreadFactory factory) { makeThread_ = std::move(factory); }
     // Where the builtin archive is when not in the module directory.
     void SetDataDirectory(std::string dir) { dataDir_ = std::move(dir); }
@@ -120,6 +123,7 @@ private:
     std::vector<std::unique_ptr<cvDownloadThread>> running_;
     const cvDownloadThread* finishing_ = nullptr;
     ClientOptionRecords clientRecords_;
+    bool station_ = false;
 };
 
 }  // namespace ostrel

@@ -13,6 +13,7 @@
 #include "jobs/JobStepReporter.h"
 #include "jobs/StatusReporter.h"
 #include "jobs/WatchingHost.h"
+#include "link/boot/BootSequence.h"
 #include "link/command/cvCommandChannel.h"
 #include "link/frame/cvTargetLink.h"
 #include "link/port/cvSerialPort.h"
@@ -64,10 +65,12 @@ cvDownloadThread::~cvDownloadThread() {
 void cvDownloadThread::SetJob(const DownloadOptions& options) {
     portName_ = options.port;
     waitAfterSuccess_ = options.waitAfterSuccess;
+    station_ = options.station;
     variables_ = std::make_unique<SharedParameterSet>();
     jobGiven_ = true;
     try {
         job_.emplace(options);
+        if (station_) job_->tryNumber = kWakeForever;
         ForEachParam(options, *variables_);
         DefineJobVariables(*variables_, *job_);
     } catch (...) {
@@ -233,6 +236,7 @@ int cvDownloadThread::Run() {
 
 void cvDownloadThread::End() {
     if (waitAfterSuccess_ && exitCode_ == 0) WaitForRelease();
+    if (station_ && bootOk_) WaitForDeparture();
     CloseLink();
     {
         // Download threads post their ends one at a time.
@@ -258,7 +262,8 @@ void cvDownloadThread::RunJob(StatusReporter& reporter) {
     std::unique_ptr<PackageHost> host = services_.makeHost(session.Context());
     // The target's variables (flash name and sizes) are known once its list
     // is read: the window shows them from then on.
-    WatchingHost watched(*host, link.port(), [this, &reporter] {
+    WatchingHost watched(*host, link.port(), [this, &reporter, &link] {
+        dsrSeen_ = link.port().dsr();
         bootOk_ = true;
         reporter.AnnounceInfo();
     });
@@ -313,6 +318,35 @@ void cvDownloadThread::ReadFlashBack(cvTargetLink& link, JobBootEnvironment& env
     services_.readBack(session->Context(), verifier);
     session->Commands().execute(cvCodeCommand(kCommandJobDone));
     verifier.requireProven();
+}
+
+// A station's job keeps its connection until the module it flashed is
+// gone, so that the next job cannot find the same module again: until DSR
+// drops on a line that showed it, else until the operator says so. A stop
+// ends the wait and leaves the job's result as it was.
+void cvDownloadThread::WaitForDeparture() {
+    constexpr int kDsrPollMs = 20;
+    cvTargetLink* link = nullptr;
+    {
+        std::lock_guard lock(linkLock_);
+        link = link_.get();
+    }
+    if (!link) return;
+    // The job's result line ends with the status it had before the wait.
+    const std::string status = status_.StatusText();
+    if (!dsrSeen_) {
+        status_.SetStatus("Take the module out, then press Enter");
+        waitsForOperator_ = true;
+        WaitForRelease();
+        waitsForOperator_ = false;
+    } else {
+        status_.SetStatus("Waiting for the module to be taken out");
+        try {
+            while (link->port().dsr()) PauseJob(*link, kDsrPollMs);
+        } catch (const cvStopException&) {
+        }
+    }
+    status_.SetStatus(status);
 }
 
 // After success the port and the target's session stay open until the

@@ -46,6 +46,10 @@ public:
     // The owner's side of the end and of an abort: no end event any more,
     // leave the wait after success, and cut every wait of the link short.
     void RequestStop();
+    // The operator took the module out of a line without DSR: a station's
+    // job waiting for that ends.
+    void NextModule() { PostCommand(kCommandContinue); }
+    bool WaitsForOperator() const { return waitsForOperator_.load(); }
 
     const std::string& PortName() const { return portName_; }
     int PortNumber() const;
@@ -112,6 +116,7 @@ private:
     void ReadFlashBack(cvTargetLink& link, JobBootEnvironment& environment, JobStepReporter& steps,
                        FlashVerifier& verifier);
     void WaitForRelease();
+    void WaitForDeparture();
 
     JobEventSink& events_;
     JobServices services_;
@@ -126,6 +131,9 @@ private:
     std::atomic<bool> failed_{false};
     bool failureSaysWhy_ = false;
     bool waitAfterSuccess_ = false;
+    bool station_ = false;
+    std::atomic<bool> dsrSeen_{false};  // the line showed DSR once the module answered
+    std::atomic<bool> waitsForOperator_{false};
 
     // The link's stop (main thread) and its deletion (job thread) meet
     // under this lock.

@@ -22,23 +22,28 @@ bool SameRomMethod(const BootParameters& a, const BootParameters& b) {
 }
 
 // Tries per attempt X times attempts N, with the family's pause after each
-// failure.
+// failure; without a limit (kWakeForever) until a module answers.
 void Wake(cvBootMethod& method, const DownloaderRow& row, int attempts,
           BootEnvironment& environment) {
+    const bool forever = attempts == kWakeForever;
     const int tries = row.triesPerAttempt * attempts;
-    for (int i = 0; i < tries; ++i) {
+    if (forever) environment.setStatus(kWaitingForModule);
+    for (int i = 0; forever || i < tries; ++i) {
         if (method.connect()) return;
-        environment.setStatus("Starting up the target (attempt #" +
-                              std::to_string(i / row.triesPerAttempt + 1) + ")");
+        if (!forever)
+            environment.setStatus("Starting up the target (attempt #" +
+                                  std::to_string(i / row.triesPerAttempt + 1) + ")");
         if (row.pauseMs > 0) environment.sleep(row.pauseMs);
     }
     throw cvBootNoConnectException("Cannot boot up the remote target: giving up");
 }
 
 CpuFamily Detect(cvSerialPort& port, const BootRequest& request, BootEnvironment& environment) {
-    for (int i = 0; i < request.tryNumber; ++i) {
+    const bool forever = request.tryNumber == kWakeForever;
+    if (forever) environment.setStatus(kWaitingForModule);
+    for (int i = 0; forever || i < request.tryNumber; ++i) {
         if (const CpuFamily family = Autodetect(port, request.rate, environment)) return family;
-        environment.setStatus("Please reset the board to perform autodetection (attempt #" +
+        if (!forever) environment.setStatus("Please reset the board to perform autodetection (attempt #" +
                               std::to_string(i) + ")");
         environment.sleep(kDetectPauseMs);
     }

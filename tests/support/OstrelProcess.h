@@ -87,11 +87,17 @@ public:
 
     bool started() const { return pid_ > 0; }
 
-    // Reads stderr until `text` shows up; false at the end of the output
-    // or after `timeout`.
-    bool waitFor(std::string_view text, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    // Reads stderr until `text` shows up (`times` times); false at the end
+    // of the output or after `timeout`.
+    bool waitFor(std::string_view text, std::chrono::seconds timeout = std::chrono::seconds(30), int times = 1) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (stderr_.find(text) == std::string::npos) {
+        const auto seen = [&] {
+            int count = 0;
+            for (auto at = stderr_.find(text); at != std::string::npos; at = stderr_.find(text, at + text.size()))
+                ++count;
+            return count >= times;
+        };
+        while (!seen()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !readSome(static_cast<int>(left.count()))) return false;

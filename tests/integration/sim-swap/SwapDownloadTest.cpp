@@ -3,10 +3,9 @@
 // watches the first module leave between them.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
 
+#include "tests/integration/sim-swap/ClockFollower.h"
 #include "tests/integration/sim/WireClient.h"
 #include "tests/support/OstrelProcess.h"
 #include "tests/support/SimProcess.h"
@@ -20,32 +19,6 @@ using namespace std::chrono;
 constexpr std::uint8_t NOTIFY_MODEMSTATE = 107, DSR = 0x20, DELTA_DSR = 0x02;
 constexpr std::uint32_t kGapMs = 600000;
 constexpr std::size_t kFlashSize = 256 * 1024;
-
-// Moves a stepped clock on as real time passes, while a program that waits
-// by the wall clock talks to the simulator; once stopped, the test alone
-// decides when time passes again.
-class ClockFollower {
-public:
-    explicit ClockFollower(SimProcess& sim) : thread_([this, &sim] {
-        auto last = steady_clock::now();
-        while (!stop_) {
-            std::this_thread::sleep_for(milliseconds(2));
-            const auto now = steady_clock::now();
-            const auto step = duration_cast<milliseconds>(now - last);
-            if (step.count() == 0) continue;
-            sim.advanceClock(step);
-            last += step;
-        }
-    }) {}
-    ~ClockFollower() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 class SwapDownloadTest : public ::testing::Test {
 protected:

@@ -54,6 +54,22 @@ TEST(BootSequence, GivesUpAfterTriesPerAttemptTimesAttempts) {
     EXPECT_TRUE(baseband.environment.sleeps.empty());
 }
 
+// A station waits for its next module: the wake-up goes on far beyond any
+// try number until the job is stopped, under one status.
+TEST(BootSequence, WakesForeverUntilStopped) {
+    struct StoppingEnvironment : RecordingEnvironment {
+        void sleep(int ms) override {
+            RecordingEnvironment::sleep(ms);
+            if (sleeps.size() == 500) throw cvStopException();
+        }
+    };
+    BootRig rig;
+    StoppingEnvironment environment;
+    EXPECT_THROW(Boot(rig.port, Request(1, kWakeForever), environment), cvStopException);
+    EXPECT_EQ(environment.sleeps, std::vector<int>(500, 100));
+    EXPECT_EQ(environment.statuses, std::vector<std::string>{"Waiting for a module"});
+}
+
 TEST(BootSequence, WakesOnALaterTry) {
     BootRig rig;
     rig.script({{{0x28, 0x28}, {}}, {{0x28, 0x28}, {0x15}}, {XorChecked({0x04, 0x53, 0x07, 0x43, 0x02}), {0x06}}});
