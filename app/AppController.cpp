@@ -79,9 +79,7 @@ int AppController::ExitCode() const {
     return anyJobFailed_ || settingsNotSaved_ ? kFailed : 0;
 }
 
-std::string AppController::Caption() const {
-    return productName_ + " V. " + productVersion_;
-}
+std::string AppController::Caption() const { return productName_ + " V. " + productVersion_; }
 
 bool AppController::InitInstance() {
     settings_.ResetToDefaults();
@@ -115,11 +113,12 @@ bool AppController::InitInstance() {
 
     OpenJournal();
     // The downloads asked for begin once the banner has gone.
-    if (!automationMode_) view_.AfterBanner([this] {
-        if (shutDown_) return;
-        StartRequestedDownloads();
-        if (console_) RefuseARunWithoutJob();
-    });
+    if (!automationMode_)
+        view_.AfterBanner([this] {
+            if (shutDown_) return;
+            StartRequestedDownloads();
+            if (console_) RefuseARunWithoutJob();
+        });
 
     if (effects_.endAtOnce) {
         Shutdown();
@@ -166,7 +165,8 @@ void AppController::RefuseARunWithoutJob() {
 
 bool AppController::PassesPreflight() {
     std::optional<int> ports;
-    if (simultaneousMode_ || (effects_.simultaneous && effects_.simultaneousIsNumber)) ports = effects_.simultaneousPorts;
+    if (simultaneousMode_ || (effects_.simultaneous && effects_.simultaneousIsNumber))
+        ports = effects_.simultaneousPorts;
     const std::vector<std::string> problems = PreflightProblems({settings_, ports, iniPath_, console_});
     for (const std::string& problem : problems) view_.ShowMessage(problem);
     if (!problems.empty()) refused_ = true;
@@ -267,8 +267,10 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
     ReportStart(port, !fromSettings ? "automation" : station_ ? "station" : console_ ? "console" : "window");
 
     const ErrorCode refused = manager_->Start(port, fromSettings);
-    if (refused != 0) DownloadFinished(port, refused, "Aborted");
-    else if (!fromSettings) automationPorts_.insert(port);
+    if (refused != 0)
+        DownloadFinished(port, refused, "Aborted");
+    else if (!fromSettings)
+        automationPorts_.insert(port);
 }
 
 void AppController::DownloadFinished(const std::string& port, ErrorCode code, const std::string& resultLine) {
@@ -295,8 +297,10 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
         if (code == 0) successMask_.Set(number);
         view_.ShowPortResult(port, code, MessageOf(code));
         outcomes_.push_back({port, code});
-        if (station_ && StationGoesOn(port, code)) stationPending_.push_back(port);
-        else LeaveRun(port);
+        if (station_ && StationGoesOn(port, code))
+            stationPending_.push_back(port);
+        else
+            LeaveRun(port);
     }
     if (vigilPort_ != 0 && number == vigilPort_) {
         manager_->VigilAttach();
@@ -395,7 +399,12 @@ void AppController::ReportEnd(const std::string& port, ErrorCode code, const std
     if (partial && console_)
         view_.ShowMessage(port + ": the flash holds a partial image; download again before using the module");
     if (listeners_.empty()) return;
-    const JobEnd end{port, code, MessageOf(code), resultLine, job ? job->BytesSent() : 0, partial,
+    const JobEnd end{port,
+                     code,
+                     MessageOf(code),
+                     resultLine,
+                     job ? job->BytesSent() : 0,
+                     partial,
                      job ? job->Phases() : std::vector<PhaseRecord>{}};
     for (JobListener* listener : listeners_) listener->JobEnded(end);
 }
@@ -460,8 +469,8 @@ void AppController::ShowRunningJobs() {
     std::vector<JobLine> lines;
     std::vector<JobLine> shown;
     for (const auto& job : manager_->Running()) {
-        lines.push_back({job->PortName(), job->StatusText(), job->DetailText(), job->Progress(), job->BytesSent(),
-                         TargetOf(*job)});
+        lines.push_back(
+            {job->PortName(), job->StatusText(), job->DetailText(), job->Progress(), job->BytesSent(), TargetOf(*job)});
         if (!job->HasFailed()) shown.push_back(lines.back());
     }
     if (lines.empty()) return;
@@ -504,8 +513,8 @@ void AppController::Shutdown() {
 // A file that could not be read or parsed at start-up is never replaced;
 // the window said so then, the console says it again for its -SaveSettings.
 void AppController::SaveSettings() {
-    const std::optional<std::string> problem =
-        SaveOverSettingsFile(settingsFile_, iniPath_, [&](std::string* error) { return settings_.Save(iniPath_, error); });
+    const std::optional<std::string> problem = SaveOverSettingsFile(
+        settingsFile_, iniPath_, [&](std::string* error) { return settings_.Save(iniPath_, error); });
     if (!problem) return;
     settingsNotSaved_ = true;
     if (console_ || settingsFile_.MayBeReplaced()) view_.ShowWarning(*problem);

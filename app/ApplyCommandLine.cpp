@@ -46,9 +46,12 @@ std::optional<OpenedFile> OpenFullPathFile(const std::string& value) {
     if (!path) return std::nullopt;
     const auto slash = path->rfind('/');
     OpenedFile file{slash == 0 ? "/" : path->substr(0, slash), path->substr(slash + 1)};
-    if (ExtensionIs(file.name, "bin") || ExtensionIs(file.name, "qpb")) file.list = OpenedFile::List::Binaries;
-    else if (ExtensionIs(file.name, "e2p")) file.list = OpenedFile::List::Eeprom;
-    else if (ExtensionIs(file.name, "cus")) file.list = OpenedFile::List::Customization;
+    if (ExtensionIs(file.name, "bin") || ExtensionIs(file.name, "qpb"))
+        file.list = OpenedFile::List::Binaries;
+    else if (ExtensionIs(file.name, "e2p"))
+        file.list = OpenedFile::List::Eeprom;
+    else if (ExtensionIs(file.name, "cus"))
+        file.list = OpenedFile::List::Customization;
     return file;
 }
 
@@ -60,8 +63,7 @@ std::optional<std::string> ResolveExistingPath(const std::string& path) {
     return resolved.string();
 }
 
-CommandLineEffects ApplyCommandLine(const CommandLineParser& cmd, AppSettings& settings,
-                                    const std::string& moduleDir) {
+CommandLineEffects ApplyCommandLine(const CommandLineParser& cmd, AppSettings& settings, const std::string& moduleDir) {
     CommandLineEffects effects;
     // An option with a value changes nothing when its value is empty.
     auto valueOf = [&](const char* name) -> std::optional<std::string> {

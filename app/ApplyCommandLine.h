@@ -12,20 +12,19 @@
 namespace ostrel {
 
 struct CommandLineEffects {
-    bool simultaneous = false;  // "-C" given, whatever its value
-    int simultaneousPorts = 0;  // its value; 0 when not a number
-    bool simultaneousIsNumber = false;  // the value is a whole decimal number
+    bool simultaneous = false;            // "-C" given, whatever its value
+    int simultaneousPorts = 0;            // its value; 0 when not a number
+    bool simultaneousIsNumber = false;    // the value is a whole decimal number
     std::optional<std::string> portList;  // "-Ports LIST", as given
     std::optional<int> stationModules;    // "-Station N": modules per port, 0 without a limit
-    bool automation = false;    // "-Embedding"
-    bool registerServer = false;    // "-regserver" or "-Embedding"
-    bool unregisterServer = false;  // "-unregserver"
-    bool endAtOnce = false;         // "-regserver" or "-unregserver"
-    bool console = false;           // "-Console": no windows even with a display
+    bool automation = false;              // "-Embedding"
+    bool registerServer = false;          // "-regserver" or "-Embedding"
+    bool unregisterServer = false;        // "-unregserver"
+    bool endAtOnce = false;               // "-regserver" or "-unregserver"
+    bool console = false;                 // "-Console": no windows even with a display
 };
 
-CommandLineEffects ApplyCommandLine(const CommandLineParser& cmd, AppSettings& settings,
-                                    const std::string& moduleDir);
+CommandLineEffects ApplyCommandLine(const CommandLineParser& cmd, AppSettings& settings, const std::string& moduleDir);
 
 // A file opened from the desktop ("-FullPathFile"): its directory, its name,
 // and the list that its extension names ("bin" and "qpb" the binaries, "e2p"

@@ -121,9 +121,15 @@ std::string MimePackageText(const std::string& mimeType, const std::string& docu
                             const std::string& extension) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-           "  <mime-type type=\"" + mimeType + "\">\n"
-           "    <comment>" + documentType + " file</comment>\n"
-           "    <glob pattern=\"*." + extension + "\" weight=\"60\"/>\n"
+           "  <mime-type type=\"" +
+           mimeType +
+           "\">\n"
+           "    <comment>" +
+           documentType +
+           " file</comment>\n"
+           "    <glob pattern=\"*." +
+           extension +
+           "\" weight=\"60\"/>\n"
            "  </mime-type>\n"
            "</mime-info>\n";
 }
@@ -154,11 +160,15 @@ void WriteDesktopFile(const AssociationOwner& owner, const std::string& programP
         fs::remove(DesktopFile(owner), error);
         return;
     }
-    Write(DesktopFile(owner), "[Desktop Entry]\nType=Application\nName=" + std::string(owner.name) + "\n"
-                         "Comment=Install firmware into cellular modules\n"
-                         "Exec=" + Quoted(programPath) + " -FullPathFile %f\n"
-                         "Terminal=false\nCategories=Development;Electronics;\n"
-                         "MimeType=" + types + "\n");
+    Write(DesktopFile(owner), "[Desktop Entry]\nType=Application\nName=" + std::string(owner.name) +
+                                  "\n"
+                                  "Comment=Install firmware into cellular modules\n"
+                                  "Exec=" +
+                                  Quoted(programPath) +
+                                  " -FullPathFile %f\n"
+                                  "Terminal=false\nCategories=Development;Electronics;\n"
+                                  "MimeType=" +
+                                  types + "\n");
 }
 
 // The desktop's MIME cache follows the packages; without the tool the

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-
 namespace ostrel {
 
 bool CommandLineParser::IsOption(const std::string& arg) const {
@@ -17,15 +16,16 @@ std::size_t CommandLineParser::Parse(const std::vector<std::string>& args) {
         const std::string& arg = args[i];
         if (!IsOption(arg)) {
             // A word that no option took as its value joins the latest one.
-            if (latest) latest->push_back(arg);
-            else unclaimed_.push_back(arg);
+            if (latest)
+                latest->push_back(arg);
+            else
+                unclaimed_.push_back(arg);
             continue;
         }
         std::string value;
         if (i + 1 < args.size() && !IsOption(args[i + 1])) value = args[++i];
         // A repeated option keeps its first values; its own value is dropped.
-        auto [it, inserted] = options_.try_emplace("-" + arg.substr(1),
-                                                   std::vector<std::string>{value});
+        auto [it, inserted] = options_.try_emplace("-" + arg.substr(1), std::vector<std::string>{value});
         latest = &it->second;
     }
     return options_.size();

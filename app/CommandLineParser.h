@@ -3,9 +3,9 @@
 // An argument is an option when it is longer than one character and starts
 // with "-" not followed by a digit, or with "/" followed by the name of one
 // of the program's options ("/NoBanner" is "-NoBanner"). Any other word that
-// starts with "/" is an absolute path, hence a value. An option takes the next argument as its value unless that is an option too;
-// later non-option arguments join the value list of the latest option. Only
-// the first occurrence of an option counts. Names are case-sensitive.
+// starts with "/" is an absolute path, hence a value. An option takes the next argument as its value unless that is an
+// option too; later non-option arguments join the value list of the latest option. Only the first occurrence of an
+// option counts. Names are case-sensitive.
 #pragma once
 
 #include <map>

@@ -88,8 +88,7 @@ void CheckValue(const OptionSpec& option, const std::vector<std::string>& values
 
 }  // namespace
 
-std::vector<std::string> CommandLineWarnings(const CommandLineParser& commandLine,
-                                             std::span<const OptionSpec> table) {
+std::vector<std::string> CommandLineWarnings(const CommandLineParser& commandLine, std::span<const OptionSpec> table) {
     std::vector<std::string> warnings;
     for (const std::string& word : commandLine.Unclaimed())
         warnings.push_back(word + " follows no option: it is ignored");

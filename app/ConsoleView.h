@@ -18,8 +18,7 @@ class ConsoleView : public AppView {
 public:
     // `interactive`: `in` is a terminal that a person answers on;
     // `terminalOut`: `out` is a terminal, so jobs show as live bars.
-    ConsoleView(std::ostream& out, std::istream& in, bool interactive, bool terminalOut = false,
-                int width = 80);
+    ConsoleView(std::ostream& out, std::istream& in, bool interactive, bool terminalOut = false, int width = 80);
 
     void ShowBanner(const std::string& productName, const std::string& productVersion) override;
     void Open(const std::string& caption, int displayOnStartUp) override;

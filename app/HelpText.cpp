@@ -13,9 +13,9 @@ constexpr const char* kSummary =
     "it runs on the terminal. Options override Ostrel.ini for this run; upload and the CPU type are\n"
     "set in Ostrel.ini only. Option names are case-sensitive.\n";
 
-constexpr OptionGroup kGroupOrder[] = {OptionGroup::Ports,     OptionGroup::Files,  OptionGroup::Erase,
-                                       OptionGroup::Rates,     OptionGroup::Behaviour, OptionGroup::Window,
-                                       OptionGroup::Journal,   OptionGroup::Console};
+constexpr OptionGroup kGroupOrder[] = {OptionGroup::Ports,   OptionGroup::Files,     OptionGroup::Erase,
+                                       OptionGroup::Rates,   OptionGroup::Behaviour, OptionGroup::Window,
+                                       OptionGroup::Journal, OptionGroup::Console};
 
 struct ExitStatus {
     const char* code;
@@ -86,12 +86,13 @@ std::string UsageText(const ProgramUsage& usage) {
         for (const OptionSpec& option : usage.options) {
             if (option.group != group) continue;
             const std::string synopsis = Synopsis(option);
-            text += "  " + synopsis + std::string(column - synopsis.size() + 2, ' ') +
-                    std::string(option.meaning) + "\n";
+            text +=
+                "  " + synopsis + std::string(column - synopsis.size() + 2, ' ') + std::string(option.meaning) + "\n";
         }
     }
     text += "\nExit status without windows:\n";
-    for (const ExitStatus& status : kExitStatuses) text += "  " + std::string(status.code) + "  " + status.meaning + "\n";
+    for (const ExitStatus& status : kExitStatuses)
+        text += "  " + std::string(status.code) + "  " + status.meaning + "\n";
     text += "\nFiles:\n";
     for (const FileLocation& file : usage.files)
         text += "  " + std::string(file.names) + "\n      " + std::string(file.where) + "\n";
@@ -124,7 +125,8 @@ std::string ManPage(const ProgramUsage& usage, const VersionInfo& version) {
         }
     }
     page += ".SH EXIT STATUS\n";
-    for (const ExitStatus& status : kExitStatuses) page += ".TP\n.B " + std::string(status.code) + "\n" + Roff(status.meaning) + "\n";
+    for (const ExitStatus& status : kExitStatuses)
+        page += ".TP\n.B " + std::string(status.code) + "\n" + Roff(status.meaning) + "\n";
     page += ".SH FILES\n";
     for (const FileLocation& file : usage.files) page += ".TP\n.I " + Roff(file.names) + "\n" + Roff(file.where) + "\n";
     page += ".SH EXAMPLES\n";

@@ -22,9 +22,12 @@ std::string Timestamp() { return LocalTimeText("%H:%M:%S"); }
 
 std::string Speed(double bytesPerSecond) {
     char text[32];
-    if (bytesPerSecond < 1000) std::snprintf(text, sizeof text, "%5.0f B/s", bytesPerSecond);
-    else if (bytesPerSecond < 1000000) std::snprintf(text, sizeof text, "%5.1f kB/s", bytesPerSecond / 1000);
-    else std::snprintf(text, sizeof text, "%5.1f MB/s", bytesPerSecond / 1000000);
+    if (bytesPerSecond < 1000)
+        std::snprintf(text, sizeof text, "%5.0f B/s", bytesPerSecond);
+    else if (bytesPerSecond < 1000000)
+        std::snprintf(text, sizeof text, "%5.1f kB/s", bytesPerSecond / 1000);
+    else
+        std::snprintf(text, sizeof text, "%5.1f MB/s", bytesPerSecond / 1000000);
     return text;
 }
 
@@ -56,8 +59,10 @@ std::string BarLine(const JobLine& line, int width, const std::optional<BarFigur
 }
 
 void JobLinesDisplay::Show(const std::vector<JobLine>& lines) {
-    if (terminal_) Redraw(lines);
-    else Log(lines);
+    if (terminal_)
+        Redraw(lines);
+    else
+        Log(lines);
 }
 
 void JobLinesDisplay::Clear() {

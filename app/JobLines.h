@@ -46,8 +46,7 @@ class JobLinesDisplay {
 public:
     using Clock = std::chrono::steady_clock;
 
-    JobLinesDisplay(std::ostream& out, bool terminal, int width = 80)
-        : out_(out), terminal_(terminal), width_(width) {}
+    JobLinesDisplay(std::ostream& out, bool terminal, int width = 80) : out_(out), terminal_(terminal), width_(width) {}
 
     void Show(const std::vector<JobLine>& lines);
     // Removes the bars from the terminal before other output follows.

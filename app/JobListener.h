@@ -30,7 +30,7 @@ struct JobEnd {
     std::string message;     // the text of the code
     std::string resultLine;  // "[ERR ...] ..."
     std::int64_t bytes = 0;
-    bool partialFlash = false;  // ended between the first and last byte of a flash image
+    bool partialFlash = false;             // ended between the first and last byte of a flash image
     std::vector<PhaseRecord> phases = {};  // in the order they ran
 };
 

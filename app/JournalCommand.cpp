@@ -24,9 +24,12 @@ std::string Parse(const std::vector<std::string>& args, Listing& listing) {
         auto value = [&]() -> const std::string& { return args[++i]; };
         // "-Console" changes nothing here, and scripts add it out of habit.
         if (arg == kJournalCommand || arg == "-Console") continue;
-        if (arg == "--failed") listing.filter.failedOnly = true;
-        else if (arg == "--csv") listing.format = JournalFormat::Csv;
-        else if (arg == "-Json") listing.format = JournalFormat::Json;
+        if (arg == "--failed")
+            listing.filter.failedOnly = true;
+        else if (arg == "--csv")
+            listing.format = JournalFormat::Csv;
+        else if (arg == "-Json")
+            listing.format = JournalFormat::Json;
         else if ((arg == "--last" || arg == "--since" || arg == "--port" || arg == "-Journal") && !hasValue)
             return arg + " needs a value";
         else if (arg == "--last") {
@@ -40,9 +43,12 @@ std::string Parse(const std::vector<std::string>& args, Listing& listing) {
             const std::string& text = value();
             if (!IsJournalDate(text)) return "--since " + text + " is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM, UTC)";
             listing.filter.since = text;
-        } else if (arg == "--port") listing.filter.port = value();
-        else if (arg == "-Journal") listing.path = value();
-        else return "--journal does not take " + arg;
+        } else if (arg == "--port")
+            listing.filter.port = value();
+        else if (arg == "-Journal")
+            listing.path = value();
+        else
+            return "--journal does not take " + arg;
     }
     return {};
 }
@@ -54,8 +60,9 @@ std::optional<int> RunJournalCommand(const std::vector<std::string>& args, const
     if (std::find(args.begin(), args.end(), kJournalCommand) == args.end()) return std::nullopt;
     Listing listing{{}, JournalFormat::Table, defaultPath};
     if (const std::string problem = Parse(args, listing); !problem.empty()) {
-        err << problem << "\nUsage: " << program << " --journal [--last N] [--since DATE] [--port PORT] [--failed] "
-                          "[--csv | -Json] [-Journal FILE]\n";
+        err << problem << "\nUsage: " << program
+            << " --journal [--last N] [--since DATE] [--port PORT] [--failed] "
+               "[--csv | -Json] [-Journal FILE]\n";
         return 2;
     }
     std::error_code missing;

@@ -24,8 +24,10 @@ std::string PhasesArray(const std::vector<PhaseRecord>& phases) {
         JsonObject object;
         object.Text("name", phase.name);
         if (!phase.file.empty()) object.Text("file", phase.file);
-        object.Real("start", phase.startSeconds).Real("seconds", phase.seconds)
-            .Int("sent", static_cast<std::int64_t>(phase.sent)).Int("received", static_cast<std::int64_t>(phase.received));
+        object.Real("start", phase.startSeconds)
+            .Real("seconds", phase.seconds)
+            .Int("sent", static_cast<std::int64_t>(phase.sent))
+            .Int("received", static_cast<std::int64_t>(phase.received));
         json += (json.size() > 1 ? "," : "") + object.Done();
     }
     return json + "]";
@@ -42,8 +44,13 @@ void JsonEventWriter::JobStarted(const JobStart& start) {
     state.totalBytes = start.totalBytes;
     std::string files = "[";
     for (const std::string& file : start.files) files += (files.size() > 1 ? "," : "") + JsonQuoted(file);
-    Emit(Object("start").Text("port", start.port).Text("device", start.device).Raw("files", files + "]")
-             .Text("rate", start.rate).Int("total", start.totalBytes).Done());
+    Emit(Object("start")
+             .Text("port", start.port)
+             .Text("device", start.device)
+             .Raw("files", files + "]")
+             .Text("rate", start.rate)
+             .Int("total", start.totalBytes)
+             .Done());
 }
 
 void JsonEventWriter::JobsRunning(const std::vector<JobLine>& lines) {
@@ -52,9 +59,13 @@ void JsonEventWriter::JobsRunning(const std::vector<JobLine>& lines) {
         Phase(line, state);
         if (!state.targetShown && line.target.complete) {
             state.targetShown = true;
-            Emit(Object("target").Text("port", line.port).Text("flash", line.target.flashName)
-                     .Int("id", line.target.flashId).Int("size", line.target.flashSize)
-                     .Int("ram", line.target.ramSize).Done());
+            Emit(Object("target")
+                     .Text("port", line.port)
+                     .Text("flash", line.target.flashName)
+                     .Int("id", line.target.flashId)
+                     .Int("size", line.target.flashSize)
+                     .Int("ram", line.target.ramSize)
+                     .Done());
         }
         Progress(line, state);
     }
@@ -73,23 +84,38 @@ void JsonEventWriter::Progress(const JobLine& line, PortState& state) {
     const double rate = (line.bytes - state.lastBytes) / Seconds(now - state.lastProgress);
     state.lastProgress = now;
     state.lastBytes = line.bytes;
-    Emit(Object("progress").Text("port", line.port).Int("bytes", line.bytes).Int("total", state.totalBytes)
+    Emit(Object("progress")
+             .Text("port", line.port)
+             .Int("bytes", line.bytes)
+             .Int("total", state.totalBytes)
              .Int("percent", line.progress)
-             .Int("bytesPerSecond", static_cast<std::int64_t>(rate)).Done());
+             .Int("bytesPerSecond", static_cast<std::int64_t>(rate))
+             .Done());
 }
 
 void JsonEventWriter::JobEnded(const JobEnd& end) {
     auto state = ports_.find(end.port);
     const Clock::time_point started = state == ports_.end() ? Clock::now() : state->second.started;
     (end.code == 0 ? succeeded_ : failed_) += 1;
-    Emit(Object("result").Text("port", end.port).Int("code", end.code).Text("message", end.message)
-             .Text("line", end.resultLine).Real("elapsed", Seconds(Clock::now() - started)).Int("bytes", end.bytes)
-             .Bool("partial", end.partialFlash).Raw("phases", PhasesArray(end.phases)).Done());
+    Emit(Object("result")
+             .Text("port", end.port)
+             .Int("code", end.code)
+             .Text("message", end.message)
+             .Text("line", end.resultLine)
+             .Real("elapsed", Seconds(Clock::now() - started))
+             .Int("bytes", end.bytes)
+             .Bool("partial", end.partialFlash)
+             .Raw("phases", PhasesArray(end.phases))
+             .Done());
 }
 
 void JsonEventWriter::Summary() {
-    Emit(Object("summary").Int("ports", succeeded_ + failed_).Int("succeeded", succeeded_).Int("failed", failed_)
-             .Real("elapsed", Seconds(Clock::now() - runStart_)).Done());
+    Emit(Object("summary")
+             .Int("ports", succeeded_ + failed_)
+             .Int("succeeded", succeeded_)
+             .Int("failed", failed_)
+             .Real("elapsed", Seconds(Clock::now() - runStart_))
+             .Done());
 }
 
 }  // namespace ostrel

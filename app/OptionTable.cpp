@@ -27,7 +27,8 @@ constexpr OptionSpec kOptions[] = {
     {"-EraseAll", Flag, "", Erase, "erase the whole flash (calibration data is lost)"},
     {"-EraseObj", Flag, "", Erase, "erase the flash objects before downloading"},
     {"-Verify", Flag, "", Behaviour,
-     "after the download, check or read back the flash and fail when it differs from the files (setting \"Verify after download\")"},
+     "after the download, check or read back the flash and fail when it differs from the files (setting \"Verify after "
+     "download\")"},
     {"-C", Decimal, "N", Ports, "download on COM1 to COMN at once and write Dwl.trc and Exit.trc"},
     {"-Ports", Text, "LIST", Ports,
      "download on exactly these ports at once: COMn, device paths, rfc2217:// URLs or patterns such as "
@@ -59,7 +60,8 @@ constexpr OptionSpec kOptions[] = {
     {kJournalCommand, Flag, "", Journal,
      "print the journal and end; with --last N, --since DATE, --port PORT, --failed, --csv or -Json"},
     {kListPortsOption, Flag, "", Console,
-     "list the mapped ports and the serial devices found, with what the system says of them, and end (with -Json: one object per port)"},
+     "list the mapped ports and the serial devices found, with what the system says of them, and end (with -Json: one "
+     "object per port)"},
     {"--help", Flag, "", Console, "show this text and end (also -h, -? and -help)"},
     {"--version", Flag, "", Console, "show the product name and version and end"},
     {"-h", Flag, "", Console, "the same as --help"},
@@ -73,9 +75,9 @@ struct GroupName {
 };
 
 constexpr GroupName kGroupTitles[] = {
-    {Ports, "Ports"},         {Files, "Files"},   {Erase, "Erase"},
-    {Rates, "Rates"},         {Behaviour, "Behaviour"}, {Window, "Window and automation"},
-    {Journal, "Journal"},     {Console, "Console only"},
+    {Ports, "Ports"},     {Files, "Files"},          {Erase, "Erase"},
+    {Rates, "Rates"},     {Behaviour, "Behaviour"},  {Window, "Window and automation"},
+    {Journal, "Journal"}, {Console, "Console only"},
 };
 
 }  // namespace
@@ -95,9 +97,7 @@ std::string_view GroupTitle(OptionGroup group) {
     return "";
 }
 
-bool IsHelpOption(std::string_view name) {
-    return name == "--help" || name == "-h" || name == "-?" || name == "-help";
-}
+bool IsHelpOption(std::string_view name) { return name == "--help" || name == "-h" || name == "-?" || name == "-help"; }
 
 bool IsVersionOption(std::string_view name) { return name == "--version"; }
 

@@ -21,7 +21,7 @@ struct OptionSpec {
     OptionValue value;
     std::string_view valueName;  // how the help text names the value
     OptionGroup group;
-    std::string_view meaning;    // one line
+    std::string_view meaning;  // one line
 };
 
 std::span<const OptionSpec> Options();

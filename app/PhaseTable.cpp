@@ -5,8 +5,7 @@
 namespace ostrel {
 namespace {
 
-std::string Row(const std::string& name, double start, double seconds, std::uint64_t sent,
-                std::uint64_t received) {
+std::string Row(const std::string& name, double start, double seconds, std::uint64_t sent, std::uint64_t received) {
     char text[160];
     std::snprintf(text, sizeof text, "  %-32s %9.3f %9.3f %10llu %10llu\n", name.c_str(), start, seconds,
                   static_cast<unsigned long long>(sent), static_cast<unsigned long long>(received));

@@ -30,18 +30,18 @@ public:
 private:
     void Visit(const cvPackageNode& node, bool branch) {
         switch (node.type()) {
-        case FILEENTRY:
-        case EEPROMENTRY:
-            if (branch) known_ = false;
-            for (const cvPackageNode* operand = node.firstChild(); operand; operand = operand->nextSibling())
-                AddMember(*operand);
-            return;
-        case FUNC_CALL:
-            if (node.firstChild() && node.firstChild()->text() == "downloadOtherFiles") known_ = false;
-            break;
-        case IFENTRY:
-        case WHILE: branch = true; break;
-        default: break;
+            case FILEENTRY:
+            case EEPROMENTRY:
+                if (branch) known_ = false;
+                for (const cvPackageNode* operand = node.firstChild(); operand; operand = operand->nextSibling())
+                    AddMember(*operand);
+                return;
+            case FUNC_CALL:
+                if (node.firstChild() && node.firstChild()->text() == "downloadOtherFiles") known_ = false;
+                break;
+            case IFENTRY:
+            case WHILE: branch = true; break;
+            default: break;
         }
         for (const cvPackageNode* child = node.firstChild(); child; child = child->nextSibling()) Visit(*child, branch);
     }

@@ -51,7 +51,8 @@ private:
     void CheckPortCount() {
         const std::optional<int> ports = request_.simultaneousPorts;
         if (ports && (*ports < 1 || *ports > kHighestPortNumber))
-            problems_.push_back("-C " + std::to_string(*ports) + " is outside 1..254: it counts the ports COM1 to COMN");
+            problems_.push_back("-C " + std::to_string(*ports) +
+                                " is outside 1..254: it counts the ports COM1 to COMN");
     }
 
     void CheckRate() {
@@ -85,8 +86,10 @@ private:
         const AppSettings& s = settings_;
         const bool erases = s.eraseObjects || s.eraseCustomization || s.eraseEmbrio || s.eraseWholeFlash;
         if (s.upload || erases || !s.binFiles.empty() || !s.eepromFiles.empty() || !s.cusFiles.empty()) return;
-        problems_.push_back("Nothing to download, erase or upload: name a file (-BIN FILE, -e FILES), an erase "
-                            "(-EraseObj, -EraseAll) or set \"Upload\" in " + request_.settingsFile);
+        problems_.push_back(
+            "Nothing to download, erase or upload: name a file (-BIN FILE, -e FILES), an erase "
+            "(-EraseObj, -EraseAll) or set \"Upload\" in " +
+            request_.settingsFile);
     }
 
     void CheckWorkingDir() {
@@ -142,7 +145,8 @@ private:
         DiscardedParameters sink;
         cvEepromSinkFactory factory(sink);
         try {
-            cvEepromParser parser({*path}, [](const std::string& file) { return ReadAll(*OpenFile(file)); }, factory);
+            cvEepromParser parser(
+                {*path}, [](const std::string& file) { return ReadAll(*OpenFile(file)); }, factory);
             parser.parseAll();
         } catch (const cvVerboseRuntimeException& failure) {
             problems_.push_back(failure.message());

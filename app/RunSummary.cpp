@@ -9,7 +9,8 @@ namespace ostrel {
 std::string ShortMessage(const std::string& message) { return message.substr(0, message.find(": ")); }
 
 std::string RunSummaryLine(const std::vector<PortOutcome>& outcomes) {
-    const auto succeeded = std::count_if(outcomes.begin(), outcomes.end(), [](const PortOutcome& o) { return o.code == 0; });
+    const auto succeeded =
+        std::count_if(outcomes.begin(), outcomes.end(), [](const PortOutcome& o) { return o.code == 0; });
     std::string line = std::to_string(succeeded) + " of " + std::to_string(outcomes.size()) + " succeeded";
     std::string failed;
     for (const PortOutcome& outcome : outcomes) {

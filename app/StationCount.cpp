@@ -12,9 +12,7 @@ void StationCount::Record(const std::string& port, bool succeeded) {
     ++(succeeded ? tally.flashed : tally.failed);
 }
 
-bool StationCount::WantsMore(const std::string& port) const {
-    return modules_ == 0 || NextIndex(port) <= modules_;
-}
+bool StationCount::WantsMore(const std::string& port) const { return modules_ == 0 || NextIndex(port) <= modules_; }
 
 std::vector<std::string> StationCount::TallyLines(const std::vector<std::string>& ports) const {
     std::vector<std::string> lines;

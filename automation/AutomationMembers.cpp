@@ -61,7 +61,8 @@ QVariant StoreOptions(AppController& c, const Args& a) {
 
 // Runs after the reply went out: the caller learns that its call arrived.
 void Later(AppController& c, void (AppController::*action)()) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&c, action] { (c.*action)(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&c, action] { (c.*action)(); }, Qt::QueuedConnection);
 }
 
 constexpr const char* kPort = "nPortNumber";
@@ -76,22 +77,45 @@ constexpr const char* kExtendedOptionArguments =
 }  // namespace
 
 const std::array<AutomationMember, 34> kAutomationMembers{{
-    {"show", "", "", "", "Show", [](AppController& c, const Args&) { c.SetVisible(true); return QVariant(); }},
-    {"hide", "", "", "", "Hide", [](AppController& c, const Args&) { c.SetVisible(false); return QVariant(); }},
+    {"show", "", "", "", "Show",
+     [](AppController& c, const Args&) {
+         c.SetVisible(true);
+         return QVariant();
+     }},
+    {"hide", "", "", "", "Hide",
+     [](AppController& c, const Args&) {
+         c.SetVisible(false);
+         return QVariant();
+     }},
     {"terminate", "", "", "", "Terminate",
-     [](AppController& c, const Args&) { Later(c, &AppController::Terminate); return QVariant(); }},
-    {"getVersion", "", "", "s", "Get version",
-     [](AppController& c, const Args&) { return Text(c.ProductVersion()); }},
-    {"setDownloadOptionsEx", "iissssiiiiiiiisbibssbii", kExtendedOptionArguments, "",
-     "Set download options Extended", StoreOptions},
+     [](AppController& c, const Args&) {
+         Later(c, &AppController::Terminate);
+         return QVariant();
+     }},
+    {"getVersion", "", "", "s", "Get version", [](AppController& c, const Args&) { return Text(c.ProductVersion()); }},
+    {"setDownloadOptionsEx", "iissssiiiiiiiisbibssbii", kExtendedOptionArguments, "", "Set download options Extended",
+     StoreOptions},
     {"setDownloadOptions", "iissssiiiiiiiis", kOptionArguments, "", "Set download options", StoreOptions},
     {"setIntExtOption", "isi", "nPortNumber strName nValue", "", "Set integer option",
-     [](AppController& c, const Args& a) { Jobs(c).SetIntParam(Port(a), Text(a, 1), Int(a, 2)); return QVariant(); }},
+     [](AppController& c, const Args& a) {
+         Jobs(c).SetIntParam(Port(a), Text(a, 1), Int(a, 2));
+         return QVariant();
+     }},
     {"setStrExtOption", "iss", "nPortNumber strName strValue", "", "Set string option",
-     [](AppController& c, const Args& a) { Jobs(c).SetStrParam(Port(a), Text(a, 1), Text(a, 2)); return QVariant(); }},
+     [](AppController& c, const Args& a) {
+         Jobs(c).SetStrParam(Port(a), Text(a, 1), Text(a, 2));
+         return QVariant();
+     }},
     {"start", "i", kPort, "", "Start",
-     [](AppController& c, const Args& a) { c.StartDownload(Port(a), false); return QVariant(); }},
-    {"stop", "i", kPort, "", "Stop", [](AppController& c, const Args& a) { Jobs(c).Stop(Port(a)); return QVariant(); }},
+     [](AppController& c, const Args& a) {
+         c.StartDownload(Port(a), false);
+         return QVariant();
+     }},
+    {"stop", "i", kPort, "", "Stop",
+     [](AppController& c, const Args& a) {
+         Jobs(c).Stop(Port(a));
+         return QVariant();
+     }},
     {"isBootOk", "i", kPort, "i", "Is downloader connected?",
      [](AppController& c, const Args& a) { return QVariant(Jobs(c).IsBootOk(Port(a)) ? 1 : 0); }},
     {"isDownloadOver", "i", kPort, "i", "Is download over?",
@@ -141,7 +165,10 @@ const std::array<AutomationMember, 34> kAutomationMembers{{
          return QVariant();
      }},
     {"setResetDelay", "ii", "nPortNumber nDelayMillis", "", "Configure delay after the reset following the download",
-     [](AppController& c, const Args& a) { Jobs(c).SetResetDelay(Port(a), Int(a, 1)); return QVariant(); }},
+     [](AppController& c, const Args& a) {
+         Jobs(c).SetResetDelay(Port(a), Int(a, 1));
+         return QVariant();
+     }},
     {"getPackageIntOptions", "s", "strPackagePath", "s", "Get package's integer options",
      [](AppController&, const Args& a) { return Text(IntegerOptionNames(Text(a, 0), PackageOptionScan())); }},
     {"getPackageStrOptions", "s", "strPackagePath", "s", "Get package's string options",
@@ -155,7 +182,10 @@ const std::array<AutomationMember, 34> kAutomationMembers{{
     {"fetchMsg", "i", kPort, "s", "Get oldest available message",
      [](AppController& c, const Args& a) { return Text(Jobs(c).FetchMessage(Port(a))); }},
     {"makePersistent", "", "", "", "Do not exit when no more clients",
-     [](AppController& c, const Args&) { c.MakePersistent(); return QVariant(); }},
+     [](AppController& c, const Args&) {
+         c.MakePersistent();
+         return QVariant();
+     }},
 }};
 
 const AutomationMember* MemberById(int id) {

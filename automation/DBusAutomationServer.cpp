@@ -60,8 +60,7 @@ void DBusAutomationServer::Register() {
 
 void DBusAutomationServer::Unregister() {
     std::string error;
-    if (!ServiceFile::Remove(error))
-        std::cerr << "The automation server was not unregistered: " << error << std::endl;
+    if (!ServiceFile::Remove(error)) std::cerr << "The automation server was not unregistered: " << error << std::endl;
 }
 
 // Objects first, then the name: a client that finds the name finds them.
@@ -74,8 +73,8 @@ void DBusAutomationServer::StartServing() {
     bus_.registerVirtualObject(kApplicationPath, this, QDBusConnection::SingleNode);
     bus_.registerVirtualObject(kObjectsPath, this, QDBusConnection::SubPath);
     if (!bus_.registerService(kAutomationBusName)) {
-        failure_ = std::string("the bus name ") + kAutomationBusName + " is taken by another process: " +
-                   bus_.lastError().message().toStdString();
+        failure_ = std::string("the bus name ") + kAutomationBusName +
+                   " is taken by another process: " + bus_.lastError().message().toStdString();
         return;
     }
     if (AppController* controller = AppController::Current()) controller->AddJobListener(*this);
@@ -105,8 +104,8 @@ int DBusAutomationServer::Serve(AppController& controller) {
         return kFailedStatus;
     }
     controller.SetEventWakeUp([&controller] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&controller] { controller.HandlePendingEvents(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&controller] { controller.HandlePendingEvents(); }, Qt::QueuedConnection);
     });
     const SignalPipe interrupts{SIGINT, SIGTERM};
     std::unique_ptr<QSocketNotifier> signalWatch;
@@ -146,8 +145,10 @@ bool DBusAutomationServer::handleMessage(const QDBusMessage& message, const QDBu
         return true;
     }
     try {
-        if (message.path() == kApplicationPath) HandleApplicationCall(message);
-        else HandleObjectCall(message);
+        if (message.path() == kApplicationPath)
+            HandleApplicationCall(message);
+        else
+            HandleObjectCall(message);
     } catch (const std::exception& e) {
         Fail(message, kFailed, QString("The call ") + message.member() + " failed: " + e.what());
     } catch (...) {
@@ -174,7 +175,8 @@ void DBusAutomationServer::HandleApplicationCall(const QDBusMessage& message) {
         Controller()->ClientReleased();
     } else {
         Fail(message, kUnknownMethod,
-             QString("%1 has no method %2 taking (%3)").arg(kApplicationInterface, message.member(), message.signature()));
+             QString("%1 has no method %2 taking (%3)")
+                 .arg(kApplicationInterface, message.member(), message.signature()));
     }
 }
 

@@ -10,11 +10,14 @@ namespace {
 
 bool IsInteger(const QVariant& v) {
     switch (v.metaType().id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::UChar: case QMetaType::LongLong: case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::UChar:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: return true;
+        default: return false;
     }
 }
 
@@ -29,24 +32,22 @@ std::optional<int> As32Bits(const QVariant& v) {
         return static_cast<int>(static_cast<quint32>(value));
     }
     const qlonglong value = v.toLongLong();
-    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<quint32>::max())
-        return std::nullopt;
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<quint32>::max()) return std::nullopt;
     return static_cast<int>(static_cast<quint32>(value));
 }
 
 std::optional<QVariant> Convert(char type, const QVariant& v) {
     switch (type) {
-    case 'i':
-        if (auto bits = As32Bits(v)) return QVariant(*bits);
-        return std::nullopt;
-    case 'b':
-        if (auto bits = As32Bits(v)) return QVariant(*bits != 0);
-        return std::nullopt;
-    case 's':
-        if (v.metaType().id() == QMetaType::QString) return v;
-        return std::nullopt;
-    default:
-        return std::nullopt;
+        case 'i':
+            if (auto bits = As32Bits(v)) return QVariant(*bits);
+            return std::nullopt;
+        case 'b':
+            if (auto bits = As32Bits(v)) return QVariant(*bits != 0);
+            return std::nullopt;
+        case 's':
+            if (v.metaType().id() == QMetaType::QString) return v;
+            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 

@@ -20,7 +20,8 @@ QString Method(const AutomationMember& m) {
     const QString types(m.inSignature);
     for (qsizetype i = 0; i < types.size(); ++i) xml += Argument(names[i], types[i], "in");
     if (*m.outSignature) xml += Argument("result", QChar(*m.outSignature), "out");
-    xml += QStringLiteral("      <annotation name=\"ostrel.Help\" value=\"%1\"/>\n").arg(QString(m.help).toHtmlEscaped());
+    xml +=
+        QStringLiteral("      <annotation name=\"ostrel.Help\" value=\"%1\"/>\n").arg(QString(m.help).toHtmlEscaped());
     return xml + "    </method>\n";
 }
 
@@ -48,14 +49,15 @@ QString Signals() {
 }  // namespace
 
 QString ApplicationInterfaceXml() {
-    return QStringLiteral("  <interface name=\"%1\">\n"
-                          "    <method name=\"CreateObject\">\n"
-                          "      <arg name=\"object\" type=\"o\" direction=\"out\"/>\n"
-                          "    </method>\n"
-                          "    <method name=\"Release\">\n"
-                          "      <arg name=\"object\" type=\"o\" direction=\"in\"/>\n"
-                          "    </method>\n"
-                          "  </interface>\n")
+    return QStringLiteral(
+               "  <interface name=\"%1\">\n"
+               "    <method name=\"CreateObject\">\n"
+               "      <arg name=\"object\" type=\"o\" direction=\"out\"/>\n"
+               "    </method>\n"
+               "    <method name=\"Release\">\n"
+               "      <arg name=\"object\" type=\"o\" direction=\"in\"/>\n"
+               "    </method>\n"
+               "  </interface>\n")
         .arg(kApplicationInterface);
 }
 

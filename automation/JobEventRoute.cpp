@@ -5,8 +5,10 @@
 namespace ostrel {
 
 void JobEventRoute::Started(const std::string& port, const std::string& client, bool portBusy) {
-    if (portBusy) refusals_.emplace_back(port, client);
-    else jobs_[port] = Job{client, std::nullopt, {}};
+    if (portBusy)
+        refusals_.emplace_back(port, client);
+    else
+        jobs_[port] = Job{client, std::nullopt, {}};
 }
 
 std::optional<std::string> JobEventRoute::ProgressDue(const std::string& port, int percent, std::int64_t bytes,

@@ -25,14 +25,15 @@ std::string Quoted(const std::string& path) {
 std::string ServiceFile::Path() {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     std::string base;
-    if (dataHome && *dataHome == '/') base = dataHome;
-    else if (const char* home = std::getenv("HOME")) base = std::string(home) + "/.local/share";
+    if (dataHome && *dataHome == '/')
+        base = dataHome;
+    else if (const char* home = std::getenv("HOME"))
+        base = std::string(home) + "/.local/share";
     return base + "/dbus-1/services/" + kAutomationBusName + ".service";
 }
 
 std::string ServiceFile::Text(const std::string& program) {
-    return std::string("[D-BUS Service]\nName=") + kAutomationBusName + "\nExec=" + Quoted(program) +
-           " -Embedding\n";
+    return std::string("[D-BUS Service]\nName=") + kAutomationBusName + "\nExec=" + Quoted(program) + " -Embedding\n";
 }
 
 bool ServiceFile::Write(const std::string& program, std::string& error) {

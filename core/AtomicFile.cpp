@@ -77,7 +77,8 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
          entry.increment(error)) {
         const pid_t writer = WriterOf(entry->path().filename().string(), file);
         std::error_code ignored;  // another process may have removed it first
-        if (writer > 0 && writer != ::getpid() && ProcessIsGone(writer)) std::filesystem::remove(entry->path(), ignored);
+        if (writer > 0 && writer != ::getpid() && ProcessIsGone(writer))
+            std::filesystem::remove(entry->path(), ignored);
     }
 }
 

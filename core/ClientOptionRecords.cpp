@@ -7,8 +7,7 @@ namespace ostrel {
 std::vector<std::string> SplitTerminatedList(const std::string& text) {
     std::vector<std::string> pieces;
     std::size_t begin = 0;
-    for (std::size_t bar = text.find('|'); bar != std::string::npos;
-         bar = text.find('|', begin)) {
+    for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', begin)) {
         pieces.push_back(text.substr(begin, bar - begin));
         begin = bar + 1;
     }
@@ -23,8 +22,7 @@ ClientOptionRecords::ClientOptionRecords() {
 }
 
 DownloadOptions* ClientOptionRecords::Find(const std::string& port) {
-    auto it = std::find_if(records_.begin(), records_.end(),
-                           [&](const DownloadOptions& r) { return r.port == port; });
+    auto it = std::find_if(records_.begin(), records_.end(), [&](const DownloadOptions& r) { return r.port == port; });
     return it == records_.end() ? nullptr : &*it;
 }
 

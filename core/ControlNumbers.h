@@ -155,24 +155,24 @@ inline constexpr int kSend = 1015;
 inline constexpr int kClearDisplay = 1016;
 inline constexpr int kAutoClear = 1018;
 // The command buttons, each named after what it sends.
-inline constexpr int kSignalQuality = 1005;   // AT+CSQ
-inline constexpr int kCardId = 1021;          // AT+CCID
-inline constexpr int kRevision = 1019;        // AT+CGMR
-inline constexpr int kDial = 1006;            // ATD10086;
-inline constexpr int kHangUp = 1007;          // ATH
-inline constexpr int kPdpContext = 1020;      // AT+CGDCONT
-inline constexpr int kPduMode = 1012;         // AT+CMGF=0
-inline constexpr int kTextMode = 1008;        // AT+CMGF=1
-inline constexpr int kEchoOn = 1013;          // ATE1
-inline constexpr int kEchoOff = 1009;         // ATE0
-inline constexpr int kSimCardId = 1023;       // AT^SCID
-inline constexpr int kSync = 1022;            // AT^SSYNC=1
-inline constexpr int kIdentify = 1024;        // ATI3
-inline constexpr int kRateQuery = 1028;       // AT+IPR?
-inline constexpr int kStoreProfile = 1017;    // AT&W
+inline constexpr int kSignalQuality = 1005;  // AT+CSQ
+inline constexpr int kCardId = 1021;         // AT+CCID
+inline constexpr int kRevision = 1019;       // AT+CGMR
+inline constexpr int kDial = 1006;           // ATD10086;
+inline constexpr int kHangUp = 1007;         // ATH
+inline constexpr int kPdpContext = 1020;     // AT+CGDCONT
+inline constexpr int kPduMode = 1012;        // AT+CMGF=0
+inline constexpr int kTextMode = 1008;       // AT+CMGF=1
+inline constexpr int kEchoOn = 1013;         // ATE1
+inline constexpr int kEchoOff = 1009;        // ATE0
+inline constexpr int kSimCardId = 1023;      // AT^SCID
+inline constexpr int kSync = 1022;           // AT^SSYNC=1
+inline constexpr int kIdentify = 1024;       // ATI3
+inline constexpr int kRateQuery = 1028;      // AT+IPR?
+inline constexpr int kStoreProfile = 1017;   // AT&W
 inline constexpr int kShortMessage = 1025;
-inline constexpr int kRate9600 = 1026;        // AT+IPR=9600
-inline constexpr int kRate115200 = 1027;      // AT+IPR=115200
+inline constexpr int kRate9600 = 1026;    // AT+IPR=9600
+inline constexpr int kRate115200 = 1027;  // AT+IPR=115200
 }  // namespace tamsic
 
 }  // namespace ostrel::control

@@ -16,9 +16,9 @@ namespace ostrel {
 class VariableStore;
 
 struct DownloadOptions : JobOptions {
-    std::string workingDir;  // holds the files of the three lists
-    std::string port;        // "COM" followed by the port number
-    std::string rate;        // bits per second, in decimal
+    std::string workingDir;             // holds the files of the three lists
+    std::string port;                   // "COM" followed by the port number
+    std::string rate;                   // bits per second, in decimal
     std::vector<std::string> binFiles;  // .bin, .qpb, .qpk, relative to workingDir
     std::vector<std::string> eepromFiles;
     std::vector<std::string> cusFiles;
@@ -33,7 +33,7 @@ struct DownloadOptions : JobOptions {
     // One job of a station: wait for the module without a limit, and end
     // only once it is gone.
     bool station = false;
-    int resetDelay = 0;             // ms after the final reset; 0 or less means 7000
+    int resetDelay = 0;  // ms after the final reset; 0 or less means 7000
     bool guiMode = false;
 };
 

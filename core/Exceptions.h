@@ -63,9 +63,9 @@ private:
 };
 
 // Declares a verbose class whose code is fixed.
-#define OSTREL_VERBOSE_EXCEPTION(Name, Base, Code)                         \
-    class Name : public Base {                                            \
-    public:                                                               \
+#define OSTREL_VERBOSE_EXCEPTION(Name, Base, Code)                             \
+    class Name : public Base {                                                 \
+    public:                                                                    \
         explicit Name(std::string message) : Base(Code, std::move(message)) {} \
     }
 
@@ -164,9 +164,9 @@ public:
     const char* what() const noexcept override = 0;
 };
 
-#define OSTREL_INTERNAL_EXCEPTION(Name, Text)                    \
-    class Name : public cvInternalErrorException {               \
-    public:                                                      \
+#define OSTREL_INTERNAL_EXCEPTION(Name, Text)                       \
+    class Name : public cvInternalErrorException {                  \
+    public:                                                         \
         const char* what() const noexcept override { return Text; } \
     }
 

@@ -16,7 +16,6 @@ int ParseRate(const std::string& text) {
     return static_cast<int>(value);
 }
 
-
 std::string JoinFilesWithoutPackages(const std::vector<const std::vector<std::string>*>& lists) {
     std::string joined;
     for (const auto* list : lists) {

@@ -53,13 +53,16 @@ constexpr MessageRow kMessages[] = {
     {code::kTerminalDataOverflow, "Size overflow: you should check 'Do not send terminal data'"},
     {code::kUnknownFlash, "Unknown flash device"},
     {code::kEepromFileError, "EEPROM parameters : File I/O error (file not found, ...)"},
-    {code::kEepromDeprecatedFormat, "EEPROM parameters : The file uses some old format\t\tfeatures now deprecated,"
-         "this file must be (at least partially)\t\tconverted to a newer format"},
+    {code::kEepromDeprecatedFormat,
+     "EEPROM parameters : The file uses some old format\t\tfeatures now deprecated,"
+     "this file must be (at least partially)\t\tconverted to a newer format"},
     {code::kEepromSyntaxError, "EEPROM parameters : Parse error or syntax error, the file must be corrected"},
     {code::kEepromTypeError, "EEPROM parameters : Type error"},
-    {code::kEepromUnknownParameter, "EEPROM parameters : Unknown parameter, the parameter must be rewritten in new format"},
+    {code::kEepromUnknownParameter,
+     "EEPROM parameters : Unknown parameter, the parameter must be rewritten in new format"},
     {code::kEepromOverflow, "EEPROM parameters : Overflow - too big absolute value for the specified integer class"},
-    {code::kEepromParameterTooLarge, "EEPROM parameters : The specified parameter is too large: maximum size is 255 bytes"},
+    {code::kEepromParameterTooLarge,
+     "EEPROM parameters : The specified parameter is too large: maximum size is 255 bytes"},
     {code::kEepromDataTooLong, "EEPROM parameters : The data to fill the parameter with exceeds the parameter size"},
     {code::kEepromCommunication, "EEPROM parameters : Problem during RS232 communication"},
     {code::kEepromCannotStop, "EEPROM parameters : Could not stop EEPROM download process"},
@@ -133,12 +136,11 @@ std::string MessageOf(ErrorCode code) {
     return "Unknown exit code " + std::to_string(code);
 }
 
-std::string FormatResultLine(int errorLine, ErrorCode code, int portNumber,
-                             std::string_view statusText, std::string_view detailText) {
+std::string FormatResultLine(int errorLine, ErrorCode code, int portNumber, std::string_view statusText,
+                             std::string_view detailText) {
     char bracket[64];
-    std::snprintf(bracket, sizeof bracket, "[ERR %04X%02X@%02X] ",
-                  static_cast<unsigned>(errorLine), static_cast<unsigned>(code),
-                  static_cast<unsigned>(portNumber));
+    std::snprintf(bracket, sizeof bracket, "[ERR %04X%02X@%02X] ", static_cast<unsigned>(errorLine),
+                  static_cast<unsigned>(code), static_cast<unsigned>(portNumber));
     std::string line = bracket;
     line += MessageOf(code);
     line += " (";

@@ -28,10 +28,10 @@ private:
 };
 
 // Command numbers.
-inline constexpr unsigned kCommandStart = 2;      // posted by Start itself
-inline constexpr unsigned kCommandContinue = 5;   // leave the wait after success
-inline constexpr unsigned kCommandStop = 7;       // posted by Stop
-inline constexpr unsigned kCommandTimedOut = 1;   // what a timed-out wait hands out
+inline constexpr unsigned kCommandStart = 2;     // posted by Start itself
+inline constexpr unsigned kCommandContinue = 5;  // leave the wait after success
+inline constexpr unsigned kCommandStop = 7;      // posted by Stop
+inline constexpr unsigned kCommandTimedOut = 1;  // what a timed-out wait hands out
 
 class CThread {
 public:

@@ -16,7 +16,6 @@
 namespace ostrel {
 namespace {
 
-
 std::unique_ptr<cvDownloadThread> MakeJobThread(bool upload, JobEventSink& events, JobServices services) {
     if (upload) return std::make_unique<cvUploadThread>(events, std::move(services));
     return std::make_unique<cvDownloadThread>(events, std::move(services));
@@ -64,10 +63,12 @@ DownloadOptions DownloadManager::OptionsFor(const std::string& port, bool fromSe
 ErrorCode DownloadManager::PreCheck() const {
     std::error_code error;
     if (!std::filesystem::is_regular_file(BuiltinArchivePath(dataDir_.empty() ? moduleDir_ : dataDir_), error)) {
-        if (owner_.WindowDownloadRunning()) owner_.ShowDetail("Check your installation, the builtin package is missing");
+        if (owner_.WindowDownloadRunning())
+            owner_.ShowDetail("Check your installation, the builtin package is missing");
         return code::kMissingDownloader;
     }
-    if (settings_.upload && !std::filesystem::is_directory(settings_.uploadDirectory, error)) return code::kUploadDirectoryMissing;
+    if (settings_.upload && !std::filesystem::is_directory(settings_.uploadDirectory, error))
+        return code::kUploadDirectoryMissing;
     return 0;
 }
 

@@ -42,8 +42,8 @@ public:
     // Makes the job thread for a start: an upload thread when `upload`.
     using ThreadFactory = std::function<std::unique_ptr<cvDownloadThread>(bool upload, JobEventSink&, JobServices)>;
 
-    DownloadManager(DownloadOwner& owner, const AppSettings& settings, std::string moduleDir,
-                    JobEventSink& events, JobServices services = JobServices::Default());
+    DownloadManager(DownloadOwner& owner, const AppSettings& settings, std::string moduleDir, JobEventSink& events,
+                    JobServices services = JobServices::Default());
     ~DownloadManager();
     DownloadManager(const DownloadManager&) = delete;
     DownloadManager& operator=(const DownloadManager&) = delete;

@@ -7,8 +7,8 @@
 
 namespace ostrel {
 
-DownloaderSession::DownloaderSession(cvTargetLink& link, const JobContext& job, cvParameterSet& variables,
-                                     bool upload, JobBootEnvironment& environment, JobStepReporter& steps)
+DownloaderSession::DownloaderSession(cvTargetLink& link, const JobContext& job, cvParameterSet& variables, bool upload,
+                                     JobBootEnvironment& environment, JobStepReporter& steps)
     : family_(bootAndInstall(link, job, upload, environment)),
       commands_(link, &steps, environment.timeouts().command),
       context_{link, commands_, job, variables, steps.Reporter(), steps, environment.timeouts()} {

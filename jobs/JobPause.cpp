@@ -17,7 +17,8 @@ void PauseJob(const cvTargetLink& link, int ms) {
         if (link.stopRequested()) throw cvStopException();
         const auto now = std::chrono::steady_clock::now();
         if (now >= end) return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(kSliceMs)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(kSliceMs)));
     }
 }
 

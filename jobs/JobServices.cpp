@@ -12,8 +12,8 @@ namespace ostrel {
 namespace {
 
 std::unique_ptr<PackageHost> MakeJobHost(JobSession& session) {
-    return std::make_unique<cvJobHost>(session.link, session.commands, session.steps, session.job,
-                                       session.variables, session.timeouts.stream);
+    return std::make_unique<cvJobHost>(session.link, session.commands, session.steps, session.job, session.variables,
+                                       session.timeouts.stream);
 }
 
 // The memory figures first, so that the region can be checked against the
@@ -24,10 +24,9 @@ void UploadJob(JobSession& session) {
     session.link.port().beginPhase("target variables");
     ReadTargetVariables(host, session.variables);
     session.link.port().beginPhase("upload");
-    const std::uint32_t flashSize =
-        session.variables.hasInteger("FLASH_SIZE")
-            ? static_cast<std::uint32_t>(session.variables.getInteger("FLASH_SIZE"))
-            : 0;
+    const std::uint32_t flashSize = session.variables.hasInteger("FLASH_SIZE")
+                                        ? static_cast<std::uint32_t>(session.variables.getInteger("FLASH_SIZE"))
+                                        : 0;
     UploadMemory({session.link, session.commands, session.steps}, UploadRequestOf(session.job, flashSize),
                  session.timeouts.upload);
 }

@@ -7,9 +7,7 @@ thread_local StatusReporter* currentReporter = nullptr;
 
 }  // namespace
 
-ProgressScope::ProgressScope(ProgressScope&& other) noexcept : owner_(other.owner_) {
-    other.owner_ = nullptr;
-}
+ProgressScope::ProgressScope(ProgressScope&& other) noexcept : owner_(other.owner_) { other.owner_ = nullptr; }
 
 ProgressScope::~ProgressScope() {
     if (owner_) owner_->Close();

@@ -195,9 +195,7 @@ bool cvDownloadThread::GetStrVariable(const std::string& name, std::string& valu
     return variables_ && variables_->readString(name, value);
 }
 
-void cvDownloadThread::PostStarted() {
-    events_.PostEvent({kJobStartedEvent, PortNumber(), nullptr});
-}
+void cvDownloadThread::PostStarted() { events_.PostEvent({kJobStartedEvent, PortNumber(), nullptr}); }
 
 void cvDownloadThread::PostEnded() {
     if (status_.notifyOwner) events_.PostEvent({kJobEndedEvent, PortNumber(), this});

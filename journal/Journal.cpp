@@ -68,9 +68,12 @@ public:
     void Real(int index, double value) { sqlite3_bind_double(statement_, index, value); }
     template <typename T>
     void Optional(int index, const std::optional<T>& value) {
-        if (!value) sqlite3_bind_null(statement_, index);
-        else if constexpr (std::is_same_v<T, std::string>) Text(index, *value);
-        else Int(index, static_cast<std::int64_t>(*value));
+        if (!value)
+            sqlite3_bind_null(statement_, index);
+        else if constexpr (std::is_same_v<T, std::string>)
+            Text(index, *value);
+        else
+            Int(index, static_cast<std::int64_t>(*value));
     }
 
     std::string TextAt(int column) const {
@@ -213,8 +216,8 @@ void Journal::Prepare() {
     const int layout = Layout();
     if (layout > kLayoutVersion) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw JournalError(path_ + ": the journal was written by a later version (layout " +
-                           std::to_string(layout) + ")");
+        throw JournalError(path_ + ": the journal was written by a later version (layout " + std::to_string(layout) +
+                           ")");
     }
     if (layout < kLayoutVersion) {
         Execute(kCreate);

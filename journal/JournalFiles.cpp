@@ -37,8 +37,10 @@ private:
             } else {
                 std::string value;
                 if (!String(value)) return false;
-                if (name == "path") file.path = std::move(value);
-                else if (name == "sha256") file.sha256 = std::move(value);
+                if (name == "path")
+                    file.path = std::move(value);
+                else if (name == "sha256")
+                    file.sha256 = std::move(value);
             }
         } while (Take(','));
         return Take('}');

@@ -26,9 +26,12 @@ std::string Seconds(double value) {
 template <typename T>
 std::string OrEmpty(const std::optional<T>& value) {
     if (!value) return "";
-    if constexpr (std::is_same_v<T, std::string>) return *value;
-    else if constexpr (std::is_same_v<T, bool>) return *value ? "1" : "0";
-    else return std::to_string(*value);
+    if constexpr (std::is_same_v<T, std::string>)
+        return *value;
+    else if constexpr (std::is_same_v<T, bool>)
+        return *value ? "1" : "0";
+    else
+        return std::to_string(*value);
 }
 
 void PrintJson(std::ostream& out, const JournalRow& row) {
@@ -66,12 +69,28 @@ void PrintCsv(std::ostream& out, const std::vector<JournalRow>& rows) {
     out << "id,started_at,ended_at,host,program,version,port,device,origin,flash_name,flash_id,flash_size,"
            "ram_size,files,rate,code,message,result_line,verified,bytes_sent,elapsed_s,station_index\r\n";
     for (const auto& row : rows) {
-        const std::vector<std::string> fields = {
-            std::to_string(row.id), row.startedAt, row.endedAt, row.host, row.program, row.version, row.port,
-            row.device, row.origin, OrEmpty(row.flashName), OrEmpty(row.flashId), OrEmpty(row.flashSize),
-            OrEmpty(row.ramSize), FilesToJson(row.files), row.rate, std::to_string(row.code), row.message,
-            row.resultLine, OrEmpty(row.verified), std::to_string(row.bytesSent), Seconds(row.elapsedSeconds),
-            OrEmpty(row.stationIndex)};
+        const std::vector<std::string> fields = {std::to_string(row.id),
+                                                 row.startedAt,
+                                                 row.endedAt,
+                                                 row.host,
+                                                 row.program,
+                                                 row.version,
+                                                 row.port,
+                                                 row.device,
+                                                 row.origin,
+                                                 OrEmpty(row.flashName),
+                                                 OrEmpty(row.flashId),
+                                                 OrEmpty(row.flashSize),
+                                                 OrEmpty(row.ramSize),
+                                                 FilesToJson(row.files),
+                                                 row.rate,
+                                                 std::to_string(row.code),
+                                                 row.message,
+                                                 row.resultLine,
+                                                 OrEmpty(row.verified),
+                                                 std::to_string(row.bytesSent),
+                                                 Seconds(row.elapsedSeconds),
+                                                 OrEmpty(row.stationIndex)};
         for (std::size_t i = 0; i < fields.size(); ++i) out << (i ? "," : "") << CsvField(fields[i]);
         out << "\r\n";
     }
@@ -95,13 +114,12 @@ std::string Readable(std::string time) {
 
 void PrintTable(std::ostream& out, const std::vector<JournalRow>& rows) {
     using Cells = std::vector<std::string>;
-    std::vector<Cells> table = {{"id", "started (UTC)", "port", "origin", "flash id", "code", "seconds",
-                                 "verified", "message", "files"}};
+    std::vector<Cells> table = {
+        {"id", "started (UTC)", "port", "origin", "flash id", "code", "seconds", "verified", "message", "files"}};
     for (const auto& row : rows) {
         table.push_back({std::to_string(row.id), Readable(row.startedAt), row.port, row.origin,
-                         row.flashId ? Hex(*row.flashId) : "-", std::to_string(row.code),
-                         Seconds(row.elapsedSeconds), row.verified ? (*row.verified ? "yes" : "no") : "-",
-                         row.message, FileNames(row.files)});
+                         row.flashId ? Hex(*row.flashId) : "-", std::to_string(row.code), Seconds(row.elapsedSeconds),
+                         row.verified ? (*row.verified ? "yes" : "no") : "-", row.message, FileNames(row.files)});
     }
     std::vector<std::size_t> widths(table.front().size(), 0);
     for (const auto& cells : table) {

@@ -17,15 +17,15 @@ struct JournalFile {
 };
 
 struct JournalRow {
-    std::int64_t id = 0;     // given by the journal
-    std::string startedAt;   // UTC, "2027-01-03T15:24:06.123Z"
+    std::int64_t id = 0;    // given by the journal
+    std::string startedAt;  // UTC, "2027-01-03T15:24:06.123Z"
     std::string endedAt;
     std::string host;
-    std::string program;     // "ostrel" or "ostrel-classic"
+    std::string program;  // "ostrel" or "ostrel-classic"
     std::string version;
     std::string port;
-    std::string device;      // path or URL the port led to
-    std::string origin;      // window, console, automation, remote, station
+    std::string device;  // path or URL the port led to
+    std::string origin;  // window, console, automation, remote, station
     // As the module reported them; empty when it never did.
     std::optional<std::string> flashName;
     std::optional<std::int64_t> flashId;

@@ -61,8 +61,8 @@ std::string AccessAdvice(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return "";
     const std::string group = GroupName(info.st_gid);
-    std::string advice = " (owner " + UserName(info.st_uid) + ", group " + group + ", mode " +
-                         ModeText(info.st_mode) + ")";
+    std::string advice =
+        " (owner " + UserName(info.st_uid) + ", group " + group + ", mode " + ModeText(info.st_mode) + ")";
     const bool groupMayUse = (info.st_mode & S_IRGRP) && (info.st_mode & S_IWGRP);
     if (groupMayUse)
         return advice + "; it belongs to the group '" + group + "': add the user to that group and log in again";

@@ -102,7 +102,8 @@ std::vector<PortEntry> ListPorts(const PortMap& map, const DeviceRoots& roots) {
         PortEntry entry{{}, devices[i].path, LinkTarget(devices[i].path), true, false, {}, {}, {}};
         TakeDeviceFacts(entry, devices[i]);
         const int number = DefaultPortOf(devices[i].path, roots.dev);
-        const bool numberMapped = std::any_of(mapped.begin(), mapped.end(), [&](const auto& m) { return m.first == number; });
+        const bool numberMapped =
+            std::any_of(mapped.begin(), mapped.end(), [&](const auto& m) { return m.first == number; });
         if (number > 0 && !numberMapped) entry.port = "COM" + std::to_string(number);
         entries.push_back(std::move(entry));
     }

@@ -14,10 +14,10 @@
 namespace ostrel {
 
 struct PortEntry {
-    std::string port;    // "COM3"; empty for a device that no port maps
-    std::string target;  // what the port names: a path, a link or a URL
-    std::string device;  // where a path leads now; empty for a URL or a path that leads nowhere
-    bool exists = false; // a URL counts as there: it is not reached to find out
+    std::string port;     // "COM3"; empty for a device that no port maps
+    std::string target;   // what the port names: a path, a link or a URL
+    std::string device;   // where a path leads now; empty for a URL or a path that leads nowhere
+    bool exists = false;  // a URL counts as there: it is not reached to find out
     bool network = false;
     std::string driver;
     std::optional<UsbIdentity> usb;

@@ -45,7 +45,8 @@ std::string Identity(const std::string& port, const PortMap& map) {
 }  // namespace
 
 PortSelection ExpandPortList(const std::string& list, const PortMap& map, bool withPortCount) {
-    if (withPortCount) return {{}, "-Ports and -C cannot be given together: -C counts COM1 to COMN, -Ports names the ports"};
+    if (withPortCount)
+        return {{}, "-Ports and -C cannot be given together: -C counts COM1 to COMN, -Ports names the ports"};
     PortSelection selection;
     std::size_t begin = 0;
     while (begin <= list.size()) {
@@ -61,7 +62,9 @@ PortSelection ExpandPortList(const std::string& list, const PortMap& map, bool w
             if (matches.empty()) return {{}, "-Ports: the pattern " + piece + " matches no device"};
             selection.ports.insert(selection.ports.end(), matches.begin(), matches.end());
         } else {
-            return {{}, "-Ports: " + piece + " is not a port: name COMn, a device path, an rfc2217://host:port URL "
+            return {{},
+                    "-Ports: " + piece +
+                        " is not a port: name COMn, a device path, an rfc2217://host:port URL "
                         "or a pattern over device paths"};
         }
     }

@@ -22,19 +22,17 @@ namespace ostrel {
 namespace {
 
 // Telnet
-constexpr std::uint8_t IAC = 0xFF, DONT = 0xFE, DO = 0xFD, WONT = 0xFC, WILL = 0xFB,
-                       SB = 0xFA, SE = 0xF0;
+constexpr std::uint8_t IAC = 0xFF, DONT = 0xFE, DO = 0xFD, WONT = 0xFC, WILL = 0xFB, SB = 0xFA, SE = 0xF0;
 constexpr std::uint8_t kBinary = 0, kSuppressGoAhead = 3, kComPort = 44;
 
 // COM port control commands (client to server; the server answers +100)
-constexpr std::uint8_t kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSetStopSize = 4,
-                       kSetControl = 5, kNotifyModemState = 7, kSetModemStateMask = 11,
-                       kPurgeData = 12, kServerOffset = 100;
+constexpr std::uint8_t kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSetStopSize = 4, kSetControl = 5,
+                       kNotifyModemState = 7, kSetModemStateMask = 11, kPurgeData = 12, kServerOffset = 100;
 constexpr std::uint8_t kModemCts = 0x10, kModemDsr = 0x20;
 
 // SET-CONTROL values
-constexpr std::uint8_t kNoFlow = 1, kSoftwareFlow = 2, kHardwareFlow = 3, kBreakOn = 5,
-                       kBreakOff = 6, kDtrOn = 8, kDtrOff = 9, kRtsOn = 11, kRtsOff = 12;
+constexpr std::uint8_t kNoFlow = 1, kSoftwareFlow = 2, kHardwareFlow = 3, kBreakOn = 5, kBreakOff = 6, kDtrOn = 8,
+                       kDtrOff = 9, kRtsOn = 11, kRtsOff = 12;
 
 // Every COM port answer is a few bytes; a longer subnegotiation is cut.
 constexpr std::size_t kMaxSubnegotiation = 64;
@@ -55,9 +53,7 @@ struct AddressListFree {
     void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
 };
 
-bool Supported(std::uint8_t option) {
-    return option == kBinary || option == kSuppressGoAhead || option == kComPort;
-}
+bool Supported(std::uint8_t option) { return option == kBinary || option == kSuppressGoAhead || option == kComPort; }
 
 std::uint8_t ParityCode(Parity parity) {
     switch (parity) {
@@ -68,8 +64,8 @@ std::uint8_t ParityCode(Parity parity) {
 }
 
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<long>(0, left.count()));
 }
 
@@ -99,14 +95,12 @@ std::optional<Rfc2217Line::Address> Rfc2217Line::parseUrl(const std::string& url
     }
     address.port = rest.substr(colon + 1);
     if (address.host.empty() || address.port.empty() ||
-        !std::all_of(address.port.begin(), address.port.end(),
-                     [](char c) { return c >= '0' && c <= '9'; }))
+        !std::all_of(address.port.begin(), address.port.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return address;
 }
 
-Rfc2217Line::Rfc2217Line(std::string url)
-    : url_(std::move(url)), negotiationLimitMs_(kNegotiationMs) {}
+Rfc2217Line::Rfc2217Line(std::string url) : url_(std::move(url)), negotiationLimitMs_(kNegotiationMs) {}
 
 Rfc2217Line::~Rfc2217Line() { close(); }
 
@@ -154,8 +148,7 @@ bool Rfc2217Line::connectTo(const Address& address) {
     int error = ECONNREFUSED;
     for (const addrinfo* entry = found.get(); entry && socket_ < 0; entry = entry->ai_next)
         error = connectEntry(*entry);
-    if (socket_ < 0)
-        return fail(url_ + ": no server answers (" + std::strerror(error) + ")", error);
+    if (socket_ < 0) return fail(url_ + ": no server answers (" + std::strerror(error) + ")", error);
     const int on = 1;
     ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return true;
@@ -163,8 +156,8 @@ bool Rfc2217Line::connectTo(const Address& address) {
 
 // Keeps the socket only once connected; a stop while connecting closes it.
 int Rfc2217Line::connectEntry(const addrinfo& entry) {
-    const int candidate = ::socket(entry.ai_family, entry.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                   entry.ai_protocol);
+    const int candidate =
+        ::socket(entry.ai_family, entry.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, entry.ai_protocol);
     if (candidate < 0) return errno;
     int error;
     try {
@@ -173,8 +166,10 @@ int Rfc2217Line::connectEntry(const addrinfo& entry) {
         ::close(candidate);
         throw;
     }
-    if (error == 0) socket_ = candidate;
-    else ::close(candidate);
+    if (error == 0)
+        socket_ = candidate;
+    else
+        ::close(candidate);
     return error;
 }
 
@@ -266,16 +261,12 @@ bool Rfc2217Line::apply(const LineSettings& settings) {
     if (socket_ < 0) return fail(url_ + " is not open");
     const auto baud = static_cast<std::uint32_t>(settings.baudRate);
     requestedBauds_.push_back(settings.baudRate);
-    sendCommand(kSetBaudRate, {static_cast<std::uint8_t>(baud >> 24),
-                               static_cast<std::uint8_t>(baud >> 16),
-                               static_cast<std::uint8_t>(baud >> 8),
-                               static_cast<std::uint8_t>(baud)});
+    sendCommand(kSetBaudRate, {static_cast<std::uint8_t>(baud >> 24), static_cast<std::uint8_t>(baud >> 16),
+                               static_cast<std::uint8_t>(baud >> 8), static_cast<std::uint8_t>(baud)});
     sendCommand(kSetDataSize, {static_cast<std::uint8_t>(settings.dataBits)});
     sendCommand(kSetParity, {ParityCode(settings.parity)});
     sendCommand(kSetStopSize, {static_cast<std::uint8_t>(settings.stopBits)});
-    sendCommand(kSetControl, {settings.hardwareFlow   ? kHardwareFlow
-                              : settings.softwareFlow ? kSoftwareFlow
-                                                      : kNoFlow});
+    sendCommand(kSetControl, {settings.hardwareFlow ? kHardwareFlow : settings.softwareFlow ? kSoftwareFlow : kNoFlow});
     return true;
 }
 
@@ -347,12 +338,15 @@ void Rfc2217Line::parse(const std::uint8_t* bytes, std::size_t count) {
         const std::uint8_t byte = bytes[i];
         switch (state_) {
             case State::Data:
-                if (byte == IAC) state_ = State::Iac;
-                else rx_.push_back(byte);
+                if (byte == IAC)
+                    state_ = State::Iac;
+                else
+                    rx_.push_back(byte);
                 break;
             case State::Iac:
                 state_ = State::Data;
-                if (byte == IAC) rx_.push_back(IAC);
+                if (byte == IAC)
+                    rx_.push_back(IAC);
                 else if (byte == SB) {
                     sub_.clear();
                     state_ = State::Sub;
@@ -366,8 +360,10 @@ void Rfc2217Line::parse(const std::uint8_t* bytes, std::size_t count) {
                 onNegotiation(verb_, byte);
                 break;
             case State::Sub:
-                if (byte == IAC) state_ = State::SubIac;
-                else if (sub_.size() < kMaxSubnegotiation) sub_.push_back(byte);
+                if (byte == IAC)
+                    state_ = State::SubIac;
+                else if (sub_.size() < kMaxSubnegotiation)
+                    sub_.push_back(byte);
                 break;
             case State::SubIac:
                 if (byte == IAC) {
@@ -387,8 +383,10 @@ void Rfc2217Line::parse(const std::uint8_t* bytes, std::size_t count) {
 // unsupported option once, so that negotiation never loops.
 void Rfc2217Line::onNegotiation(std::uint8_t verb, std::uint8_t option) {
     if (option == kComPort) {
-        if (verb == DO || verb == WILL) comPortAccepted_ = true;
-        else if (verb == DONT && !comPortAccepted_) comPortRefused_ = true;
+        if (verb == DO || verb == WILL)
+            comPortAccepted_ = true;
+        else if (verb == DONT && !comPortAccepted_)
+            comPortRefused_ = true;
     }
     switch (verb) {
         case DO: return onRequest(local_, refusedLocal_, option, WILL, WONT);
@@ -398,8 +396,8 @@ void Rfc2217Line::onNegotiation(std::uint8_t verb, std::uint8_t option) {
     }
 }
 
-void Rfc2217Line::onRequest(bool (&enabled)[256], bool (&refused)[256], std::uint8_t option,
-                            std::uint8_t yes, std::uint8_t no) {
+void Rfc2217Line::onRequest(bool (&enabled)[256], bool (&refused)[256], std::uint8_t option, std::uint8_t yes,
+                            std::uint8_t no) {
     if (Supported(option)) {
         if (!enabled[option]) {
             enabled[option] = true;
@@ -429,8 +427,8 @@ void Rfc2217Line::onSubnegotiation() {
         requestedBauds_.pop_front();
         const int rate = (sub_[2] << 24) | (sub_[3] << 16) | (sub_[4] << 8) | sub_[5];
         if (rate != requested)
-            DebugOutput(url_ + ": the server runs at " + std::to_string(rate) +
-                        " bit/s instead of " + std::to_string(requested));
+            DebugOutput(url_ + ": the server runs at " + std::to_string(rate) + " bit/s instead of " +
+                        std::to_string(requested));
     }
 }
 
@@ -494,8 +492,7 @@ std::optional<ModemStatus> Rfc2217Line::modemStatus() {
 void Rfc2217Line::waitModemChange(int timeoutMs) {
     const unsigned seen = modemNotifications_;
     const auto deadline = DeadlineIn(timeoutMs);
-    while (modemNotifications_ == seen && MillisecondsLeft(deadline) > 0)
-        pump(MillisecondsLeft(deadline));
+    while (modemNotifications_ == seen && MillisecondsLeft(deadline) > 0) pump(MillisecondsLeft(deadline));
 }
 
 }  // namespace ostrel

@@ -80,8 +80,7 @@ private:
     void pumpAvailable();
     void parse(const std::uint8_t* bytes, std::size_t count);
     void onNegotiation(std::uint8_t verb, std::uint8_t option);
-    void onRequest(bool (&enabled)[256], bool (&refused)[256], std::uint8_t option,
-                   std::uint8_t yes, std::uint8_t no);
+    void onRequest(bool (&enabled)[256], bool (&refused)[256], std::uint8_t option, std::uint8_t yes, std::uint8_t no);
     void onRefusal(bool (&enabled)[256], std::uint8_t option, std::uint8_t no);
     void onSubnegotiation();
     std::size_t buffered() const { return rx_.size() - rxHead_; }

@@ -19,13 +19,11 @@ SerialLine::Deadline SerialLine::writeDeadline() const {
 void SerialLine::waitForRoom(int fd, const StopEvent& stop, const Deadline& deadline) {
     int wait = -1;
     if (deadline) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            *deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) throw cvPortTimeoutException();
         wait = static_cast<int>(left.count());
     }
-    if (WaitForFd(fd, POLLOUT, stop, wait) == WaitResult::TimedOut)
-        throw cvPortTimeoutException();
+    if (WaitForFd(fd, POLLOUT, stop, wait) == WaitResult::TimedOut) throw cvPortTimeoutException();
 }
 
 }  // namespace ostrel

@@ -28,14 +28,12 @@ struct SpeedRow {
 };
 
 constexpr SpeedRow kSpeeds[] = {
-    {50, B50},         {75, B75},           {110, B110},         {134, B134},
-    {150, B150},       {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},     {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},     {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000}, {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
 std::optional<speed_t> SpeedCode(int rate) {
@@ -78,18 +76,13 @@ bool TtyLine::refuseOpen(int error) {
         case ENODEV:
             if (const std::string dangling = DanglingLinkReason(path_); !dangling.empty()) return fail(dangling, error);
             return fail(named + " does not exist", error);
-        case EIO:
-            return fail(named + " has no serial device behind it", error);
+        case EIO: return fail(named + " has no serial device behind it", error);
         case EBUSY:
-        case EWOULDBLOCK:
-            return fail(named + " is in use by another program" + HoldersOf(path_), EBUSY);
+        case EWOULDBLOCK: return fail(named + " is in use by another program" + HoldersOf(path_), EBUSY);
         case EACCES:
-        case EPERM:
-            return fail("no permission to open " + named + AccessAdvice(path_), error);
-        case ENOTTY:
-            return fail(named + " is not a serial device", error);
-        default:
-            return fail("cannot open " + named + ": " + std::strerror(error), error);
+        case EPERM: return fail("no permission to open " + named + AccessAdvice(path_), error);
+        case ENOTTY: return fail(named + " is not a serial device", error);
+        default: return fail("cannot open " + named + ": " + std::strerror(error), error);
     }
 }
 
@@ -191,8 +184,10 @@ bool TtyLine::apply(const LineSettings& settings) {
     if (settings.stopBits == 2) tio.c_cflag |= CSTOPB;
     if (settings.hardwareFlow) tio.c_cflag |= CRTSCTS;
     // Switching software flow off leaves IXON/IXOFF as the driver had them.
-    if (settings.softwareFlow) tio.c_iflag |= IXON | IXOFF;
-    else if (!settings.keepDriverXonXoff) tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    if (settings.softwareFlow)
+        tio.c_iflag |= IXON | IXOFF;
+    else if (!settings.keepDriverXonXoff)
+        tio.c_iflag &= ~(IXON | IXOFF | IXANY);
     tio.c_cc[VSTART] = 0x02;
     tio.c_cc[VSTOP] = 0x01;
     tio.c_cc[VMIN] = 0;
@@ -210,14 +205,12 @@ bool TtyLine::apply(const LineSettings& settings) {
 std::size_t TtyLine::readSome(std::uint8_t* buffer, std::size_t count, int timeoutMs) {
     if (fd_ < 0) throw cvPortUnavailableException();
     if (gone_) lost();
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(std::max(timeoutMs, 0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
         int wait = -1;
         if (timeoutMs >= 0)
             wait = static_cast<int>(std::max<long>(
-                0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                       deadline - std::chrono::steady_clock::now())
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
                        .count()));
         if (WaitForFd(fd_, POLLIN, *stop_, wait) == WaitResult::TimedOut) return 0;
         const ssize_t n = ::read(fd_, buffer, count);
@@ -265,9 +258,12 @@ std::size_t TtyLine::inputLength() {
 
 void TtyLine::purge(bool input, bool output) {
     if (fd_ < 0) return;
-    if (input && output) ::tcflush(fd_, TCIOFLUSH);
-    else if (input) ::tcflush(fd_, TCIFLUSH);
-    else if (output) ::tcflush(fd_, TCOFLUSH);
+    if (input && output)
+        ::tcflush(fd_, TCIOFLUSH);
+    else if (input)
+        ::tcflush(fd_, TCIFLUSH);
+    else if (output)
+        ::tcflush(fd_, TCOFLUSH);
 }
 
 // A line without modem lines (a pseudo-terminal) refuses these ioctls; the
@@ -303,10 +299,9 @@ void TtyLine::waitModemChange(int timeoutMs) {
     const auto start = modemStatus();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        WaitForFd(stop_->fd(), POLLIN, *stop_,
-                  static_cast<int>(std::min<long>(left.count(), kModemPollMs)));
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        WaitForFd(stop_->fd(), POLLIN, *stop_, static_cast<int>(std::min<long>(left.count(), kModemPollMs)));
         if (modemStatus() != start) return;
     }
 }

@@ -59,8 +59,8 @@ const Key kAddedSwitches[] = {
     {kAdvanced, "Leave Latency Alone", &AppSettings::leaveLatencyAlone},
 };
 
-const IniLayout<AppSettings> kLayout{{kDownload, "Working Dir", &AppSettings::workingDir}, FileListKeys<AppSettings>(),
-                                     kKeys, kAddedSwitches};
+const IniLayout<AppSettings> kLayout{
+    {kDownload, "Working Dir", &AppSettings::workingDir}, FileListKeys<AppSettings>(), kKeys, kAddedSwitches};
 
 std::string ExtensionOf(const std::string& name) {
     const auto dot = name.rfind('.');
@@ -99,18 +99,16 @@ void AppSettings::SetWorkingDir(const std::string& dir) {
 
 void RememberWorkingDir(std::vector<std::string>& recent, const std::string& dir, std::size_t limit) {
     if (dir.empty()) return;
-    const bool listed = std::any_of(recent.begin(), recent.end(), [&](const std::string& d) {
-        return ::strcasecmp(d.c_str(), dir.c_str()) == 0;
-    });
+    const bool listed = std::any_of(recent.begin(), recent.end(),
+                                    [&](const std::string& d) { return ::strcasecmp(d.c_str(), dir.c_str()) == 0; });
     if (listed) return;
     while (recent.size() >= limit) recent.erase(recent.begin());
     recent.push_back(dir);
 }
 
 void AppSettings::RemoveQpbFiles() {
-    std::erase_if(binFiles, [](const std::string& name) {
-        return ::strcasecmp(ExtensionOf(name).c_str(), "qpb") == 0;
-    });
+    std::erase_if(binFiles,
+                  [](const std::string& name) { return ::strcasecmp(ExtensionOf(name).c_str(), "qpb") == 0; });
 }
 
 }  // namespace ostrel

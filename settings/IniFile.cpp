@@ -26,8 +26,7 @@ void AppendLine(std::string& text, const std::string& line) {
 }  // namespace
 
 IniFile::Section* IniFile::FindSection(const std::string& name) {
-    auto it = std::find_if(sections_.begin(), sections_.end(),
-                           [&](const Section& s) { return s.name == name; });
+    auto it = std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return s.name == name; });
     return it == sections_.end() ? nullptr : &*it;
 }
 
@@ -96,8 +95,7 @@ double IniFile::GetValueF(const std::string& section, const std::string& name) {
     return std::strtod(GetValue(section, name).c_str(), nullptr);
 }
 
-bool IniFile::SetValue(const std::string& section, const std::string& name,
-                       const std::string& value, bool create) {
+bool IniFile::SetValue(const std::string& section, const std::string& name, const std::string& value, bool create) {
     Section* s = FindSection(section);
     if (!s) {
         if (!create) return false;
@@ -128,16 +126,14 @@ bool IniFile::SetValueF(const std::string& section, const std::string& name, dou
 bool IniFile::DeleteValue(const std::string& section, const std::string& name) {
     Section* s = FindSection(section);
     if (!s) return false;
-    auto it = std::find_if(s->values.begin(), s->values.end(),
-                           [&](const auto& pair) { return pair.first == name; });
+    auto it = std::find_if(s->values.begin(), s->values.end(), [&](const auto& pair) { return pair.first == name; });
     if (it == s->values.end()) return false;
     s->values.erase(it);
     return true;
 }
 
 bool IniFile::DeleteKey(const std::string& section) {
-    auto it = std::find_if(sections_.begin(), sections_.end(),
-                           [&](const Section& s) { return s.name == section; });
+    auto it = std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return s.name == section; });
     if (it == sections_.end()) return false;
     sections_.erase(it);
     return true;

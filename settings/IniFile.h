@@ -27,8 +27,7 @@ public:
     int GetValueI(const std::string& section, const std::string& name);
     double GetValueF(const std::string& section, const std::string& name);
 
-    bool SetValue(const std::string& section, const std::string& name,
-                  const std::string& value, bool create = true);
+    bool SetValue(const std::string& section, const std::string& name, const std::string& value, bool create = true);
     bool SetValueI(const std::string& section, const std::string& name, int value);
     bool SetValueF(const std::string& section, const std::string& name, double value);
 

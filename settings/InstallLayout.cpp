@@ -57,9 +57,12 @@ std::string UserDirectory(const char* variable, const char* fallback, const std:
     if (Variable("OSTREL_HOME")) return Home();
     if (!Installed()) return WithoutTrailingSlash(ProgramFolder().string());
     fs::path dir;
-    if (const char* xdg = Variable(variable)) dir = xdg;
-    else if (const char* home = Variable("HOME")) dir = fs::path(home) / fallback;
-    else dir = fallback;
+    if (const char* xdg = Variable(variable))
+        dir = xdg;
+    else if (const char* home = Variable("HOME"))
+        dir = fs::path(home) / fallback;
+    else
+        dir = fallback;
     dir /= program;
     std::error_code error;
     fs::create_directories(dir, error);
@@ -68,9 +71,7 @@ std::string UserDirectory(const char* variable, const char* fallback, const std:
 
 }  // namespace
 
-std::string ConfigDirectory(const std::string& program) {
-    return UserDirectory("XDG_CONFIG_HOME", ".config", program);
-}
+std::string ConfigDirectory(const std::string& program) { return UserDirectory("XDG_CONFIG_HOME", ".config", program); }
 
 std::string StateDirectory(const std::string& program) {
     return UserDirectory("XDG_STATE_HOME", ".local/state", program);

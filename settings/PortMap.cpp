@@ -64,8 +64,7 @@ PortMap::PortMap(const std::string& directory) {
     for (const auto& section : ini.Sections()) {
         if (section.name != "Ports") continue;
         for (const auto& [key, value] : section.values)
-            if (const int number = ComNumber(key); number > 0 && !value.empty())
-                mapped_.emplace_back(number, value);
+            if (const int number = ComNumber(key); number > 0 && !value.empty()) mapped_.emplace_back(number, value);
     }
 }
 
@@ -87,10 +86,9 @@ std::vector<std::string> PortMap::availablePorts() const {
     for (const auto& [number, target] : mapped_)
         if (IsRfc2217Url(target) || ::access(target.c_str(), F_OK) == 0) numbers.push_back(number);
     for (int number = 1; number <= kDefaultPorts; ++number) {
-        const bool isMapped = std::any_of(mapped_.begin(), mapped_.end(),
-                                          [&](const auto& entry) { return entry.first == number; });
-        if (!isMapped && ::access(DefaultDevice(number).c_str(), F_OK) == 0)
-            numbers.push_back(number);
+        const bool isMapped =
+            std::any_of(mapped_.begin(), mapped_.end(), [&](const auto& entry) { return entry.first == number; });
+        if (!isMapped && ::access(DefaultDevice(number).c_str(), F_OK) == 0) numbers.push_back(number);
     }
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());

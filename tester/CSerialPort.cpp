@@ -256,8 +256,7 @@ int CSerialPort::WriteChar() {
     const int length = lengths_[consumer_];
     const int error = OnLine([&] {
         line_->setWriteTimeout(kWriteTimeoutMs + kWriteMsPerByte * length);
-        line_->write(reinterpret_cast<const std::uint8_t*>(slots_[consumer_].data()),
-                     static_cast<std::size_t>(length));
+        line_->write(reinterpret_cast<const std::uint8_t*>(slots_[consumer_].data()), static_cast<std::size_t>(length));
     });
     if (error != 0) {
         if (error != ECANCELED) Log("WriteFile()", error);

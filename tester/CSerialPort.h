@@ -91,9 +91,9 @@ private:
 
     std::array<std::array<char, kSlotSize>, kSlots> slots_{};
     std::array<int, kSlots> lengths_{};
-    int producer_ = 0;               // written by the window only
-    int consumer_ = 0;               // written by the watcher only
-    std::atomic<int> pending_{0};    // commands queued and not yet written
+    int producer_ = 0;             // written by the window only
+    int consumer_ = 0;             // written by the watcher only
+    std::atomic<int> pending_{0};  // commands queued and not yet written
     std::array<char, kReceiveSize> received_{};
 
     Receiver owner_;

@@ -122,9 +122,9 @@ void CTamsicDlg::BuildControls() {
     rate_->setObjectName(QString::number(controls::kRate));
     for (int rate : kRates) rate_->addItem(QString::number(rate));
     rate_->setCurrentIndex(0);
-    for (QWidget* widget : {static_cast<QWidget*>(portLabel), static_cast<QWidget*>(portNumber_),
-                            static_cast<QWidget*>(next), static_cast<QWidget*>(open),
-                            static_cast<QWidget*>(close), static_cast<QWidget*>(rate_)}) {
+    for (QWidget* widget :
+         {static_cast<QWidget*>(portLabel), static_cast<QWidget*>(portNumber_), static_cast<QWidget*>(next),
+          static_cast<QWidget*>(open), static_cast<QWidget*>(close), static_cast<QWidget*>(rate_)}) {
         top->addWidget(widget);
     }
     top->addStretch();
@@ -226,8 +226,8 @@ void CTamsicDlg::OnOpen() {
     if (const int rate = RateOfIndex(rate_->currentIndex())) port_.SetBaudRate(rate);
     port_.SetHandshake(CSerialPort::kHardwareHandshake);
     port_.Open([this](const char* bytes, int count) {
-        QMetaObject::invokeMethod(this, [this, bytes, count] { Receive(bytes, count); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, bytes, count] { Receive(bytes, count); }, Qt::BlockingQueuedConnection);
     });
 }
 

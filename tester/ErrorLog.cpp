@@ -42,9 +42,9 @@ std::string LocalTimeStamp() {
 }  // namespace
 
 void LogSerialError(const std::string& step, int port, int code) {
-    const std::string entry = "WARNING:  " + step + " Failed with the following error: \n" +
-                              SystemText(code) + "Port: " + std::to_string(port) + "\n" +
-                              "Code: " + std::to_string(code) + "\n" + LocalTimeStamp() + "\r\n";
+    const std::string entry = "WARNING:  " + step + " Failed with the following error: \n" + SystemText(code) +
+                              "Port: " + std::to_string(port) + "\n" + "Code: " + std::to_string(code) + "\n" +
+                              LocalTimeStamp() + "\r\n";
     static std::mutex fileMutex;
     std::lock_guard lock(fileMutex);
     const std::filesystem::path path = SerialErrorLogPath();

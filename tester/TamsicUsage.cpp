@@ -20,8 +20,9 @@ constexpr Entry kOptions[] = {
 };
 
 constexpr Entry kFiles[] = {
-    {"Ports.ini", "the port map of ostrel: in $OSTREL_HOME when set, else beside a program run from its build tree, "
-                  "else in $XDG_CONFIG_HOME/ostrel (~/.config/ostrel)"},
+    {"Ports.ini",
+     "the port map of ostrel: in $OSTREL_HOME when set, else beside a program run from its build tree, "
+     "else in $XDG_CONFIG_HOME/ostrel (~/.config/ostrel)"},
     {"serial_err.txt", "every failing step of the port, in $XDG_STATE_HOME/tamsic (~/.local/state/tamsic)"},
 };
 
@@ -38,9 +39,11 @@ std::string Roff(std::string_view text) {
 
 std::string UsageText() {
     std::string text = "Usage: tamsic [--help | --version]\n" + std::string(kSummary) + "\nOptions:\n";
-    for (const Entry& option : kOptions) text += "  " + std::string(option.name) + "  " + std::string(option.meaning) + "\n";
+    for (const Entry& option : kOptions)
+        text += "  " + std::string(option.name) + "  " + std::string(option.meaning) + "\n";
     text += "\nFiles:\n";
-    for (const Entry& file : kFiles) text += "  " + std::string(file.name) + "\n      " + std::string(file.meaning) + "\n";
+    for (const Entry& file : kFiles)
+        text += "  " + std::string(file.name) + "\n      " + std::string(file.meaning) + "\n";
     return text;
 }
 

@@ -9,10 +9,13 @@ namespace {
 
 namespace remote = control::remote;
 
-const std::vector<RemoteRow> kFields = {
-    {remote::kSpeed, "Speed :"},        {remote::kAddress, "Address :"}, {remote::kCpu, "CPU :"},
-    {remote::kWorkingDir, "Working Dir :"}, {remote::kBinaries, "Binary :"}, {remote::kEeproms, "E2p :"},
-    {remote::kCustomizations, "Custo :"}};
+const std::vector<RemoteRow> kFields = {{remote::kSpeed, "Speed :"},
+                                        {remote::kAddress, "Address :"},
+                                        {remote::kCpu, "CPU :"},
+                                        {remote::kWorkingDir, "Working Dir :"},
+                                        {remote::kBinaries, "Binary :"},
+                                        {remote::kEeproms, "E2p :"},
+                                        {remote::kCustomizations, "Custo :"}};
 const std::vector<RemoteRow> kFlags = {{remote::kEraseObjects, "Erase Objects"},
                                        {remote::kEraseCustomization, "Erase Customization Files"},
                                        {remote::kEraseWholeFlash, "Erase Whole Flash"},
@@ -30,11 +33,14 @@ RemoteRecordTexts Texts(const DownloadOptions& r) {
 }  // namespace
 
 RemotePage* NewClientOptionsPage(ClientOptionRecords& records, QWidget* parent) {
-    return new RemotePage(kFields, kFlags, [&records](const std::string& port) -> std::optional<RemoteRecordTexts> {
-        if (port == "COM255") return Texts(records.DefaultRecord());
-        if (const DownloadOptions* record = records.Find(port)) return Texts(*record);
-        return std::nullopt;
-    }, parent);
+    return new RemotePage(
+        kFields, kFlags,
+        [&records](const std::string& port) -> std::optional<RemoteRecordTexts> {
+            if (port == "COM255") return Texts(records.DefaultRecord());
+            if (const DownloadOptions* record = records.Find(port)) return Texts(*record);
+            return std::nullopt;
+        },
+        parent);
 }
 
 }  // namespace ostrel

@@ -70,8 +70,8 @@ void DownloadPage::Refresh() {
     eraseCustomization_->setChecked(settings_.eraseCustomization);
     eraseApplication_->setChecked(settings_.eraseEmbrio);
     reset_->setChecked(settings_.reset);
-    const int row = settings_.cpuType >= 0 && settings_.cpuType < static_cast<int>(kCpuModels.size())
-                        ? settings_.cpuType : 0;
+    const int row =
+        settings_.cpuType >= 0 && settings_.cpuType < static_cast<int>(kCpuModels.size()) ? settings_.cpuType : 0;
     cpuType_->setCurrentIndex(row);
     ApplyObjectsRule();
     SetBinaryListsEnabled(!settings_.upload);
@@ -114,8 +114,8 @@ void DownloadPage::ApplyObjectsRule() {
 }
 
 void DownloadPage::SetBinaryListsEnabled(bool on) {
-    for (QWidget* control : std::initializer_list<QWidget*>{binaries_, eeproms_, customizations_, eraseObjects_,
-                                                            eraseApplication_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{binaries_, eeproms_, customizations_, eraseObjects_, eraseApplication_})
         control->setEnabled(on);
 }
 

@@ -79,24 +79,27 @@ void SelectText(QComboBox* box, const std::string& text) {
 // The entry of the change: the current one when its selection changed (a
 // click, Space), else the first that changed.
 void FollowUserSelection(QListWidget* list, std::function<void(QListWidgetItem*)> changed) {
-    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
-                     [list, changed = std::move(changed)](const QItemSelection& selected,
-                                                          const QItemSelection& deselected) {
-                         if (list->property(kProgramSelecting).toBool()) return;
-                         const QModelIndex current = list->currentIndex();
-                         QModelIndex index;
-                         if (selected.contains(current) || deselected.contains(current)) index = current;
-                         else if (!selected.indexes().isEmpty()) index = selected.indexes().front();
-                         else if (!deselected.indexes().isEmpty()) index = deselected.indexes().front();
-                         QListWidgetItem* item = index.isValid() ? list->item(index.row()) : nullptr;
-                         if (!item) return;
-                         const ProgramSelecting selecting(list);
-                         changed(item);
-                     });
+    QObject::connect(
+        list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
+        [list, changed = std::move(changed)](const QItemSelection& selected, const QItemSelection& deselected) {
+            if (list->property(kProgramSelecting).toBool()) return;
+            const QModelIndex current = list->currentIndex();
+            QModelIndex index;
+            if (selected.contains(current) || deselected.contains(current))
+                index = current;
+            else if (!selected.indexes().isEmpty())
+                index = selected.indexes().front();
+            else if (!deselected.indexes().isEmpty())
+                index = deselected.indexes().front();
+            QListWidgetItem* item = index.isValid() ? list->item(index.row()) : nullptr;
+            if (!item) return;
+            const ProgramSelecting selecting(list);
+            changed(item);
+        });
 }
 
-void ApplyBinarySelectionRule(QListWidget* binaries, QListWidgetItem* clicked, bool flashPlace,
-                              QListWidget* eeproms, QListWidget* customizations) {
+void ApplyBinarySelectionRule(QListWidget* binaries, QListWidgetItem* clicked, bool flashPlace, QListWidget* eeproms,
+                              QListWidget* customizations) {
     const ProgramSelecting selecting(binaries);
     const ProgramSelecting eepromSelecting(eeproms);
     const ProgramSelecting customizationSelecting(customizations);
@@ -141,9 +144,9 @@ FileListBoxes AddFileLists(QWidget* page, QGridLayout* layout, int row, std::fun
     FileListBoxes boxes{};
     int column = 0;
     const char* const* heading = kListHeadings;
-    for (auto [list, number] :
-         {std::pair{&boxes.binaries, control::download::kBinaries}, {&boxes.eeproms, control::download::kEeproms},
-          {&boxes.customizations, control::download::kCustomizations}}) {
+    for (auto [list, number] : {std::pair{&boxes.binaries, control::download::kBinaries},
+                                {&boxes.eeproms, control::download::kEeproms},
+                                {&boxes.customizations, control::download::kCustomizations}}) {
         auto* group = new QGroupBox(*heading++, page);
         *list = new QListWidget(group);
         (new QVBoxLayout(group))->addWidget(*list);
@@ -167,8 +170,10 @@ bool FileTipFilter::eventFilter(QObject* watched, QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QListWidgetItem* item = list ? list->itemAt(help->pos()) : nullptr;
     const QString tip = item ? FileTip(dir_(), item->text(), summary_) : QString();
-    if (tip.isEmpty()) QToolTip::hideText();
-    else QToolTip::showText(help->globalPos(), tip, list);
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, list);
     return true;
 }
 

@@ -42,8 +42,8 @@ void FollowUserSelection(QListWidget* list, std::function<void(QListWidgetItem*)
 // flash; a .bin or a .qpk goes alone while several .qpb files may go
 // together; a .qpk brings its own EEPROM and customization files, so their
 // lists lose their selections.
-void ApplyBinarySelectionRule(QListWidget* binaries, QListWidgetItem* clicked, bool flashPlace,
-                              QListWidget* eeproms, QListWidget* customizations);
+void ApplyBinarySelectionRule(QListWidget* binaries, QListWidgetItem* clicked, bool flashPlace, QListWidget* eeproms,
+                              QListWidget* customizations);
 
 // What a package archive (.qpk) says of itself, for its tooltip.
 using PackageSummaryOf = std::function<QString(const QString& path)>;

@@ -17,11 +17,10 @@ GeneralPage::GeneralPage(AppSettings& settings) : SettingsPage(settings, kHelpCo
     layout->addWidget(DisplayOnStartup(display_), 0, 1, 4, 1);
 
     QGroupBox* associations = Group("File extension associations");
-    for (auto [number, text, setting] :
-         {std::tuple{general::kBinAssociation, "bin", &AppSettings::binAssociation},
-          {general::kQpbAssociation, "qpb", &AppSettings::qpbAssociation},
-          {general::kE2pAssociation, "e2p", &AppSettings::e2pAssociation},
-          {general::kCusAssociation, "cus", &AppSettings::cusAssociation}})
+    for (auto [number, text, setting] : {std::tuple{general::kBinAssociation, "bin", &AppSettings::binAssociation},
+                                         {general::kQpbAssociation, "qpb", &AppSettings::qpbAssociation},
+                                         {general::kE2pAssociation, "e2p", &AppSettings::e2pAssociation},
+                                         {general::kCusAssociation, "cus", &AppSettings::cusAssociation}})
         associations->layout()->addWidget(Check(number, text, setting));
     layout->addWidget(associations, 4, 0);
 

@@ -22,9 +22,12 @@ using namespace control::window;
 // The panel's figures, as the dialog lays them out. The flash type and the
 // status take whole rows, so that their texts show whole.
 constexpr PanelRow kPanelRows[] = {
-    {kElapsedLabel, "Elapsed Time :", kElapsed, 1, 0},          {kRateLabel, "Rate               :", kRate, 2, 0},
-    {kRamSizeLabel, "RAM Size  :", kRamSize, 1, 2},             {kFlashSizeLabel, "Flash Size  :", kFlashSize, 2, 2},
-    {kFlashTypeLabel, "Flash Type :", kFlashType, 3, 0, 3},     {kStatusLabel, "Status :", kStatus, 4, 0, 3},
+    {kElapsedLabel, "Elapsed Time :", kElapsed, 1, 0},
+    {kRateLabel, "Rate               :", kRate, 2, 0},
+    {kRamSizeLabel, "RAM Size  :", kRamSize, 1, 2},
+    {kFlashSizeLabel, "Flash Size  :", kFlashSize, 2, 2},
+    {kFlashTypeLabel, "Flash Type :", kFlashType, 3, 0, 3},
+    {kStatusLabel, "Status :", kStatus, 4, 0, 3},
     {0, nullptr, kDetail, 5, 0},
 };
 
@@ -33,8 +36,8 @@ const QColor kFailedColour(0xc0, 0x1c, 0x28);
 
 // What automation mode disables; the RAM size and the detail line keep
 // their state.
-constexpr int kPanelControls[] = {kStartAbort,     kProgress,       kElapsedLabel,   kRateLabel, kStatusLabel,
-                                  kFlashTypeLabel, kFlashSizeLabel, kRamSizeLabel,   kElapsed,   kRate,
+constexpr int kPanelControls[] = {kStartAbort,     kProgress,       kElapsedLabel, kRateLabel, kStatusLabel,
+                                  kFlashTypeLabel, kFlashSizeLabel, kRamSizeLabel, kElapsed,   kRate,
                                   kStatus,         kFlashSize,      kFlashType};
 
 }  // namespace

@@ -7,8 +7,7 @@
 
 namespace ostrel {
 
-MonitoringPanel::MonitoringPanel(std::span<const PanelRow> rows, QWidget* parent)
-    : QGroupBox("Monitoring", parent) {
+MonitoringPanel::MonitoringPanel(std::span<const PanelRow> rows, QWidget* parent) : QGroupBox("Monitoring", parent) {
     setObjectName(QString::number(control::window::kMonitoring));
     auto* grid = new QGridLayout(this);
     startAbort_ = new QPushButton("Start", this);

@@ -18,8 +18,8 @@ inline std::function<bool()>& NotificationAreaProbe() {
     return probe;
 }
 
-inline QSystemTrayIcon* NewNotificationIcon(QWidget* window, const QString& productName,
-                                            std::function<void()> restore, std::function<void()> exit) {
+inline QSystemTrayIcon* NewNotificationIcon(QWidget* window, const QString& productName, std::function<void()> restore,
+                                            std::function<void()> exit) {
     auto* tray = new QSystemTrayIcon(AppIcon(), window);
     tray->setObjectName("tray");
     tray->setToolTip(productName.left(63));

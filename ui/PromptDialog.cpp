@@ -45,8 +45,10 @@ QPushButton* PromptDialog::AddButton(const char* text, int code) {
 }
 
 void PromptDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) HelpPages(HelpDirectory()).Open(helpContext_);
-    else QDialog::keyPressEvent(event);
+    if (event->key() == Qt::Key_F1)
+        HelpPages(HelpDirectory()).Open(helpContext_);
+    else
+        QDialog::keyPressEvent(event);
 }
 
 int PromptDialog::Run() {

@@ -16,10 +16,9 @@ class PromptDialog : public QDialog {
     Q_OBJECT
 public:
     // Each returns no answer for Abort or close.
-    static std::optional<std::string> AskText(QWidget* owner, const std::string& caption,
-                                              const std::string& question, const std::string& initial);
-    static std::optional<std::string> AskChoice(QWidget* owner, const std::string& caption,
-                                                const std::string& question,
+    static std::optional<std::string> AskText(QWidget* owner, const std::string& caption, const std::string& question,
+                                              const std::string& initial);
+    static std::optional<std::string> AskChoice(QWidget* owner, const std::string& caption, const std::string& question,
                                                 const std::vector<std::string>& choices);
     static std::optional<bool> AskYesNo(QWidget* owner, const std::string& caption, const std::string& question);
 

@@ -16,8 +16,8 @@ constexpr char kAllPortsName[] = "COM255";
 
 }  // namespace
 
-RemotePage::RemotePage(const std::vector<RemoteRow>& fields, const std::vector<RemoteRow>& flags,
-                       RemoteLookup lookup, QWidget* parent)
+RemotePage::RemotePage(const std::vector<RemoteRow>& fields, const std::vector<RemoteRow>& flags, RemoteLookup lookup,
+                       QWidget* parent)
     : QWidget(parent), lookup_(std::move(lookup)) {
     setObjectName(QString::number(control::kRemotePage));
     setWindowTitle("Remote");
@@ -67,8 +67,7 @@ void RemotePage::ShowSelected() {
     if (!record) return;
     for (std::size_t i = 0; i < fields_.size() && i < record->fields.size(); ++i)
         fields_[i]->setText(record->fields[i]);
-    for (std::size_t i = 0; i < flags_.size() && i < record->flags.size(); ++i)
-        flags_[i]->setChecked(record->flags[i]);
+    for (std::size_t i = 0; i < flags_.size() && i < record->flags.size(); ++i) flags_[i]->setChecked(record->flags[i]);
 }
 
 }  // namespace ostrel

@@ -43,8 +43,8 @@ protected:
         QGroupBox* display = Group("Display On Startup");
         int mode = 0;
         for (auto [number, text] : {std::pair{control::general::kDisplayNormal, "Normal"},
-                                      {control::general::kDisplayMinimized, "Minimize"},
-                                      {control::general::kDisplayHidden, "Hide"}}) {
+                                    {control::general::kDisplayMinimized, "Minimize"},
+                                    {control::general::kDisplayHidden, "Hide"}}) {
             auto* radio = Named(new QRadioButton(text, display), number);
             ids.addButton(radio, mode++);
             display->layout()->addWidget(radio);

@@ -66,8 +66,8 @@ SheetWindow::~SheetWindow() {
 void SheetWindow::BuildMenus() {
     auto* menus = new QMenuBar(this);
     QMenu* helpMenu = menus->addMenu("&Help");
-    QAction* about = helpMenu->addAction("&About " + QString::fromStdString(product_.name) + " ...", this,
-                                         &SheetWindow::ShowAbout);
+    QAction* about =
+        helpMenu->addAction("&About " + QString::fromStdString(product_.name) + " ...", this, &SheetWindow::ShowAbout);
     about->setObjectName("about");
     layout()->setMenuBar(menus);
     // The window's context menu offers About as well (X11 has no system menu).
@@ -158,8 +158,8 @@ void SheetWindow::HideToTray() {
         return;
     }
     if (!tray_)
-        tray_ = NewNotificationIcon(this, QString::fromStdString(product_.name), [this] { RestoreFromTray(); },
-                                    [this] { Shutdown(); });
+        tray_ = NewNotificationIcon(
+            this, QString::fromStdString(product_.name), [this] { RestoreFromTray(); }, [this] { Shutdown(); });
     showMinimized();
     hide();
 }

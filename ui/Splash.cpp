@@ -19,7 +19,8 @@ QPixmap DrawnPicture() {
     sky.setColorAt(0, QColor(0x14, 0x3c, 0x6e));
     sky.setColorAt(1, QColor(0x9c, 0xc4, 0xe8));
     painter.fillRect(picture.rect(), sky);
-    painter.drawPixmap(40, 90, AppIcon().pixmap(64, 64).scaled(140, 140, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    painter.drawPixmap(40, 90,
+                       AppIcon().pixmap(64, 64).scaled(140, 140, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     painter.end();
     return picture;
 }

@@ -46,13 +46,16 @@ auto WindowPrompts::OnMainThread(Ask ask) {
         return *answer;
     }
     auto handover = std::make_shared<Handover<Answer>>();
-    QMetaObject::invokeMethod(&mainThread_, [handover, ask] {
-        auto answer = ask();
-        std::lock_guard lock(handover->lock);
-        handover->answer = std::move(answer);
-        handover->answered = true;
-        handover->done.notify_one();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &mainThread_,
+        [handover, ask] {
+            auto answer = ask();
+            std::lock_guard lock(handover->lock);
+            handover->answer = std::move(answer);
+            handover->answered = true;
+            handover->done.notify_one();
+        },
+        Qt::QueuedConnection);
     const StatusReporter* reporter = StatusReporter::Current();
     std::unique_lock lock(handover->lock);
     while (!handover->done.wait_for(lock, kStopPoll, [&] { return handover->answered; })) {
@@ -66,9 +69,8 @@ auto WindowPrompts::OnMainThread(Ask ask) {
 }
 
 std::string WindowPrompts::askText(const std::string& title, const std::string& prompt, const std::string& initial) {
-    return OnMainThread([owner = owner_, title, prompt, initial] {
-        return PromptDialog::AskText(owner(), title, prompt, initial);
-    });
+    return OnMainThread(
+        [owner = owner_, title, prompt, initial] { return PromptDialog::AskText(owner(), title, prompt, initial); });
 }
 
 std::string WindowPrompts::askNumber(const std::string& title, const std::string& prompt) {
@@ -81,9 +83,8 @@ bool WindowPrompts::askYesNo(const std::string& title, const std::string& prompt
 
 std::string WindowPrompts::askChoice(const std::string& title, const std::string& prompt,
                                      const std::vector<std::string>& choices) {
-    return OnMainThread([owner = owner_, title, prompt, choices] {
-        return PromptDialog::AskChoice(owner(), title, prompt, choices);
-    });
+    return OnMainThread(
+        [owner = owner_, title, prompt, choices] { return PromptDialog::AskChoice(owner(), title, prompt, choices); });
 }
 
 }  // namespace ostrel

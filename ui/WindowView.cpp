@@ -23,9 +23,12 @@ void WindowView::ShowBanner(const std::string& productName, const std::string& p
 void WindowView::Open(const std::string& caption, int displayOnStartUp) {
     window_ = new MainDialog(*controller_);
     SetCaption(caption);
-    if (displayOnStartUp == kDisplayHidden) window_->HideToTray();
-    else if (displayOnStartUp == kDisplayMinimized) window_->showMinimized();
-    else window_->show();
+    if (displayOnStartUp == kDisplayHidden)
+        window_->HideToTray();
+    else if (displayOnStartUp == kDisplayMinimized)
+        window_->showMinimized();
+    else
+        window_->show();
     if (splash_) splash_->CloseAfter(window_);
 }
 
@@ -92,8 +95,10 @@ void WindowView::ShowClientOptions(const std::string& port) {
 
 void WindowView::SetVisible(bool visible) {
     if (!window_) return;
-    if (visible) window_->RestoreFromTray();
-    else window_->hide();
+    if (visible)
+        window_->RestoreFromTray();
+    else
+        window_->hide();
 }
 
 void WindowView::ShowOutcome(int code, const std::string& text) {
@@ -118,7 +123,8 @@ void WindowView::After(int ms, std::function<void()> next) { QTimer::singleShot(
 void WindowView::AfterBanner(std::function<void()> next) {
     if (splash_ && splash_->isVisible())
         connect(splash_, &Splash::Closed, this, std::move(next), Qt::SingleShotConnection);
-    else next();
+    else
+        next();
 }
 
 bool WindowView::event(QEvent* event) {

@@ -56,8 +56,8 @@ std::string Compressed(const std::string& payload) {
 
 Figures Run(const ostrel::test::TempDir& home, const std::string& binary) {
     const std::string homeVariable = "OSTREL_HOME=" + home.path().string();
-    std::vector<std::string> args{OSTREL_CLASSIC_PATH, "-Console", "-COM", "COM1", "-r", std::to_string(kRate),
-                                  "-BIN", binary, "-AutoStart"};
+    std::vector<std::string> args{OSTREL_CLASSIC_PATH,   "-Console", "-COM", "COM1",      "-r",
+                                  std::to_string(kRate), "-BIN",     binary, "-AutoStart"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -72,8 +72,8 @@ Figures Run(const ostrel::test::TempDir& home, const std::string& binary) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    figures.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    figures.cpuSeconds =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return figures;
 }
@@ -87,8 +87,8 @@ double LineSeconds(std::size_t dataBytes, std::size_t chunk) {
 
 void Report(const char* what, std::size_t fileBytes, std::size_t dataBytes, std::size_t chunk, const Figures& f) {
     const double line = LineSeconds(dataBytes, chunk);
-    std::printf("%-18s %9zu bytes  exit %d  end-to-end %8.1f s  line %8.1f s  ratio %.3f  host CPU %.3f s/MiB\n",
-                what, fileBytes, f.status, f.seconds, line, f.seconds / line,
+    std::printf("%-18s %9zu bytes  exit %d  end-to-end %8.1f s  line %8.1f s  ratio %.3f  host CPU %.3f s/MiB\n", what,
+                fileBytes, f.status, f.seconds, line, f.seconds / line,
                 f.cpuSeconds / (static_cast<double>(fileBytes) / (1 << 20)));
 }
 

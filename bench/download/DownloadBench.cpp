@@ -96,7 +96,7 @@ std::vector<Phase> PhasesOf(const std::string& result) {
 struct Run {
     int status = -1;
     double seconds = 0, cpuSeconds = 0, rssMiB = 0;
-    std::vector<std::string> results;  // the -Json result lines
+    std::vector<std::string> results;   // the -Json result lines
     std::vector<std::string> sessions;  // the simulator's report lines
     std::string errors;
 };
@@ -129,8 +129,8 @@ std::vector<std::string> Lines(const std::string& text, const std::string& conta
 }
 
 Run RunOstrel(const Options& options, const Home& home, std::vector<std::string> args) {
-    args.insert(args.begin(), {options.ostrel, "-Console", "-NoBanner", "-NoWarnings", "-PATH", home.path(),
-                               "-BIN", "image.bin", "-Json"});
+    args.insert(args.begin(), {options.ostrel, "-Console", "-NoBanner", "-NoWarnings", "-PATH", home.path(), "-BIN",
+                               "image.bin", "-Json"});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -170,9 +170,9 @@ Run RunOstrel(const Options& options, const Home& home, std::vector<std::string>
 Run Download(const Options& options, std::size_t modules, double imageMiB, std::vector<std::string> simExtra,
              std::vector<std::string> ostrelArgs) {
     ostrel::test::TempDir reports("bench-report");
-    std::vector<std::string> simArgs{"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "4",
-                                     "--builtins", OSTREL_BUILTINS, "--flash-size", "8M",
-                                     "--count", std::to_string(modules)};
+    std::vector<std::string> simArgs{"--personality", "boot-rom", "--after-reset", "boot-rom",
+                                     "--family",      "4",        "--builtins",    OSTREL_BUILTINS,
+                                     "--flash-size",  "8M",       "--count",       std::to_string(modules)};
     if (options.simReport) simArgs.insert(simArgs.end(), {"--report", reports.file("sessions.jsonl")});
     simArgs.insert(simArgs.end(), simExtra.begin(), simExtra.end());
     ostrel::test::SimProcess sim(simArgs, std::chrono::seconds(20), options.sim);
@@ -205,8 +205,8 @@ public:
     void Line(long rate, const Run& run) {
         const double imageBytes = options_.sizeMiB * (1 << 20);
         const double imageLine = imageBytes * kBitsPerByte / static_cast<double>(rate);
-        std::string row = "| " + options_.label + " | " + std::to_string(rate) + " | " + Fixed(run.seconds, 2) +
-                          " | " + Fixed(imageLine, 2) + " | " + Fixed(run.seconds / imageLine) + " | ";
+        std::string row = "| " + options_.label + " | " + std::to_string(rate) + " | " + Fixed(run.seconds, 2) + " | " +
+                          Fixed(imageLine, 2) + " | " + Fixed(run.seconds / imageLine) + " | ";
         std::string json = "{\"kind\":\"line\",\"label\":\"" + options_.label + "\",\"rate\":" + std::to_string(rate) +
                            ",\"mib\":" + Fixed(options_.sizeMiB, 2) + ",\"seconds\":" + Fixed(run.seconds) +
                            ",\"imageLineSeconds\":" + Fixed(imageLine) + ",\"cpuSeconds\":" + Fixed(run.cpuSeconds) +
@@ -227,7 +227,12 @@ public:
             json += ",\"streamSeconds\":" + Fixed(phase.seconds) + ",\"streamLineSeconds\":" + Fixed(line) +
                     ",\"moduleSeconds\":" + Fixed(module) + ",\"hostTurnaroundSeconds\":" + Fixed(host);
         }
-        if (phases.empty()) row += "– | – | – | – | – | " + (stream.empty() ? "–" : Fixed(Field(stream, "medianMs")) + " / " + Fixed(Field(stream, "p99Ms")) + " / " + Fixed(Field(stream, "maxMs"))) + " | – | ";
+        if (phases.empty())
+            row += "– | – | – | – | – | " +
+                   (stream.empty() ? "–"
+                                   : Fixed(Field(stream, "medianMs")) + " / " + Fixed(Field(stream, "p99Ms")) + " / " +
+                                         Fixed(Field(stream, "maxMs"))) +
+                   " | – | ";
         row += Fixed(run.cpuSeconds, 2) + " | " + Fixed(run.rssMiB, 1) + " |";
         lineRows_.push_back(row);
         if (session.find("\"lineSeconds\"") != std::string::npos) {
@@ -237,15 +242,16 @@ public:
             const double module = Field(session, "moduleSeconds");
             const double quiet = Field(session, "quietSeconds");
             const double floor = line + module + quiet;
-            sessionRows_.push_back("| " + options_.label + " | " + std::to_string(rate) + " | " + Fixed(run.seconds, 2) +
-                                   " | " + Fixed(Field(session, "seconds"), 2) + " | " + Fixed(line, 2) + " | " +
-                                   Fixed(module, 2) + " | " + Fixed(quiet, 3) + " | " + Fixed(run.seconds / floor) +
-                                   " | " + Fixed(Field(session, "seconds") / floor) + " |");
+            sessionRows_.push_back("| " + options_.label + " | " + std::to_string(rate) + " | " +
+                                   Fixed(run.seconds, 2) + " | " + Fixed(Field(session, "seconds"), 2) + " | " +
+                                   Fixed(line, 2) + " | " + Fixed(module, 2) + " | " + Fixed(quiet, 3) + " | " +
+                                   Fixed(run.seconds / floor) + " | " + Fixed(Field(session, "seconds") / floor) +
+                                   " |");
             json += ",\"sessionLineSeconds\":" + Fixed(line) + ",\"quietSeconds\":" + Fixed(quiet);
         }
         for (const Phase& phase : phases)
-            phaseRows_.push_back("| " + std::to_string(rate) + " | " + phase.name + " | " + Fixed(phase.seconds) + " | " +
-                                 Fixed(phase.sent, 0) + " | " + Fixed(phase.received, 0) + " |");
+            phaseRows_.push_back("| " + std::to_string(rate) + " | " + phase.name + " | " + Fixed(phase.seconds) +
+                                 " | " + Fixed(phase.sent, 0) + " | " + Fixed(phase.received, 0) + " |");
         json += ",\"result\":" + (run.results.empty() ? std::string("null") : run.results.front()) +
                 ",\"session\":" + (session.empty() ? std::string("null") : session) + "}";
         json_.push_back(json);
@@ -253,16 +259,17 @@ public:
 
     void Ports(long ports, const Run& run) {
         const double mib = options_.portsSizeMiB * static_cast<double>(ports);
-        portRows_.push_back("| " + options_.label + " | " + std::to_string(ports) + " | " + Fixed(options_.portsSizeMiB, 2) +
-                            " | " + (options_.pacedPorts ? "paced" : "unpaced") + " | " + Fixed(run.seconds, 2) +
-                            " | " + Fixed(run.cpuSeconds, 2) + " | " + Fixed(run.cpuSeconds / run.seconds, 3) + " | " +
-                            Fixed(run.cpuSeconds / mib, 4) + " | " + Fixed(run.rssMiB, 1) + " |");
-        json_.push_back("{\"kind\":\"ports\",\"label\":\"" + options_.label + "\",\"ports\":" + std::to_string(ports) +
-                        ",\"mibEach\":" + Fixed(options_.portsSizeMiB, 2) + ",\"paced\":" +
-                        (options_.pacedPorts ? "true" : "false") + ",\"rate\":" + std::to_string(kPortsRate) +
-                        ",\"seconds\":" + Fixed(run.seconds) + ",\"cpuSeconds\":" + Fixed(run.cpuSeconds) +
-                        ",\"cpuSecondsPerMiB\":" + Fixed(run.cpuSeconds / mib, 5) + ",\"rssMiB\":" +
-                        Fixed(run.rssMiB, 1) + "}");
+        portRows_.push_back("| " + options_.label + " | " + std::to_string(ports) + " | " +
+                            Fixed(options_.portsSizeMiB, 2) + " | " + (options_.pacedPorts ? "paced" : "unpaced") +
+                            " | " + Fixed(run.seconds, 2) + " | " + Fixed(run.cpuSeconds, 2) + " | " +
+                            Fixed(run.cpuSeconds / run.seconds, 3) + " | " + Fixed(run.cpuSeconds / mib, 4) + " | " +
+                            Fixed(run.rssMiB, 1) + " |");
+        json_.push_back(
+            "{\"kind\":\"ports\",\"label\":\"" + options_.label + "\",\"ports\":" + std::to_string(ports) +
+            ",\"mibEach\":" + Fixed(options_.portsSizeMiB, 2) +
+            ",\"paced\":" + (options_.pacedPorts ? "true" : "false") + ",\"rate\":" + std::to_string(kPortsRate) +
+            ",\"seconds\":" + Fixed(run.seconds) + ",\"cpuSeconds\":" + Fixed(run.cpuSeconds) +
+            ",\"cpuSecondsPerMiB\":" + Fixed(run.cpuSeconds / mib, 5) + ",\"rssMiB\":" + Fixed(run.rssMiB, 1) + "}");
     }
 
     void Latency(long latency, const Run& run) {
@@ -271,25 +278,29 @@ public:
         for (const Phase& phase : phases)
             if (phase.name == "stream") stream = phase.seconds;
         const std::string turnaround = run.sessions.empty() ? "" : Member(run.sessions.front(), "streamTurnaround");
-        latencyRows_.push_back("| " + options_.label + " | " + std::to_string(latency) + " | " + Fixed(options_.sizeMiB, 2) +
-                               " | " + Fixed(run.seconds, 2) + " | " + Fixed(stream, 2) + " | " +
-                               Fixed(Field(turnaround, "medianMs")) + " |");
-        json_.push_back("{\"kind\":\"latency\",\"label\":\"" + options_.label + "\",\"adapterLatencyMs\":" +
-                        std::to_string(latency) + ",\"mib\":" + Fixed(options_.sizeMiB, 2) + ",\"seconds\":" +
-                        Fixed(run.seconds) + ",\"streamSeconds\":" + Fixed(stream) + ",\"streamTurnaround\":" +
+        latencyRows_.push_back("| " + options_.label + " | " + std::to_string(latency) + " | " +
+                               Fixed(options_.sizeMiB, 2) + " | " + Fixed(run.seconds, 2) + " | " + Fixed(stream, 2) +
+                               " | " + Fixed(Field(turnaround, "medianMs")) + " |");
+        json_.push_back("{\"kind\":\"latency\",\"label\":\"" + options_.label +
+                        "\",\"adapterLatencyMs\":" + std::to_string(latency) +
+                        ",\"mib\":" + Fixed(options_.sizeMiB, 2) + ",\"seconds\":" + Fixed(run.seconds) +
+                        ",\"streamSeconds\":" + Fixed(stream) + ",\"streamTurnaround\":" +
                         (turnaround.empty() ? std::string("null") : turnaround.substr(turnaround.find('{'))) + "}");
     }
 
     void Print() const {
         if (!lineRows_.empty()) {
-            std::cout << "\n| build | bit/s | end to end s | image line s | ratio | stream s | stream line s | module s "
-                         "| sim pacing late s | host turnaround s (of line) | turnaround median / p99 / max ms "
-                         "| stream / (line + module) | CPU s | peak RSS MiB |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+            std::cout
+                << "\n| build | bit/s | end to end s | image line s | ratio | stream s | stream line s | module s "
+                   "| sim pacing late s | host turnaround s (of line) | turnaround median / p99 / max ms "
+                   "| stream / (line + module) | CPU s | peak RSS MiB "
+                   "|\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
             for (const auto& row : lineRows_) std::cout << row << "\n";
         }
         if (!sessionRows_.empty()) {
             std::cout << "\n| build | bit/s | end to end s | session s | session line s | module s | module quiet s "
-                         "| end to end / (line + module) | session / (line + module) |\n|---|---|---|---|---|---|---|---|---|\n";
+                         "| end to end / (line + module) | session / (line + module) "
+                         "|\n|---|---|---|---|---|---|---|---|---|\n";
             for (const auto& row : sessionRows_) std::cout << row << "\n";
         }
         if (!phaseRows_.empty()) {
@@ -338,17 +349,28 @@ bool Parse(int argc, char** argv, Options& o) {
         }
         if (i + 1 >= argc) return false;
         const std::string value = argv[++i];
-        if (name == "--label") o.label = value;
-        else if (name == "--json") o.json = value;
-        else if (name == "--ostrel") o.ostrel = value;
-        else if (name == "--sim") o.sim = value;
-        else if (name == "--size") o.sizeMiB = std::stod(value);
-        else if (name == "--ports-size") o.portsSizeMiB = std::stod(value);
-        else if (name == "--rates") o.rates = NumberList(value);
-        else if (name == "--ports") o.ports = NumberList(value);
-        else if (name == "--latencies") o.latencies = NumberList(value);
-        else if (name == "--only") o.only = value;
-        else return false;
+        if (name == "--label")
+            o.label = value;
+        else if (name == "--json")
+            o.json = value;
+        else if (name == "--ostrel")
+            o.ostrel = value;
+        else if (name == "--sim")
+            o.sim = value;
+        else if (name == "--size")
+            o.sizeMiB = std::stod(value);
+        else if (name == "--ports-size")
+            o.portsSizeMiB = std::stod(value);
+        else if (name == "--rates")
+            o.rates = NumberList(value);
+        else if (name == "--ports")
+            o.ports = NumberList(value);
+        else if (name == "--latencies")
+            o.latencies = NumberList(value);
+        else if (name == "--only")
+            o.only = value;
+        else
+            return false;
     }
     return true;
 }
@@ -373,16 +395,18 @@ int main(int argc, char** argv) {
     }
     if (wanted("ports")) {
         for (const long ports : options.ports) {
-            const Run run = Download(options, static_cast<std::size_t>(ports), options.portsSizeMiB,
-                                     options.pacedPorts ? std::vector<std::string>{"--line-rate"} : std::vector<std::string>{},
-                                     {"-r", std::to_string(kPortsRate), "-C", std::to_string(ports)});
+            const Run run =
+                Download(options, static_cast<std::size_t>(ports), options.portsSizeMiB,
+                         options.pacedPorts ? std::vector<std::string>{"--line-rate"} : std::vector<std::string>{},
+                         {"-r", std::to_string(kPortsRate), "-C", std::to_string(ports)});
             if ((ok = Succeeded(run, static_cast<std::size_t>(ports)) && ok)) results.Ports(ports, run);
         }
     }
     if (wanted("latency")) {
         for (const long latency : options.latencies) {
-            const Run run = Download(options, 1, options.sizeMiB, {"--line-rate", "--adapter-latency", std::to_string(latency)},
-                                     {"-COM", "COM1", "-r", std::to_string(kPortsRate), "-AutoStart"});
+            const Run run =
+                Download(options, 1, options.sizeMiB, {"--line-rate", "--adapter-latency", std::to_string(latency)},
+                         {"-COM", "COM1", "-r", std::to_string(kPortsRate), "-AutoStart"});
             if ((ok = Succeeded(run, 1) && ok)) results.Latency(latency, run);
         }
     }

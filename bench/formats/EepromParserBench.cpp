@@ -11,9 +11,7 @@ namespace {
 
 class CountingSink : public ostrel::cvEepromParameterSink {
 public:
-    void program(const ostrel::cvEepromParameter& parameter) override {
-        bytes += parameter.data().size();
-    }
+    void program(const ostrel::cvEepromParameter& parameter) override { bytes += parameter.data().size(); }
     std::size_t bytes = 0;
 };
 

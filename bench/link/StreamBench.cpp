@@ -53,10 +53,9 @@ void BM_StreamIntoSimulatedFlash(benchmark::State& state) {
     }
     const double mebibytes = static_cast<double>(kStreamSize) / (1 << 20);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kStreamSize));
-    state.counters["MiB/s"] = benchmark::Counter(mebibytes * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
-    state.counters["host_cpu_ms_per_MiB"] =
-        1000.0 * cpuSeconds / (mebibytes * static_cast<double>(state.iterations()));
+    state.counters["MiB/s"] =
+        benchmark::Counter(mebibytes * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["host_cpu_ms_per_MiB"] = 1000.0 * cpuSeconds / (mebibytes * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_StreamIntoSimulatedFlash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -15,11 +15,19 @@ std::string MakePackage() {
         "SHAREDVARS { integer COUNT; string LABEL; }\n{\n";
     for (int i = 0; text.size() < (1u << 20); ++i) {
         const std::string n = std::to_string(i);
-        text += "    /* step " + n + " */\n"
-                "    integer v" + n + " = (COUNT + " + n + ") * 3 - 0x1F << 2;\n"
-                "    if (v" + n + " > 10 && isDefined(\"LABEL\")) {\n"
-                "        exec: ERASE_OBJ (v" + n + ", \"text\\t" + n + "\") \"Erasing\";\n"
-                "    } else file: \"fw" + n + ".bin\";\n";
+        text += "    /* step " + n +
+                " */\n"
+                "    integer v" +
+                n + " = (COUNT + " + n +
+                ") * 3 - 0x1F << 2;\n"
+                "    if (v" +
+                n +
+                " > 10 && isDefined(\"LABEL\")) {\n"
+                "        exec: ERASE_OBJ (v" +
+                n + ", \"text\\t" + n +
+                "\") \"Erasing\";\n"
+                "    } else file: \"fw" +
+                n + ".bin\";\n";
     }
     return text + "}\n";
 }

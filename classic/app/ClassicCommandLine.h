@@ -13,11 +13,11 @@
 namespace ostrel::classic {
 
 struct ClassicCommandLineEffects {
-    bool simultaneous = false;          // "-C" given, whatever its value
-    int simultaneousPorts = 0;          // its value; 0 when not a number
+    bool simultaneous = false;            // "-C" given, whatever its value
+    int simultaneousPorts = 0;            // its value; 0 when not a number
     std::optional<std::string> portList;  // "-Ports LIST", as given
-    bool console = false;               // "-Console"
-    bool serve = false;                 // "-Serve"
+    bool console = false;                 // "-Console"
+    bool serve = false;                   // "-Serve"
 };
 
 ClassicCommandLineEffects ApplyClassicCommandLine(const CommandLineParser& commandLine, ClassicSettings& settings,

@@ -12,8 +12,7 @@ namespace ostrel::classic {
 
 class ClassicConsoleView : public ClassicView {
 public:
-    ClassicConsoleView(std::ostream& out, std::istream& in, bool interactive, bool terminalOut = false,
-                       int width = 80)
+    ClassicConsoleView(std::ostream& out, std::istream& in, bool interactive, bool terminalOut = false, int width = 80)
         : console_(out, in, interactive, terminalOut, width) {}
 
     ConsoleView& Console() { return console_; }

@@ -108,7 +108,8 @@ void ClassicController::InitInstance() {
     // A console run exists to download; one that started nothing says why.
     const bool declined = anyJobFailed_ || refused_;
     if (console_ && !effects_.serve && !jobStarted_ && !declined && !HasPurposeOption(commandLine_)) {
-        view_.ShowMessage(NoDownloadLine("ostrel-classic", effects_.simultaneous ? "-C names no port count" : kNoStartOption));
+        view_.ShowMessage(
+            NoDownloadLine("ostrel-classic", effects_.simultaneous ? "-C names no port count" : kNoStartOption));
         refused_ = true;
     }
 }
@@ -211,7 +212,8 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
         return;
     }
     std::string status = "Aborted";
-    if (origin == JobOrigin::Window && (code == classic::code::kPortBusy || code == classic::code::kJobNotCreated || code == classic::code::kThreadNotStarted)) {
+    if (origin == JobOrigin::Window && (code == classic::code::kPortBusy || code == classic::code::kJobNotCreated ||
+                                        code == classic::code::kThreadNotStarted)) {
         view_.ShowMessage("Could not initialize download\n" + RefusalReason(code, port));
     } else if (const StartRefusal refusal = ValidateStart(job); refusal.code == code) {
         status = refusal.message;
@@ -244,7 +246,8 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     if (remoteDownloadActive_ && remoteEvents_) remoteEvents_->DownloadEnded(end.port, end.code);
     // AutoQuit waits for a window download, a remote client and a
     // simultaneous run; an abort by the user never quits.
-    if (settings_.autoQuit && end.code != classic::code::kAborted && !windowPort_ && !remoteClient_ && !SimultaneousMode())
+    if (settings_.autoQuit && end.code != classic::code::kAborted && !windowPort_ && !remoteClient_ &&
+        !SimultaneousMode())
         autoQuitPending_ = true;
 }
 
@@ -274,9 +277,7 @@ void ClassicController::HandleEvent(const ClassicEvent& event) {
             if (remoteDownloadActive_ && remoteEvents_)
                 remoteEvents_->FlashInfoFound(event.port, event.flashName, event.flashSizeKb);
             break;
-        case ClassicEvent::Kind::RemoteStarted:
-            ReportStart(event.job, JobOrigin::Remote);
-            break;
+        case ClassicEvent::Kind::RemoteStarted: ReportStart(event.job, JobOrigin::Remote); break;
     }
 }
 
@@ -302,7 +303,11 @@ void ClassicController::ShowRunningJobs() {
     std::vector<JobLine> lines;
     for (const ClassicJobStatus& job : manager_->Running()) {
         const ClassicJobView& v = job.view;
-        lines.push_back({job.port, v.status, "", v.progress, static_cast<std::int64_t>(v.bytesSent),
+        lines.push_back({job.port,
+                         v.status,
+                         "",
+                         v.progress,
+                         static_cast<std::int64_t>(v.bytesSent),
                          {v.flashName, std::nullopt, static_cast<std::int32_t>(v.flashSizeKb * 1024), std::nullopt,
                           !v.flashName.empty()}});
     }
@@ -413,8 +418,8 @@ void ClassicController::ApplyAssociations() const {
 
 // A file that could not be parsed at start-up is never replaced.
 void ClassicController::SaveSettings() {
-    const std::optional<std::string> problem =
-        SaveOverSettingsFile(settingsFile_, iniPath_, [&](std::string* error) { return settings_.Save(iniPath_, error); });
+    const std::optional<std::string> problem = SaveOverSettingsFile(
+        settingsFile_, iniPath_, [&](std::string* error) { return settings_.Save(iniPath_, error); });
     if (!problem) return;
     settingsNotSaved_ = true;
     view_.ShowWarning(*problem);

@@ -39,11 +39,11 @@ struct ClassicJobDisplay {
     std::int32_t errorCode = 0;
     int progress = 0;
     std::string flashName;
-    std::string flashSizeText;   // "%u Ko"
+    std::string flashSizeText;  // "%u Ko"
     std::string checksumText;
     unsigned elapsedSeconds = 0;
-    unsigned bytesPerSecond = 0; // measured over 2.5 s; 0 above the nominal rate
-    bool remote = false;         // started by a remote client
+    unsigned bytesPerSecond = 0;  // measured over 2.5 s; 0 above the nominal rate
+    bool remote = false;          // started by a remote client
 };
 
 class ClassicController : public RemoteHost {
@@ -164,8 +164,8 @@ private:
     RemoteEvents* remoteEvents_ = nullptr;
 
     std::optional<std::string> windowPort_;  // the port of the window's download
-    int simultaneousPorts_ = 0;  // the jobs of "-C N" or "-Ports"
-    bool countedPorts_ = false;  // "-C N", whose result files tell COM1..COMN
+    int simultaneousPorts_ = 0;              // the jobs of "-C N" or "-Ports"
+    bool countedPorts_ = false;              // "-C N", whose result files tell COM1..COMN
     int simultaneousLeft_ = 0;
     std::vector<std::string> runQueue_;  // the run's ports in start order
     SuccessMask successMask_;

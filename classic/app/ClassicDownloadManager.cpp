@@ -20,9 +20,7 @@ public:
         const ClassicJobView view = thread.view();
         events_.Post(ClassicEvent::Flash(id_, port_, view.flashName, view.flashSizeKb));
     }
-    void jobEnded(CDownloadThread&) override {
-        events_.Post(ClassicEvent::Ended(id_, port_));
-    }
+    void jobEnded(CDownloadThread&) override { events_.Post(ClassicEvent::Ended(id_, port_)); }
 
 private:
     EventQueue<ClassicEvent>& events_;
@@ -35,7 +33,7 @@ struct ClassicDownloadManager::Entry {
     std::string port;
     JobOrigin origin = JobOrigin::Window;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::unique_ptr<Observer> observer;       // outlives the thread
+    std::unique_ptr<Observer> observer;  // outlives the thread
     std::unique_ptr<CDownloadThread> thread;
 };
 

@@ -14,10 +14,40 @@ using enum OptionGroup;
 // The options in the order they apply; every one not in kOwnRows means
 // here what it means in ostrel.
 constexpr std::string_view kNames[] = {
-    "-r",         "-BIN",       "-PATH",   "-e",        "-RAM",      "-L",        "-Reset",   "-EraseAll",
-    "-EraseObj",  "-C",         "-Ports",  "-COM",    "-FullPathFile", "-AutoStart", "-AutoQuit", "-Beep", "-NoBanner",
-    "-Normal",    "-Minimize",  "-Hide",   "-Console",  kServeOption, kStrictOption, kSaveSettingsOption,
-    kJsonOption,  "-Journal", "-NoJournal", kJournalCommand, kListPortsOption, "--help",     "--version", "-h",      "-?",        "-help",
+    "-r",
+    "-BIN",
+    "-PATH",
+    "-e",
+    "-RAM",
+    "-L",
+    "-Reset",
+    "-EraseAll",
+    "-EraseObj",
+    "-C",
+    "-Ports",
+    "-COM",
+    "-FullPathFile",
+    "-AutoStart",
+    "-AutoQuit",
+    "-Beep",
+    "-NoBanner",
+    "-Normal",
+    "-Minimize",
+    "-Hide",
+    "-Console",
+    kServeOption,
+    kStrictOption,
+    kSaveSettingsOption,
+    kJsonOption,
+    "-Journal",
+    "-NoJournal",
+    kJournalCommand,
+    kListPortsOption,
+    "--help",
+    "--version",
+    "-h",
+    "-?",
+    "-help",
 };
 
 constexpr OptionSpec kOwnRows[] = {
@@ -34,7 +64,6 @@ std::vector<OptionSpec> BuildTable() {
     return table;
 }
 
-
 constexpr const char* kSummary =
     "Installs firmware into the older cellular modules over a serial line. Without a display, or with\n"
     "-Console, it runs on the terminal. Options override Ostrel.ini (see Files) for this run; the\n"
@@ -49,13 +78,13 @@ constexpr FileLocation kFiles[] = {
      "from that same configuration directory when it holds dwlcpu1.bin (the module maker's own RAM programs), "
      "else beside the program, else the installed ones in <prefix>/share/ostrel/classic "
      "(/usr/share/ostrel/classic from the package)"},
-    {"help/", "the one in that configuration directory when there is one, else the installed one in "
-              "<prefix>/share/ostrel/classic"},
+    {"help/",
+     "the one in that configuration directory when there is one, else the installed one in "
+     "<prefix>/share/ostrel/classic"},
 };
 
 constexpr UsageExample kExamples[] = {
-    {"ostrel-classic -Console -COM COM1 -BIN firmware.bin -AutoStart",
-     "download one binary into the module on COM1"},
+    {"ostrel-classic -Console -COM COM1 -BIN firmware.bin -AutoStart", "download one binary into the module on COM1"},
     {"ostrel-classic -Console -C 4 -PATH /srv/fw -BIN firmware.qpb -e params.e2p -Strict -Json",
      "download on COM1 to COM4 at once, refusing a doubtful command line, with JSON events on stdout"},
 };
@@ -68,8 +97,9 @@ std::span<const OptionSpec> ClassicOptions() {
 }
 
 ProgramUsage ClassicUsage() {
-    return {"ostrel-classic", "install firmware into the older cellular modules over a serial line", kSummary,
-            ClassicOptions(), kExamples, kFiles};
+    return {"ostrel-classic", "install firmware into the older cellular modules over a serial line",
+            kSummary,         ClassicOptions(),
+            kExamples,        kFiles};
 }
 
 std::string ClassicUsageText() { return UsageText(ClassicUsage()); }

@@ -36,26 +36,26 @@ struct ClassicSettings {
     bool autoStart = false;
     bool autoQuit = false;
     bool beep = false;
-    bool noBanner = false;                       // "No Banner Display"
-    int displayOnStartUp = 0;                    // 0 normal, 1 minimised, 2 hidden
+    bool noBanner = false;     // "No Banner Display"
+    int displayOnStartUp = 0;  // 0 normal, 1 minimised, 2 hidden
     bool binAssociation = false;
     bool qpbAssociation = false;
     bool e2pAssociation = false;
     bool cusAssociation = false;
     // Section Advanced
     DownloadPlace downloadPlace = DownloadPlace::Flash;  // "Download Place"
-    bool eraseWholeFlash = false;                // "Erase Whole FLASH"
-    bool sendFF = false;                         // "Send FF"
-    bool noTerminalData = false;                 // "Do Not Send Terminal Data"
-    int cpuType = static_cast<int>(CpuType::Hornbeam);  // "CPU Type" (section Advanced)
-    bool upload = false;                         // "Upload"
-    std::string uploadDirectory = "c:";          // "Upload File Directory"
-    std::string uploadFileName = "Upload.bin";   // "Upload File Name"
-    std::uint32_t uploadStartAddress = 0;        // "Upload Start Address", "0x%08X"
-    std::uint32_t uploadSize = 0x200000;         // "Upload Size", "0x%08X"
-    bool disableWarning = false;                 // "Disable Warning"
-    int tryNumber = 20;                          // "Try Number" (a stored 0 reads as 20)
-    bool disableRamRadioButtons = false;         // "Disable RAM Radio Buttons": forces FLASH at load
+    bool eraseWholeFlash = false;                        // "Erase Whole FLASH"
+    bool sendFF = false;                                 // "Send FF"
+    bool noTerminalData = false;                         // "Do Not Send Terminal Data"
+    int cpuType = static_cast<int>(CpuType::Hornbeam);   // "CPU Type" (section Advanced)
+    bool upload = false;                                 // "Upload"
+    std::string uploadDirectory = "c:";                  // "Upload File Directory"
+    std::string uploadFileName = "Upload.bin";           // "Upload File Name"
+    std::uint32_t uploadStartAddress = 0;                // "Upload Start Address", "0x%08X"
+    std::uint32_t uploadSize = 0x200000;                 // "Upload Size", "0x%08X"
+    bool disableWarning = false;                         // "Disable Warning"
+    int tryNumber = 20;                                  // "Try Number" (a stored 0 reads as 20)
+    bool disableRamRadioButtons = false;                 // "Disable RAM Radio Buttons": forces FLASH at load
 
     bool operator==(const ClassicSettings&) const = default;
 

@@ -38,8 +38,8 @@ int ServeRemoteControl(ClassicController& controller, ClassicView& view, std::os
     }
     controller.SetRemoteEvents(&service);
     controller.SetEventWakeUp([&controller, &application] {
-        QMetaObject::invokeMethod(&application, [&controller] { controller.HandlePendingEvents(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &application, [&controller] { controller.HandlePendingEvents(); }, Qt::QueuedConnection);
     });
     // AutoQuit ends serving once the controller has shut itself down.
     QTimer refresh;

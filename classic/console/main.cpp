@@ -117,8 +117,8 @@ int RunClassicConsole(const CommandLineParser& commandLine, ClassicMode mode) {
 int main(int argc, char** argv) {
     const CommandLineParser commandLine = ParseClassicCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (AnswersAtOnce(commandLine)) return 0;
-    if (const auto listed = RunJournalCommand({argv + 1, argv + argc}, DefaultJournalPath(), std::cout, std::cerr,
-                                              "ostrel-classic"))
+    if (const auto listed =
+            RunJournalCommand({argv + 1, argv + argc}, DefaultJournalPath(), std::cout, std::cerr, "ostrel-classic"))
         return *listed;
     // Lists the ports and ends, window or not, before any job could start.
     if (commandLine.Has(std::string(kListPortsOption)))

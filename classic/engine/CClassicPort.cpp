@@ -23,8 +23,7 @@ LineSettings EightNoneOne(int rate) {
 
 }  // namespace
 
-CClassicPort::CClassicPort(std::unique_ptr<SerialLine> line, const StopEvent& stop,
-                           const ClassicTimings& timings)
+CClassicPort::CClassicPort(std::unique_ptr<SerialLine> line, const StopEvent& stop, const ClassicTimings& timings)
     : line_(std::move(line)), stop_(stop), timings_(timings) {}
 
 CClassicPort::~CClassicPort() { close(); }
@@ -125,8 +124,8 @@ std::size_t CClassicPort::readAvailable(std::uint8_t* buffer, std::size_t count)
 }
 
 int CClassicPort::remaining(std::chrono::steady_clock::time_point deadline) const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::int64_t>(0, left.count()));
 }
 
@@ -228,8 +227,7 @@ bool CClassicPort::resynchroniseLine() {
     if (!pause(1)) return false;
     if (!waitForCts(true, timings_.ctsOnPeriods, timings_.ctsOnPeriod)) return false;
     setRts(true);
-    const bool dropped = pause(timings_.rtsHold) &&
-                         waitForCts(false, timings_.ctsOffPeriods, timings_.ctsOffPeriod);
+    const bool dropped = pause(timings_.rtsHold) && waitForCts(false, timings_.ctsOffPeriods, timings_.ctsOffPeriod);
     setRts(false);
     return dropped;
 }

@@ -23,8 +23,8 @@ std::string ExecutableDirectory() {
 
 // The number of a port named "COM", "Com" or "com" and digits.
 std::optional<int> PortNumber(const std::string& name) {
-    if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "Com") != 0 &&
-                            name.compare(0, 3, "com") != 0)) {
+    if (name.size() < 4 ||
+        (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "Com") != 0 && name.compare(0, 3, "com") != 0)) {
         return std::nullopt;
     }
     int number = 0;
@@ -79,20 +79,20 @@ void CDownloadThread::run() {
     CClassicPort port(lineFactory_(job_.portName), stop_, timings_);
     port.onWritten([this](std::size_t count) { state_.addBytesSent(count); });
     ClassicSession session{job_, facts, port, timings_, state_};
-    const SequenceHooks hooks{
-        [this] {
-            if (owner_) owner_->refresh(*this);
-        },
-        [this] {
-            if (const auto number = PortNumber(job_.portName); number && owner_) owner_->flashInformation(*this, *number);
-        }};
+    const SequenceHooks hooks{[this] {
+                                  if (owner_) owner_->refresh(*this);
+                              },
+                              [this] {
+                                  if (const auto number = PortNumber(job_.portName); number && owner_)
+                                      owner_->flashInformation(*this, *number);
+                              }};
     bool succeeded = false;
     if (!port.open(kBootRate)) {
         DebugOutput(job_.portName + ": " + port.lastError());
         state_.fail(code::kPortUnavailable, "The serial port is already in use or is not available");
     } else {
-        const auto seed = seed_.value_or(static_cast<std::uint32_t>(
-            std::chrono::system_clock::now().time_since_epoch().count()));
+        const auto seed =
+            seed_.value_or(static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
         succeeded = ClassicJobSequence(session, hooks, programDirectory_, version_, seed).run();
     }
     // A step that failed without saying why must never read as success.

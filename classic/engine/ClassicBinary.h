@@ -17,7 +17,7 @@ namespace ostrel::classic {
 inline constexpr std::uint16_t kFirstUnhandledVersion = 0x103;
 
 struct ClassicHeaderFields {
-    bool magic = false;          // "QX"
+    bool magic = false;  // "QX"
     std::uint16_t version = 0;
     std::uint32_t inflatedSize = 0;
     std::uint32_t loadAddress = 0;

@@ -80,8 +80,10 @@ std::optional<int> BootWithRetries(ClassicSession& s, int cpuType) {
         if (BootAttempt(s, cpuType)) return cpuType;
         s.state.setStatus(Format("%s%u", "Booting CPU, try #", static_cast<unsigned>(attempt)));
     }
-    if (s.stopped()) s.state.fail(code::kBootFailure, "Cannot boot up remote CPU : interrupted");
-    else s.state.fail(code::kCannotBoot, "Cannot boot up remote CPU");
+    if (s.stopped())
+        s.state.fail(code::kBootFailure, "Cannot boot up remote CPU : interrupted");
+    else
+        s.state.fail(code::kCannotBoot, "Cannot boot up remote CPU");
     return std::nullopt;
 }
 
@@ -127,8 +129,9 @@ bool PacketLoad(ClassicSession& s, const std::vector<std::uint8_t>& image) {
                       image.begin() + static_cast<std::ptrdiff_t>(at + n));
         wire::AppendXor(packet);
         if (!SendPacket(s, packet)) {
-            return s.stopped() ? false
-                               : s.state.fail(code::kRamLoadUnanswered, "RAM Download aborted : Target does not answer");
+            return s.stopped()
+                       ? false
+                       : s.state.fail(code::kRamLoadUnanswered, "RAM Download aborted : Target does not answer");
         }
         s.state.setProgress(static_cast<int>((at + n) * 100 / image.size()));
     }

@@ -59,8 +59,8 @@ bool DetectFlash(ClassicSession& s) {
     const auto known = s.port.readByte(limit);
     const auto nameLength = known ? s.port.readByte(limit) : std::nullopt;
     std::string name(nameLength.value_or(0), '\0');
-    const bool nameRead = nameLength && s.port.readExact(reinterpret_cast<std::uint8_t*>(name.data()),
-                                                         name.size(), limit) == name.size();
+    const bool nameRead =
+        nameLength && s.port.readExact(reinterpret_cast<std::uint8_t*>(name.data()), name.size(), limit) == name.size();
     const auto size = nameRead ? s.port.readByte(limit) : std::nullopt;
     if (!size) return s.stopped() ? false : s.state.fail(code::kFlashTypeMissing, "FLASH type could not be received");
     if (*known == 0) return s.state.fail(code::kUnknownFlash, "Unknown FLASH type");

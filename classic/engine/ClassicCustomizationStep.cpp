@@ -23,9 +23,9 @@ constexpr std::uint64_t kHeaderLength = 8;
 
 std::uint8_t KindByte(CustomizationKind kind) {
     switch (kind) {
-    case CustomizationKind::Volk: return 0xC0;
-    case CustomizationKind::Custom: return 0xCC;
-    case CustomizationKind::Java: return 0xCB;
+        case CustomizationKind::Volk: return 0xC0;
+        case CustomizationKind::Custom: return 0xCC;
+        case CustomizationKind::Java: return 0xCB;
     }
     return 0xC0;
 }
@@ -66,7 +66,8 @@ private:
 
 bool CustomizationFile::download() {
     const CustomizationStatus opened = reader_.open(s_.job.pathOf(name_));
-    if (opened == CustomizationStatus::CannotOpen) return s_.state.fail(code::kFile, "Error while opening file " + name_);
+    if (opened == CustomizationStatus::CannotOpen)
+        return s_.state.fail(code::kFile, "Error while opening file " + name_);
     if (opened != CustomizationStatus::Ok || length_ < kHeaderLength) {
         return s_.state.fail(code::kCustomizationUnknownKind, "Do not know how to parse " + name_);
     }
@@ -75,11 +76,11 @@ bool CustomizationFile::download() {
     const std::uint8_t kind = KindByte(reader_.kind());
     for (;;) {
         switch (reader_.nextBlock()) {
-        case CustomizationStatus::Ok:
-            if (!block(kind, reader_.blockSize())) return false;
-            break;
-        case CustomizationStatus::IllFormed: return illFormed(s_.currentAddress);
-        default: return true;
+            case CustomizationStatus::Ok:
+                if (!block(kind, reader_.blockSize())) return false;
+                break;
+            case CustomizationStatus::IllFormed: return illFormed(s_.currentAddress);
+            default: return true;
         }
     }
 }

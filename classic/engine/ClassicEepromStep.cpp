@@ -43,8 +43,8 @@ class EepromContext;
 
 class ClassicParameter final : public cvEepromParameter {
 public:
-    ClassicParameter(EepromContext& context, std::string name, std::uint32_t identifier,
-                     std::int32_t size, std::optional<std::uint16_t> declaredSize)
+    ClassicParameter(EepromContext& context, std::string name, std::uint32_t identifier, std::int32_t size,
+                     std::optional<std::uint16_t> declaredSize)
         : cvEepromParameter(std::move(name), identifier, size), context_(context), declaredSize_(declaredSize) {}
 
     void commit() override;
@@ -99,8 +99,8 @@ std::unique_ptr<cvEepromParameter> EepromContext::createFromTable(const std::str
     return parameter;
 }
 
-std::unique_ptr<cvEepromParameter> EepromContext::createExplicit(const std::string& name,
-                                                                 std::uint32_t identifier, std::int32_t size) {
+std::unique_ptr<cvEepromParameter> EepromContext::createExplicit(const std::string& name, std::uint32_t identifier,
+                                                                 std::int32_t size) {
     current_ = name;
     return std::make_unique<ClassicParameter>(*this, name, identifier, size, std::nullopt);
 }
@@ -134,8 +134,8 @@ bool EepromContext::sentOnce(const std::vector<std::uint8_t>& frame) {
     if (answer == ACK) return true;
     if (s_.stopped()) throw StepFailure{{code::kEepromSyntax, "EEPROM download aborted by user"}};
     if (!s_.port.resynchroniseLine()) {
-        throw StepFailure{{code::kEepromCommunication,
-                           answer ? "Cannot synchronize with target" : "Time out during communication"}};
+        throw StepFailure{
+            {code::kEepromCommunication, answer ? "Cannot synchronize with target" : "Time out during communication"}};
     }
     return false;
 }
@@ -157,8 +157,7 @@ void EepromContext::progressAndAbortCheck() {
 std::int32_t EepromContext::failed(const ClassicEepromError& error, std::uint64_t length) {
     finished_ += length;
     const int line = std::max(1, parser_.lineCount());
-    s_.state.fail(error.code, "While parsing " + current_ + ", at line " + std::to_string(line) + ", " +
-                                  error.message);
+    s_.state.fail(error.code, "While parsing " + current_ + ", at line " + std::to_string(line) + ", " + error.message);
     return error.code;
 }
 

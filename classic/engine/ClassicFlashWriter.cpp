@@ -30,8 +30,8 @@ constexpr std::size_t kTrailerText = 27;
 // Size, month, day and year, hour and minute, padded to 27 characters and
 // ended by a zero byte.
 std::vector<std::uint8_t> TrailerText(std::uint64_t size, const std::tm& date) {
-    std::string text = Format("%llu %02i%02i%02i %02i:%02i", static_cast<unsigned long long>(size),
-                              date.tm_mon + 1, date.tm_mday, date.tm_year % 100, date.tm_hour, date.tm_min);
+    std::string text = Format("%llu %02i%02i%02i %02i:%02i", static_cast<unsigned long long>(size), date.tm_mon + 1,
+                              date.tm_mday, date.tm_year % 100, date.tm_hour, date.tm_min);
     text.resize(kTrailerText, ' ');
     text.push_back('\0');
     return {text.begin(), text.end()};
@@ -53,12 +53,11 @@ bool ClassicFlashWriter::setFrameLength(std::size_t length) {
 // false when the answer calls for a resynchronisation.
 bool ClassicFlashWriter::frameLengthAnswered(std::size_t length) {
     const std::size_t data = length - 2;
-    const std::uint8_t message[] = {FRAME_LENGTH, static_cast<std::uint8_t>(data >> 8),
-                                    static_cast<std::uint8_t>(data),
+    const std::uint8_t message[] = {FRAME_LENGTH, static_cast<std::uint8_t>(data >> 8), static_cast<std::uint8_t>(data),
                                     static_cast<std::uint8_t>(FRAME_LENGTH ^ (data >> 8) ^ (data & 0xFF))};
     if (!s_.port.write(message)) return false;
-    const auto answer = s_.port.readByte(s_.facts.multi ? s_.timings.frameLengthAnswerMulti
-                                                        : s_.timings.frameLengthAnswer);
+    const auto answer =
+        s_.port.readByte(s_.facts.multi ? s_.timings.frameLengthAnswerMulti : s_.timings.frameLengthAnswer);
     if (answer == FRAME_LENGTH_ACCEPTED) s_.frameLength = length;
     return answer == FRAME_LENGTH_ACCEPTED || answer == NAK;
 }
@@ -114,10 +113,10 @@ bool ClassicFlashWriter::programFile(const std::string& name, std::uint32_t addr
         if (!sendDataFrame(data)) return false;
         sent += n;
         s_.currentAddress += static_cast<std::uint32_t>(n);
-        s_.state.setStatus(compressed ? Format("Inflating %s in FLASH (0x%08X bytes sent)", name.c_str(),
-                                               static_cast<unsigned>(sent))
-                                      : Format("Downloading %s in FLASH at 0x%08X", name.c_str(),
-                                               static_cast<unsigned>(address + sent)));
+        s_.state.setStatus(
+            compressed
+                ? Format("Inflating %s in FLASH (0x%08X bytes sent)", name.c_str(), static_cast<unsigned>(sent))
+                : Format("Downloading %s in FLASH at 0x%08X", name.c_str(), static_cast<unsigned>(address + sent)));
         s_.state.setProgress(static_cast<int>(sent * 100 / std::max<std::uint64_t>(1, binary.fileLength())));
     }
     if (binary.readFailed()) return s_.state.fail(code::kFile, "Error while reading file " + name);
@@ -139,8 +138,7 @@ bool ClassicFlashWriter::sendTrailer(const std::string& name) {
 
 bool ClassicFlashWriter::endOfDownload() {
     for (int send = 0; send < kEndOfDownloadSends && !s_.stopped(); ++send) {
-        if (s_.port.write(END_OF_DOWNLOAD) &&
-            s_.port.waitFor(END_OF_DOWNLOAD_ANSWER, s_.timings.endOfDownloadAnswer)) {
+        if (s_.port.write(END_OF_DOWNLOAD) && s_.port.waitFor(END_OF_DOWNLOAD_ANSWER, s_.timings.endOfDownloadAnswer)) {
             return true;
         }
     }

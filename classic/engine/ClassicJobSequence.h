@@ -20,7 +20,10 @@ class ClassicJobSequence {
 public:
     ClassicJobSequence(ClassicSession& session, const SequenceHooks& hooks, std::string programDirectory,
                        ProgramVersion version, std::uint32_t randomSeed)
-        : s_(session), hooks_(hooks), programDirectory_(std::move(programDirectory)), version_(version),
+        : s_(session),
+          hooks_(hooks),
+          programDirectory_(std::move(programDirectory)),
+          version_(version),
           seed_(randomSeed) {}
 
     // True when the job succeeded; false on a failure or a stop.

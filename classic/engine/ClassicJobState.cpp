@@ -33,7 +33,7 @@ void ClassicJobState::setChecksum(const std::uint8_t (&lanes)[4]) {
 
 ClassicJobView ClassicJobState::snapshot() const {
     std::lock_guard lock(mutex_);
-    return ClassicJobView{status_,       errorCode_,    progress_, flashName_, flashSizeKb_,
+    return ClassicJobView{status_,        errorCode_,    progress_, flashName_, flashSizeKb_,
                           flashSizeText_, checksumText_, running_,  bytesSent_};
 }
 

@@ -16,10 +16,10 @@ struct ClassicJobView {
     int progress = 0;
     std::string flashName;
     std::uint32_t flashSizeKb = 0;
-    std::string flashSizeText;   // "%u Ko"
-    std::string checksumText;    // "0x" and the four lanes, lane 0 first
+    std::string flashSizeText;  // "%u Ko"
+    std::string checksumText;   // "0x" and the four lanes, lane 0 first
     bool running = false;
-    std::uint64_t bytesSent = 0; // written to the line since the job began
+    std::uint64_t bytesSent = 0;  // written to the line since the job began
 };
 
 class ClassicJobState {

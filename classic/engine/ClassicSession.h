@@ -25,10 +25,10 @@ struct ClassicSession {
     const ClassicTimings& timings;
     ClassicJobState& state;
 
-    std::uint32_t flashSizeBytes = 0;          // set by the first flash detection
+    std::uint32_t flashSizeBytes = 0;  // set by the first flash detection
     std::uint32_t currentAddress = 0;
-    std::optional<std::size_t> frameLength;    // of the data frames, unknown at first
-    std::uint8_t lanes[4] = {0, 0, 0, 0};      // the checksum lanes
+    std::optional<std::size_t> frameLength;  // of the data frames, unknown at first
+    std::uint8_t lanes[4] = {0, 0, 0, 0};    // the checksum lanes
 
     // Stopped by the user: the job ends with "Process aborted by user".
     bool stopped() const { return port.stopped(); }

@@ -110,8 +110,8 @@ void Tail(Bytes& frame, const ClassicJob& job, const ClassicJobFacts& facts, std
                                static_cast<std::uint8_t>(job.reset ? 1 : 0), tag::RANDOM});
     std::minstd_rand random(seed);
     for (std::size_t i = 0; i < kRandomBytes; ++i) frame.push_back(static_cast<std::uint8_t>(random() >> 7));
-    frame.insert(frame.end(), {0x00, tag::FIXED_66, 0x0F, tag::FIXED_55, 0x0D, tag::OPERATIONS,
-                               OperationFlags(job, facts)});
+    frame.insert(frame.end(),
+                 {0x00, tag::FIXED_66, 0x0F, tag::FIXED_55, 0x0D, tag::OPERATIONS, OperationFlags(job, facts)});
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ StartRefusal ValidateStart(const ClassicJob& job) {
     for (const Placed& x : placed) {
         for (const Placed& y : placed) {
             if (x.address < y.address && y.address - x.address < std::uint64_t{x.size} + kRoomBetweenImages) {
-                return {code::kOverlap, "Fatal error : binary download overlapping\n" + *y.name + " overlaps " + *x.name};
+                return {code::kOverlap,
+                        "Fatal error : binary download overlapping\n" + *y.name + " overlaps " + *x.name};
             }
         }
     }

@@ -63,8 +63,8 @@ bool Upload::enter() {
 }
 
 bool Upload::createFile() {
-    const std::string path = s_.job.uploadDirectory.empty() ? s_.job.uploadFileName
-                                                            : s_.job.uploadDirectory + "/" + s_.job.uploadFileName;
+    const std::string path =
+        s_.job.uploadDirectory.empty() ? s_.job.uploadFileName : s_.job.uploadDirectory + "/" + s_.job.uploadFileName;
     file_.reset(std::fopen(path.c_str(), "wb"));
     if (file_) return true;
     return s_.state.fail(code::kUploadFile, "Error while opening file for upload");
@@ -143,13 +143,13 @@ Upload::Next Upload::exchange() {
     const auto kind = s_.port.readByte(s_.timings.uploadAnswer);
     if (!kind) return resynchronised("Upload error: truncated frame");
     switch (*kind) {
-    case END_OF_REGION:
-        if (remaining() == 0) return Next::Done;
-        s_.port.write(std::vector<std::uint8_t>{NAK, NAK});
-        return Next::Request;
-    case REWIND: return rewind();
-    case DATA: return data();
-    default: s_.port.writeByte(NAK); return Next::Request;
+        case END_OF_REGION:
+            if (remaining() == 0) return Next::Done;
+            s_.port.write(std::vector<std::uint8_t>{NAK, NAK});
+            return Next::Request;
+        case REWIND: return rewind();
+        case DATA: return data();
+        default: s_.port.writeByte(NAK); return Next::Request;
     }
 }
 
@@ -161,9 +161,11 @@ bool Upload::run() {
     for (;;) {
         if (s_.stopped()) return false;
         switch (exchange()) {
-        case Next::Done: return std::fflush(file_.get()) == 0 || s_.state.fail(code::kUploadFile, "Error while writing the upload file");
-        case Next::Failed: return false;
-        case Next::Request: break;
+            case Next::Done:
+                return std::fflush(file_.get()) == 0 ||
+                       s_.state.fail(code::kUploadFile, "Error while writing the upload file");
+            case Next::Failed: return false;
+            case Next::Request: break;
         }
     }
 }

@@ -138,8 +138,10 @@ void DBusDdeService::HandleCall(const QDBusMessage& message) {
         reply << Bytes(server_.Request(in.at(0).toString().toStdString()));
     } else {
         const std::string item = in.at(0).toString().toStdString();
-        if (member == "StartAdvise") advised_.insert(item);
-        else advised_.erase(item);
+        if (member == "StartAdvise")
+            advised_.insert(item);
+        else
+            advised_.erase(item);
         reply << true;
     }
     bus_.send(reply);
@@ -183,7 +185,8 @@ void DBusDdeService::PostToMain(std::function<void()> call) {
         std::lock_guard lock(postedLock_);
         posted_.push_back(std::move(call));
     }
-    QMetaObject::invokeMethod(this, [this] { RunPosted(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { RunPosted(); }, Qt::QueuedConnection);
 }
 
 // One call per wake-up, so the calls keep their order among the other

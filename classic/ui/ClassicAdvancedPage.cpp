@@ -91,8 +91,9 @@ void ClassicAdvancedPage::OnPlace(int place) {
 // allow them.
 void ClassicAdvancedPage::ApplyEnabling() {
     const bool upload = upload_->Enable()->isChecked();
-    for (QWidget* field : std::initializer_list<QWidget*>{upload_->Directory(), upload_->BrowseButton(),
-                                                          upload_->FileName(), upload_->StartAddress(), upload_->Size()})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{upload_->Directory(), upload_->BrowseButton(), upload_->FileName(),
+                                         upload_->StartAddress(), upload_->Size()})
         field->setEnabled(upload);
     flash_->setEnabled(!upload);
     externalRam_->setEnabled(!upload && !settings_.disableRamRadioButtons);

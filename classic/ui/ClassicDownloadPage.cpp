@@ -101,9 +101,8 @@ void ClassicDownloadPage::SetEraseObjectsEnabled(bool on) {
 void ClassicDownloadPage::SetFlashPlace(bool isFlash) {
     flashPlace_ = isFlash;
     if (isFlash) return;
-    std::erase_if(settings_.binFiles, [](const std::string& name) {
-        return ExtensionOf(QString::fromStdString(name)) == "qpb";
-    });
+    std::erase_if(settings_.binFiles,
+                  [](const std::string& name) { return ExtensionOf(QString::fromStdString(name)) == "qpb"; });
 }
 
 QString ClassicDownloadPage::OpenWorkingDir(const QString& dir) {

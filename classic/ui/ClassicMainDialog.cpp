@@ -18,9 +18,9 @@ using namespace control::window;
 // The panel's figures, as the dialog lays them out. The checksum's numbers
 // are this window's own (ostrel shows the RAM size there).
 constexpr PanelRow kPanelRows[] = {
-    {kElapsedLabel, "Elapsed Time :", kElapsed, 1, 0},     {kRateLabel, "Rate               :", kRate, 2, 0},
-    {kFlashSizeLabel, "Flash Size  :", kFlashSize, 1, 2},  {kFlashTypeLabel, "Flash Type :", kFlashType, 2, 2},
-    {kChecksumLabel, "Checksum  :", kChecksum, 3, 2},      {kStatusLabel, "Status :", kStatus, 3, 0},
+    {kElapsedLabel, "Elapsed Time :", kElapsed, 1, 0},    {kRateLabel, "Rate               :", kRate, 2, 0},
+    {kFlashSizeLabel, "Flash Size  :", kFlashSize, 1, 2}, {kFlashTypeLabel, "Flash Type :", kFlashType, 2, 2},
+    {kChecksumLabel, "Checksum  :", kChecksum, 3, 2},     {kStatusLabel, "Status :", kStatus, 3, 0},
 };
 
 // What remote mode disables: every control of the panel.
@@ -31,7 +31,8 @@ constexpr int kPanelControls[] = {kStartAbort,     kProgress,       kElapsedLabe
 }  // namespace
 
 ClassicMainDialog::ClassicMainDialog(ClassicWindowHost& host)
-    : SheetWindow(DataDirectoryOf("help", "ostrel-classic"), {host.ProductName(), host.ProductVersion(), "Buid Date :"}, kPanelRows),
+    : SheetWindow(DataDirectoryOf("help", "ostrel-classic"), {host.ProductName(), host.ProductVersion(), "Buid Date :"},
+                  kPanelRows),
       host_(host) {
     ClassicSettings& settings = host.Settings();
     auto* downloadPage = new ClassicDownloadPage(settings, host.ModuleDir());
@@ -70,9 +71,7 @@ void ClassicMainDialog::UpdateMonitoring() {
     ShowFlash(job->flashName, job->flashSizeText, job->checksumText);
 }
 
-void ClassicMainDialog::ShowStatus(const std::string& text) {
-    Panel().Show(kStatus, QString::fromStdString(text));
-}
+void ClassicMainDialog::ShowStatus(const std::string& text) { Panel().Show(kStatus, QString::fromStdString(text)); }
 
 void ClassicMainDialog::ShowResult(const ClassicJobEnd& end) {
     ShowStatus(end.status);

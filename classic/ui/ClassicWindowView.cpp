@@ -38,9 +38,12 @@ void ClassicWindowView::ShowBanner(const std::string& productName, const std::st
 void ClassicWindowView::Open(const std::string& caption, int displayOnStartUp) {
     window_ = new ClassicMainDialog(*this);
     SetCaption(caption);
-    if (displayOnStartUp == 2) window_->HideToTray();
-    else if (displayOnStartUp == 1) window_->showMinimized();
-    else window_->show();
+    if (displayOnStartUp == 2)
+        window_->HideToTray();
+    else if (displayOnStartUp == 1)
+        window_->showMinimized();
+    else
+        window_->show();
     if (splash_) splash_->CloseAfter(window_);
     events_.start();
     if (opened_) opened_();
@@ -117,8 +120,10 @@ void ClassicWindowView::ShowClientOptions(const std::string& port) {
 
 void ClassicWindowView::SetVisible(bool visible) {
     if (!window_) return;
-    if (visible) window_->RestoreFromTray();
-    else window_->hide();
+    if (visible)
+        window_->RestoreFromTray();
+    else
+        window_->hide();
 }
 
 void ClassicWindowView::ShowResult(const ClassicJobEnd& end) {

@@ -13,18 +13,18 @@
 namespace ostrel {
 
 enum class CustomizationKind : std::uint8_t {
-    Volk = 1,        // "VOLK" first block, no header
-    Custom = 2,      // "QCUS" "CUST"
-    Java = 3,        // "QCUS" "JAVA"
+    Volk = 1,    // "VOLK" first block, no header
+    Custom = 2,  // "QCUS" "CUST"
+    Java = 3,    // "QCUS" "JAVA"
 };
 
 enum class CustomizationStatus : std::uint8_t {
     Ok,
-    CannotOpen,          // the file could not be opened
-    NotCustomization,    // bad header, or shorter than its header
-    UnknownType,         // "QCUS" followed by something other than "CUST"/"JAVA"
-    IllFormed,           // a block does not start with "VOLK" (see failureOffset())
-    End,                 // no more blocks
+    CannotOpen,        // the file could not be opened
+    NotCustomization,  // bad header, or shorter than its header
+    UnknownType,       // "QCUS" followed by something other than "CUST"/"JAVA"
+    IllFormed,         // a block does not start with "VOLK" (see failureOffset())
+    End,               // no more blocks
 };
 
 class cvCustomizationReader {
@@ -62,9 +62,9 @@ private:
     std::unique_ptr<std::istream> in_;
     CustomizationKind kind_ = CustomizationKind::Volk;
     std::uint64_t totalLength_ = 0;
-    std::uint64_t offset_ = 0;        // of the next unread byte
+    std::uint64_t offset_ = 0;  // of the next unread byte
     std::uint32_t blockSize_ = 0;
-    std::uint64_t blockLeft_ = 0;     // data bytes of the current block not yet read
+    std::uint64_t blockLeft_ = 0;  // data bytes of the current block not yet read
     std::uint64_t failureOffset_ = 0;
 };
 

@@ -34,22 +34,19 @@ constexpr auto kCharsx12 = ArrayOf("%c", 12);
 constexpr auto kCharsx49 = ArrayOf("%c", 49);
 
 constexpr EepromElement kPowerRampGroup[] = {
-    {"PowerMin", "%u"}, {"PowerMax", "%u"}, {"DebNMin", "%d"},
-    {"DebCourbe", "%d"}, {"Pad1", "%d"}, {"Pad2", "%d"},
+    {"PowerMin", "%u"}, {"PowerMax", "%u"}, {"DebNMin", "%d"}, {"DebCourbe", "%d"}, {"Pad1", "%d"}, {"Pad2", "%d"},
 };
 
 #define OSTREL_RAMP_WORD(tag) \
-    {"TxEnStop(" tag "):4 TxEnStart:4 DebCourbe:4 PowerMax:12 PowerMin:8", "%lx", Kind::BitField}
+    { "TxEnStop(" tag "):4 TxEnStart:4 DebCourbe:4 PowerMax:12 PowerMin:8", "%lx", Kind::BitField }
 
 constexpr EepromElement kNewPowerRamp[] = {
-    OSTREL_RAMP_WORD("D0"),  OSTREL_RAMP_WORD("D1"),  OSTREL_RAMP_WORD("D2"),
-    OSTREL_RAMP_WORD("D3"),  OSTREL_RAMP_WORD("D4"),  OSTREL_RAMP_WORD("D5"),
-    OSTREL_RAMP_WORD("D6"),  OSTREL_RAMP_WORD("D7"),  OSTREL_RAMP_WORD("D8"),
-    OSTREL_RAMP_WORD("D9"),  OSTREL_RAMP_WORD("D10"), OSTREL_RAMP_WORD("D11"),
-    OSTREL_RAMP_WORD("D12"), OSTREL_RAMP_WORD("D13"), OSTREL_RAMP_WORD("D14"),
-    OSTREL_RAMP_WORD("D15"), OSTREL_RAMP_WORD("G5"),  OSTREL_RAMP_WORD("G6"),
-    OSTREL_RAMP_WORD("G7"),  OSTREL_RAMP_WORD("G8"),  OSTREL_RAMP_WORD("G9"),
-    OSTREL_RAMP_WORD("G10"),
+    OSTREL_RAMP_WORD("D0"),  OSTREL_RAMP_WORD("D1"),  OSTREL_RAMP_WORD("D2"),  OSTREL_RAMP_WORD("D3"),
+    OSTREL_RAMP_WORD("D4"),  OSTREL_RAMP_WORD("D5"),  OSTREL_RAMP_WORD("D6"),  OSTREL_RAMP_WORD("D7"),
+    OSTREL_RAMP_WORD("D8"),  OSTREL_RAMP_WORD("D9"),  OSTREL_RAMP_WORD("D10"), OSTREL_RAMP_WORD("D11"),
+    OSTREL_RAMP_WORD("D12"), OSTREL_RAMP_WORD("D13"), OSTREL_RAMP_WORD("D14"), OSTREL_RAMP_WORD("D15"),
+    OSTREL_RAMP_WORD("G5"),  OSTREL_RAMP_WORD("G6"),  OSTREL_RAMP_WORD("G7"),  OSTREL_RAMP_WORD("G8"),
+    OSTREL_RAMP_WORD("G9"),  OSTREL_RAMP_WORD("G10"),
 };
 
 constexpr EepromElement kNewEPowerRamp[] = {
@@ -63,27 +60,34 @@ constexpr EepromElement kNewEPowerRamp[] = {
 constexpr EepromElement kRtkMbxState[] = {{"Mbx 1", "%lu"}, {"Mbx 2", "%lu"}};
 
 constexpr EepromElement kDiagState[] = {
-    {"L3RR", "%lx"}, {"L3MM", "%lx"}, {"L3CC", "%lx"}, {"L3SS", "%lx"}, {"L3SM", "%lx"},
-    {"L3UT", "%lx"}, {"LAPD", "%lx"}, {"SCEN", "%lx"}, {"E2P", "%lx"},  {"SIM", "%lx"},
-    {"HAP", "%lx"},  {"KID", "%lx"},  {"KIT", "%lx"},  {"KAC", "%lx"},  {"MMI", "%lx"},
-    {"SPV", "%lx"},  {"MSR", "%lx"},  {"HTM", "%lx"},  {"HAC", "%lx"},  {"UTC", "%lx"},
-    {"SEQ", "%lx"},  {"L1C", "%lx"},  {"HWL", "%lx"},  {"RTK", "%lx"},
+    {"L3RR", "%lx"}, {"L3MM", "%lx"}, {"L3CC", "%lx"}, {"L3SS", "%lx"}, {"L3SM", "%lx"}, {"L3UT", "%lx"},
+    {"LAPD", "%lx"}, {"SCEN", "%lx"}, {"E2P", "%lx"},  {"SIM", "%lx"},  {"HAP", "%lx"},  {"KID", "%lx"},
+    {"KIT", "%lx"},  {"KAC", "%lx"},  {"MMI", "%lx"},  {"SPV", "%lx"},  {"MSR", "%lx"},  {"HTM", "%lx"},
+    {"HAC", "%lx"},  {"UTC", "%lx"},  {"SEQ", "%lx"},  {"L1C", "%lx"},  {"HWL", "%lx"},  {"RTK", "%lx"},
 };
 
 constexpr EepromElement kProdNumber[] = {
-    {"Year", "%u"},           {"ModuleNumber", "%u"},     {"Ident", "%d"},
-    {"Week", "%d"},           {"BenchElectNumber", "%d"}, {"BenchElectResult", "%d"},
-    {"BenchElectError", "%d"}, {"BenchRfNumber", "%d"},   {"BenchRfResult", "%d"},
-    {"BenchRfError", "%d"},   {"ModuleInfo", "%d"},       {"Spare1", "%d"},
-    {"Spare2", "%d"},         {"Spare3", "%d"},
+    {"Year", "%u"},
+    {"ModuleNumber", "%u"},
+    {"Ident", "%d"},
+    {"Week", "%d"},
+    {"BenchElectNumber", "%d"},
+    {"BenchElectResult", "%d"},
+    {"BenchElectError", "%d"},
+    {"BenchRfNumber", "%d"},
+    {"BenchRfResult", "%d"},
+    {"BenchRfError", "%d"},
+    {"ModuleInfo", "%d"},
+    {"Spare1", "%d"},
+    {"Spare2", "%d"},
+    {"Spare3", "%d"},
 };
 
 constexpr EepromElement kSettings[] = {
-    {"Spare", "%d"},     {"EchoCancel", "%d"}, {"RingTone", "%d"},    {"KeyTone", "%d"},
-    {"SpkLevel", "%d"},  {"RingLevel", "%d"},  {"KeyLevel", "%d"},    {"MsgTone", "%d"},
-    {"AutoAnswer", "%d"}, {"MicGain", "%d"},   {"DigitalGain", "%d"}, {"SpeakerOut", "%d"},
-    {"MicIn", "%d"},     {"SpkMax", "%d"},     {"SideTone", "%d"},    {"SpkMin", "%d"},
-    {"Status", "%lu"},
+    {"Spare", "%d"},       {"EchoCancel", "%d"}, {"RingTone", "%d"}, {"KeyTone", "%d"},    {"SpkLevel", "%d"},
+    {"RingLevel", "%d"},   {"KeyLevel", "%d"},   {"MsgTone", "%d"},  {"AutoAnswer", "%d"}, {"MicGain", "%d"},
+    {"DigitalGain", "%d"}, {"SpeakerOut", "%d"}, {"MicIn", "%d"},    {"SpkMax", "%d"},     {"SideTone", "%d"},
+    {"SpkMin", "%d"},      {"Status", "%lu"},
 };
 
 // Searched in order. Columns: name, table identifier, declared size,
@@ -215,8 +219,8 @@ static_assert(std::size(kTable) == 117);
 std::span<const EepromTableRow> EepromParameterTable() { return kTable; }
 
 const EepromTableRow* FindEepromTableRow(std::string_view name) {
-    const auto* row = std::find_if(std::begin(kTable), std::end(kTable),
-                                   [&](const EepromTableRow& r) { return r.name == name; });
+    const auto* row =
+        std::find_if(std::begin(kTable), std::end(kTable), [&](const EepromTableRow& r) { return r.name == name; });
     return row == std::end(kTable) ? nullptr : row;
 }
 

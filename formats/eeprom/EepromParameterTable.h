@@ -33,7 +33,7 @@ struct EepromTableRow {
     std::uint16_t declaredSize;  // informational: not checked against the data
     std::int32_t identifier;     // written to the module, or kNoIdentifier
     std::span<const EepromElement> elements;
-    std::uint8_t groups = 1;     // the elements repeat this many times
+    std::uint8_t groups = 1;  // the elements repeat this many times
 };
 
 std::span<const EepromTableRow> EepromParameterTable();

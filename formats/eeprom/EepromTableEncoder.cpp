@@ -15,15 +15,13 @@ struct Format {
 };
 
 constexpr Format kFormats[] = {
-    {"%d", EepromValueType::U8, 1},   {"%u", EepromValueType::U16, 2},
-    {"%x", EepromValueType::U16, 2},  {"%lu", EepromValueType::U32, 4},
-    {"%lx", EepromValueType::U32, 4},
+    {"%d", EepromValueType::U8, 1},   {"%u", EepromValueType::U16, 2},  {"%x", EepromValueType::U16, 2},
+    {"%lu", EepromValueType::U32, 4}, {"%lx", EepromValueType::U32, 4},
 };
 
 class TableEncoder {
 public:
-    TableEncoder(const EepromTableRow& row, std::span<const std::int32_t> values,
-                 cvEepromParameter& parameter)
+    TableEncoder(const EepromTableRow& row, std::span<const std::int32_t> values, cvEepromParameter& parameter)
         : row_(row), values_(values), parameter_(parameter) {}
 
     void encode() {
@@ -46,9 +44,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string& text) const {
-        throw cvEepromException(text + std::string(row_.name));
-    }
+    [[noreturn]] void fail(const std::string& text) const { throw cvEepromException(text + std::string(row_.name)); }
 
     void requireValue() const {
         if (next_ == values_.size()) fail("not enough data for ");
@@ -61,8 +57,7 @@ private:
         for (const Format& format : kFormats) {
             if (format.text == description.format) return format;
         }
-        throw cvEepromException("unknown type for " + std::string(row_.name) +
-                                ", convert to new format");
+        throw cvEepromException("unknown type for " + std::string(row_.name) + ", convert to new format");
     }
 
     // One value per ":width" of the label, the first in the highest bits.
@@ -70,8 +65,7 @@ private:
         const int wordBits = 8 * format.bytes;
         int usedBits = 0;
         std::uint64_t word = 0;
-        for (std::size_t colon = label.find(':'); colon != std::string_view::npos;
-             colon = label.find(':', colon + 1)) {
+        for (std::size_t colon = label.find(':'); colon != std::string_view::npos; colon = label.find(':', colon + 1)) {
             requireValue();
             const int width = widthAfter(label, colon + 1);
             if (width == 0) fail("missing bit field description for ");
@@ -84,8 +78,7 @@ private:
             word = (word << width) | static_cast<std::uint64_t>(value);
         }
         if (usedBits < wordBits) fail("incorrect bit field declaration for ");
-        parameter_.appendValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(word)),
-                               format.type);
+        parameter_.appendValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(word)), format.type);
     }
 
     // The decimal width after a ':' and optional blanks; 0 when none. Widths
@@ -107,8 +100,7 @@ private:
 
 }  // namespace
 
-void EncodeTableValues(const EepromTableRow& row, std::span<const std::int32_t> values,
-                       cvEepromParameter& parameter) {
+void EncodeTableValues(const EepromTableRow& row, std::span<const std::int32_t> values, cvEepromParameter& parameter) {
     TableEncoder(row, values, parameter).encode();
 }
 

@@ -11,7 +11,6 @@ namespace ostrel {
 
 // Appends the values to the parameter, element by element; raises
 // cvEepromException when the values do not fit the row.
-void EncodeTableValues(const EepromTableRow& row, std::span<const std::int32_t> values,
-                       cvEepromParameter& parameter);
+void EncodeTableValues(const EepromTableRow& row, std::span<const std::int32_t> values, cvEepromParameter& parameter);
 
 }  // namespace ostrel

@@ -51,12 +51,12 @@ public:
 
     // An old-format parameter: the name is looked up in the parameter table,
     // which gives its identifier and how the values are encoded.
-    virtual std::unique_ptr<cvEepromParameter> createFromTable(
-        const std::string& name, std::span<const std::int32_t> values) = 0;
+    virtual std::unique_ptr<cvEepromParameter> createFromTable(const std::string& name,
+                                                               std::span<const std::int32_t> values) = 0;
 
     // A new-format parameter with empty data; the parser appends its values.
-    virtual std::unique_ptr<cvEepromParameter> createExplicit(
-        const std::string& name, std::uint32_t identifier, std::int32_t size) = 0;
+    virtual std::unique_ptr<cvEepromParameter> createExplicit(const std::string& name, std::uint32_t identifier,
+                                                              std::int32_t size) = 0;
 
     virtual void dispose(std::unique_ptr<cvEepromParameter> parameter) { parameter.reset(); }
 };

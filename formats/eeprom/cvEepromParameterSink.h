@@ -36,11 +36,11 @@ public:
 
     // Rows of the table that give no identifier are refused like unknown
     // names: writing them would overwrite another parameter.
-    std::unique_ptr<cvEepromParameter> createFromTable(
-        const std::string& name, std::span<const std::int32_t> values) override;
+    std::unique_ptr<cvEepromParameter> createFromTable(const std::string& name,
+                                                       std::span<const std::int32_t> values) override;
 
-    std::unique_ptr<cvEepromParameter> createExplicit(
-        const std::string& name, std::uint32_t identifier, std::int32_t size) override;
+    std::unique_ptr<cvEepromParameter> createExplicit(const std::string& name, std::uint32_t identifier,
+                                                      std::int32_t size) override;
 
 private:
     cvEepromParameterSink& sink_;

@@ -25,9 +25,9 @@ void cvEepromParser::parseText(const std::string& name, std::string_view text) {
         parseFile();
     } catch (const cvEepromException& error) {
         // The code stays: a parameter too large to send is no syntax error.
-        throw cvEepromException("While parsing " + name + ", at line " + std::to_string(scanner_.lineCount()) +
-                                    ": " + error.message(),
-                                error.code());
+        throw cvEepromException(
+            "While parsing " + name + ", at line " + std::to_string(scanner_.lineCount()) + ": " + error.message(),
+            error.code());
     }
 }
 

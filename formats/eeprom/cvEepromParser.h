@@ -27,8 +27,7 @@ using EepromFileReader = std::function<std::string(const std::string& name)>;
 
 class cvEepromParser {
 public:
-    cvEepromParser(std::vector<std::string> files, EepromFileReader reader,
-                   cvEepromParameterFactory& factory);
+    cvEepromParser(std::vector<std::string> files, EepromFileReader reader, cvEepromParameterFactory& factory);
 
     // Parses the files in order and stops at the first failure. Failures of
     // the file are raised as cvEepromException "While parsing <file>, at line

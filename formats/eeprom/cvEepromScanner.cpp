@@ -33,9 +33,7 @@ constexpr Keyword kKeywords[] = {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsNameChar(char c) {
-    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
+bool IsNameChar(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 int HexDigit(char c) {
     if (IsDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -87,15 +85,12 @@ EepromToken cvEepromScanner::next() {
         lines_ += static_cast<int>(std::count(lexeme.begin(), lexeme.end(), '\n'));
         atLineStart_ = match.rule == Rule::EmptyLine || match.rule == Rule::LineEnd;
         switch (match.rule) {
-        case Rule::Blank:
-        case Rule::CtrlZ:
-        case Rule::EmptyLine:
-        case Rule::Comment:
-            continue;
-        case Rule::Invalid:
-            throw cvEepromException("Invalid character");
-        default:
-            return makeToken(match, lexeme);
+            case Rule::Blank:
+            case Rule::CtrlZ:
+            case Rule::EmptyLine:
+            case Rule::Comment: continue;
+            case Rule::Invalid: throw cvEepromException("Invalid character");
+            default: return makeToken(match, lexeme);
         }
     }
     return EepromToken{};
@@ -136,34 +131,28 @@ EepromToken cvEepromScanner::makeToken(const Match& match, std::string_view lexe
     EepromToken token;
     token.text = lexeme;
     switch (match.rule) {
-    case Rule::Param:
-        token.kind = EepromTokenKind::Param;
-        token.text = lexeme.substr(1);
-        break;
-    case Rule::HexNumber:
-        token.kind = EepromTokenKind::Number;
-        token.number = HexValue(lexeme);
-        break;
-    case Rule::DecimalNumber:
-        token.kind = EepromTokenKind::Number;
-        token.number = DecimalValue(lexeme);
-        break;
-    case Rule::Keyword: {
-        const Keyword& keyword = kKeywords[match.keyword];
-        token.kind = keyword.kind;
-        token.number = keyword.number;
-        token.type = keyword.type;
-        break;
-    }
-    case Rule::LineEnd:
-        token.kind = EepromTokenKind::LineEnd;
-        break;
-    case Rule::String:
-        token.kind = EepromTokenKind::String;
-        break;
-    default:
-        token.kind = EepromTokenKind::Text;
-        break;
+        case Rule::Param:
+            token.kind = EepromTokenKind::Param;
+            token.text = lexeme.substr(1);
+            break;
+        case Rule::HexNumber:
+            token.kind = EepromTokenKind::Number;
+            token.number = HexValue(lexeme);
+            break;
+        case Rule::DecimalNumber:
+            token.kind = EepromTokenKind::Number;
+            token.number = DecimalValue(lexeme);
+            break;
+        case Rule::Keyword: {
+            const Keyword& keyword = kKeywords[match.keyword];
+            token.kind = keyword.kind;
+            token.number = keyword.number;
+            token.type = keyword.type;
+            break;
+        }
+        case Rule::LineEnd: token.kind = EepromTokenKind::LineEnd; break;
+        case Rule::String: token.kind = EepromTokenKind::String; break;
+        default: token.kind = EepromTokenKind::Text; break;
     }
     return token;
 }
@@ -215,8 +204,8 @@ std::size_t cvEepromScanner::emptyLineLength(std::size_t at) const {
         const std::size_t feed = nextLineFeed(afterBlanks + 2);
         if (feed < text_.size()) {
             length = std::max(length, feed + lineEndRun(feed) - at);
-        } else if (const std::size_t cr = text_.find_last_of('\r'); cr != std::string_view::npos &&
-                                                                     cr >= afterBlanks + 2) {
+        } else if (const std::size_t cr = text_.find_last_of('\r');
+                   cr != std::string_view::npos && cr >= afterBlanks + 2) {
             length = std::max(length, cr + 1 - at);
         }
     }
@@ -249,8 +238,7 @@ std::size_t cvEepromScanner::textLength(std::size_t at) const {
     return nextStop(first + 1) - at;
 }
 
-std::size_t cvEepromScanner::ForwardSearch::find(std::string_view text, std::size_t at,
-                                                  const char* anyOf) {
+std::size_t cvEepromScanner::ForwardSearch::find(std::string_view text, std::size_t at, const char* anyOf) {
     if (at < from_ || at > found_) {
         from_ = at;
         found_ = std::min(text.find_first_of(anyOf, at), text.size());

@@ -18,23 +18,23 @@ ostrel::classic::ClassicJob JobFor(std::uint8_t kind) {
     job.workingDirectory = ostrel::fuzz::FuzzDirectory();
     job.tryNumber = 3;
     switch (kind % 4) {
-    case 0:
-        job.binaries = {"fw.bin"};
-        job.eepromFiles = {"p.e2p"};
-        job.customizationFiles = {"c.cus"};
-        break;
-    case 1: job.binaries = {"fw.bin", "p.e2p", "c.cus"}; break;
-    case 2:
-        job.upload = true;
-        job.uploadDirectory = job.workingDirectory;
-        job.uploadFileName = "up.bin";
-        job.uploadSize = 300;
-        break;
-    default:
-        job.binaries = {"fw.bin"};
-        job.cpuType = 2;
-        job.downloadPlace = ostrel::classic::DownloadPlace::ExternalRam;
-        break;
+        case 0:
+            job.binaries = {"fw.bin"};
+            job.eepromFiles = {"p.e2p"};
+            job.customizationFiles = {"c.cus"};
+            break;
+        case 1: job.binaries = {"fw.bin", "p.e2p", "c.cus"}; break;
+        case 2:
+            job.upload = true;
+            job.uploadDirectory = job.workingDirectory;
+            job.uploadFileName = "up.bin";
+            job.uploadSize = 300;
+            break;
+        default:
+            job.binaries = {"fw.bin"};
+            job.cpuType = 2;
+            job.downloadPlace = ostrel::classic::DownloadPlace::ExternalRam;
+            break;
     }
     return job;
 }

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool quiet = (SetDiagnosticSink([](std::string_view) {}), true);
     (void)quiet;
     const std::string dir = fuzz::FuzzDirectory();
-    std::ofstream(dir + "/input.qpb", std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(dir + "/input.qpb", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     classic::ClassicJob job;
     job.workingDirectory = dir;
     job.binaries = {"input.qpb"};

@@ -8,8 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ostrel::cvCustomizationReader reader;
-    auto stream = std::make_unique<std::istringstream>(
-        std::string(reinterpret_cast<const char*>(data), size));
+    auto stream = std::make_unique<std::istringstream>(std::string(reinterpret_cast<const char*>(data), size));
     if (reader.open(std::move(stream)) != ostrel::CustomizationStatus::Ok) return 0;
     std::uint8_t buffer[64];
     while (reader.nextBlock() == ostrel::CustomizationStatus::Ok) {

@@ -30,7 +30,8 @@ void BuildAndDamage(const std::string& path, const std::uint8_t* data, std::size
     file.seekg(0, std::ios::end);
     const auto length = static_cast<std::size_t>(file.tellg());
     for (std::size_t i = 0; i + 3 <= patches.size() && length > 0; i += 3) {
-        const auto offset = (static_cast<std::uint8_t>(patches[i]) | static_cast<std::uint8_t>(patches[i + 1]) << 8) % length;
+        const auto offset =
+            (static_cast<std::uint8_t>(patches[i]) | static_cast<std::uint8_t>(patches[i + 1]) << 8) % length;
         file.seekp(static_cast<std::streamoff>(offset));
         file.put(patches[i + 2]);
     }

@@ -18,8 +18,7 @@ std::uint32_t BootEnvironment::secondsSinceEpoch() {
 
 std::uint32_t BootEnvironment::tickCount() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 BootEnvironment& BootEnvironment::system() {

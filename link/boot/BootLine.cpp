@@ -37,9 +37,7 @@ std::uint32_t LittleEndian32(const std::uint8_t* in) {
            (std::uint32_t{in[3]} << 24);
 }
 
-void Send(cvSerialPort& port, const Bytes& bytes) {
-    port.write(bytes.data(), static_cast<int>(bytes.size()));
-}
+void Send(cvSerialPort& port, const Bytes& bytes) { port.write(bytes.data(), static_cast<int>(bytes.size())); }
 
 std::uint8_t ReadByte(cvSerialPort& port, int timeoutMs) {
     std::uint8_t byte = 0;
@@ -47,9 +45,7 @@ std::uint8_t ReadByte(cvSerialPort& port, int timeoutMs) {
     return byte;
 }
 
-void SetLine8N1(cvSerialPort& port, int speed) {
-    port.setLine(speed, 0, 0);
-}
+void SetLine8N1(cvSerialPort& port, int speed) { port.setLine(speed, 0, 0); }
 
 void SetPcSpeed(cvSerialPort& port, int speed) {
     bool done = false;
@@ -57,9 +53,7 @@ void SetPcSpeed(cvSerialPort& port, int speed) {
         done = port.setBaudRate(speed);
     } catch (const cvPortException&) {
     }
-    if (!done)
-        throw cvBootFatalFailureException(
-            "Cannot configure the PC serial port (is this speed supported?)");
+    if (!done) throw cvBootFatalFailureException("Cannot configure the PC serial port (is this speed supported?)");
 }
 
 std::size_t ReadChunk(cvNamedSource& source, std::uint8_t* buffer, std::size_t count) {

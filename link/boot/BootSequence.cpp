@@ -23,16 +23,15 @@ bool SameRomMethod(const BootParameters& a, const BootParameters& b) {
 
 // Tries per attempt X times attempts N, with the family's pause after each
 // failure; without a limit (kWakeForever) until a module answers.
-void Wake(cvBootMethod& method, const DownloaderRow& row, int attempts,
-          BootEnvironment& environment) {
+void Wake(cvBootMethod& method, const DownloaderRow& row, int attempts, BootEnvironment& environment) {
     const bool forever = attempts == kWakeForever;
     const int tries = row.triesPerAttempt * attempts;
     if (forever) environment.setStatus(kWaitingForModule);
     for (int i = 0; forever || i < tries; ++i) {
         if (method.connect()) return;
         if (!forever)
-            environment.setStatus("Starting up the target (attempt #" +
-                                  std::to_string(i / row.triesPerAttempt + 1) + ")");
+            environment.setStatus("Starting up the target (attempt #" + std::to_string(i / row.triesPerAttempt + 1) +
+                                  ")");
         if (row.pauseMs > 0) environment.sleep(row.pauseMs);
     }
     throw cvBootNoConnectException("Cannot boot up the remote target: giving up");
@@ -43,8 +42,9 @@ CpuFamily Detect(cvSerialPort& port, const BootRequest& request, BootEnvironment
     if (forever) environment.setStatus(kWaitingForModule);
     for (int i = 0; forever || i < request.tryNumber; ++i) {
         if (const CpuFamily family = Autodetect(port, request.rate, environment)) return family;
-        if (!forever) environment.setStatus("Please reset the board to perform autodetection (attempt #" +
-                              std::to_string(i) + ")");
+        if (!forever)
+            environment.setStatus("Please reset the board to perform autodetection (attempt #" + std::to_string(i) +
+                                  ")");
         environment.sleep(kDetectPauseMs);
     }
     throw cvBootUnknownCpuException("Cannot boot up the remote target: autodetection failed");
@@ -171,8 +171,7 @@ BootResult Boot(cvSerialPort& port, const BootRequest& request, BootEnvironment&
     const CpuFamilyDescriptor* woken = FindFamily(result.family, table);
     if (woken && woken->boot.probesGeneration) {
         const int probed = ProbeFamilyOne(port, environment, request.rate);
-        if (probed == 0)
-            throw cvBootNoConnectException("Cannot boot up the remote target: cannot reckon target");
+        if (probed == 0) throw cvBootNoConnectException("Cannot boot up the remote target: cannot reckon target");
         // A generation that boots otherwise than the one woken goes on with
         // its own method, at the speed the probe set.
         const CpuFamilyDescriptor* found = FindFamily(probed, table);

@@ -42,8 +42,7 @@ BootResult Boot(cvSerialPort& port, const BootRequest& request,
                 BootEnvironment& environment = BootEnvironment::system());
 
 // The family whose ROM answered the probes, or 0.
-CpuFamily Autodetect(cvSerialPort& port, int rate,
-                     BootEnvironment& environment = BootEnvironment::system());
+CpuFamily Autodetect(cvSerialPort& port, int rate, BootEnvironment& environment = BootEnvironment::system());
 
 // Consecutive detections that found no family-4 or UART-mode module, kept
 // for the whole process: the UART download mode is probed only when it is

@@ -41,8 +41,8 @@ constexpr std::uint32_t kFamily5Internal = 0;
 
 }  // namespace
 
-cvBasebandBootMethod::cvBasebandBootMethod(cvSerialPort& port, BootEnvironment& environment,
-                                           BasebandVariant variant, bool probing)
+cvBasebandBootMethod::cvBasebandBootMethod(cvSerialPort& port, BootEnvironment& environment, BasebandVariant variant,
+                                           bool probing)
     : cvBootMethod(port, environment),
       variant_(variant),
       syncTimeoutMs_(probing ? limits().probeSyncMs : limits().basebandSyncMs),

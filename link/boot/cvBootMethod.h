@@ -14,8 +14,7 @@ namespace ostrel {
 
 class cvBootMethod {
 public:
-    cvBootMethod(cvSerialPort& port, BootEnvironment& environment)
-        : port_(port), environment_(environment) {}
+    cvBootMethod(cvSerialPort& port, BootEnvironment& environment) : port_(port), environment_(environment) {}
     virtual ~cvBootMethod() = default;
     cvBootMethod(const cvBootMethod&) = delete;
     cvBootMethod& operator=(const cvBootMethod&) = delete;

@@ -9,8 +9,7 @@ namespace ostrel {
 namespace {
 
 constexpr RateCode kRomRates[] = {
-    {2400, 1}, {4800, 2}, {9600, 3}, {19200, 4}, {38400, 5},
-    {57600, 6}, {115200, 7}, {230400, 8}, {460800, 9},
+    {2400, 1}, {4800, 2}, {9600, 3}, {19200, 4}, {38400, 5}, {57600, 6}, {115200, 7}, {230400, 8}, {460800, 9},
 };
 
 constexpr std::uint8_t kWake = 0x28;
@@ -37,8 +36,7 @@ Bytes RatePacketFor(RatePacket kind, int speed) {
 
 }  // namespace
 
-cvRomBootMethod::cvRomBootMethod(cvSerialPort& port, BootEnvironment& environment, int wakeSpeed,
-                                 RatePacket packet)
+cvRomBootMethod::cvRomBootMethod(cvSerialPort& port, BootEnvironment& environment, int wakeSpeed, RatePacket packet)
     : cvBootMethod(port, environment), wakeSpeed_(wakeSpeed), packet_(packet) {
     SetLine8N1(port_, wakeSpeed_);
 }
@@ -46,8 +44,7 @@ cvRomBootMethod::cvRomBootMethod(cvSerialPort& port, BootEnvironment& environmen
 cvRomBootMethod::cvRomBootMethod(cvSerialPort& port, BootEnvironment& environment, RatePacket packet)
     : cvBootMethod(port, environment), packet_(packet) {}
 
-std::unique_ptr<cvRomBootMethod> cvRomBootMethod::secondStage(cvSerialPort& port,
-                                                              BootEnvironment& environment) {
+std::unique_ptr<cvRomBootMethod> cvRomBootMethod::secondStage(cvSerialPort& port, BootEnvironment& environment) {
     return std::unique_ptr<cvRomBootMethod>(new cvRomBootMethod(port, environment, RatePacket::Newer));
 }
 

@@ -20,12 +20,10 @@ namespace ostrel {
 class cvRomBootMethod : public cvBootMethod {
 public:
     // Sets the line to the wake-up speed, 8N1.
-    cvRomBootMethod(cvSerialPort& port, BootEnvironment& environment, int wakeSpeed,
-                    RatePacket packet);
+    cvRomBootMethod(cvSerialPort& port, BootEnvironment& environment, int wakeSpeed, RatePacket packet);
     // A first stage that talks like the family-8 ROM, reached on the line
     // as it is now.
-    static std::unique_ptr<cvRomBootMethod> secondStage(cvSerialPort& port,
-                                                        BootEnvironment& environment);
+    static std::unique_ptr<cvRomBootMethod> secondStage(cvSerialPort& port, BootEnvironment& environment);
 
     bool connect() override;
     bool setSpeed(int bitsPerSecond) override;

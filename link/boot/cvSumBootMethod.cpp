@@ -12,8 +12,7 @@ namespace ostrel {
 namespace {
 
 constexpr RateCode kSumRates[] = {
-    {2400, 0}, {4800, 1}, {9600, 2}, {19200, 3}, {38400, 4},
-    {57600, 5}, {115200, 6}, {230400, 7}, {460800, 8},
+    {2400, 0}, {4800, 1}, {9600, 2}, {19200, 3}, {38400, 4}, {57600, 5}, {115200, 6}, {230400, 7}, {460800, 8},
 };
 
 }  // namespace
@@ -98,8 +97,8 @@ void cvSumBootMethod::sendFirstStage() {
         const std::uint8_t* data = stage.data() + at;
         adler = adler32(adler, data, static_cast<uInt>(n));
         if (n != packetSize_) {
-            exchange(WithSumCheck({kSizePacket, static_cast<std::uint8_t>(n),
-                                   static_cast<std::uint8_t>(n >> 8), 0, 0}));
+            exchange(
+                WithSumCheck({kSizePacket, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0, 0}));
             packetSize_ = n;
         }
         exchange(WithSumCheck(Joined({kDataPacket}, data, n)));

@@ -40,8 +40,8 @@ std::string Hex(std::uint8_t byte) {
 }
 
 std::string WrongAcknowledge(const char* which, const std::string& name, std::uint8_t byte) {
-    return std::string("incorrect ") + which + " acknowledge to " + name + " request (" + Hex(byte) +
-           " instead of " + Hex(0x06) + ")";
+    return std::string("incorrect ") + which + " acknowledge to " + name + " request (" + Hex(byte) + " instead of " +
+           Hex(0x06) + ")";
 }
 
 Bytes CommandWord(std::uint32_t word) {
@@ -52,8 +52,7 @@ Bytes CommandWord(std::uint32_t word) {
 
 }  // namespace
 
-cvUartBootMethod::cvUartBootMethod(cvSerialPort& port, BootEnvironment& environment, int flavour,
-                                   int requestedSpeed)
+cvUartBootMethod::cvUartBootMethod(cvSerialPort& port, BootEnvironment& environment, int flavour, int requestedSpeed)
     : cvBootMethod(port, environment), flavour_(flavour), requestedSpeed_(requestedSpeed) {}
 
 bool cvUartBootMethod::connect() {
@@ -73,13 +72,11 @@ std::uint16_t cvUartBootMethod::getInfo(bool retrying, int tries) {
     return static_cast<std::uint16_t>(reply[0] | (reply[1] << 8));
 }
 
-void cvUartBootMethod::transaction(const std::string& name, bool retrying, int tries,
-                                   const Bytes& command, std::uint8_t* reply,
-                                   std::size_t replyLength) {
+void cvUartBootMethod::transaction(const std::string& name, bool retrying, int tries, const Bytes& command,
+                                   std::uint8_t* reply, std::size_t replyLength) {
     constexpr std::uint8_t kAck = 0x06;
     if (command.size() < 4) {
-        Diagnose("uart_transaction() : bad parameter __cmd_struct_size__ == " +
-                 std::to_string(command.size()));
+        Diagnose("uart_transaction() : bad parameter __cmd_struct_size__ == " + std::to_string(command.size()));
         DownloadFailed(1);
     }
     if (!retrying) tries = 1;
@@ -112,8 +109,7 @@ void cvUartBootMethod::transaction(const std::string& name, bool retrying, int t
         DownloadFailed(5);
     }
     if (replyLength > 0 &&
-        port_.read(reply, static_cast<int>(replyLength), limits().uartAnswerMs) !=
-            static_cast<int>(replyLength)) {
+        port_.read(reply, static_cast<int>(replyLength), limits().uartAnswerMs) != static_cast<int>(replyLength)) {
         Diagnose("incomplete chip reply to " + name + " request");
         DownloadFailed(6);
     }
@@ -164,8 +160,7 @@ void cvUartBootMethod::sendFirstStage() {
 }
 
 // Up to eight words per SENDWORDS command, then the chip confirms the burst.
-void cvUartBootMethod::serveRequest(std::span<const std::uint8_t> loader, std::size_t& position,
-                                    std::uint32_t words) {
+void cvUartBootMethod::serveRequest(std::span<const std::uint8_t> loader, std::size_t& position, std::uint32_t words) {
     for (std::uint32_t remaining = words; remaining > 0;) {
         const std::uint32_t n = std::min(remaining, kWordsPerCommand);
         if (position >= loader.size()) DownloadFailed(14);

@@ -15,8 +15,7 @@ namespace ostrel {
 class cvUartBootMethod : public cvBootMethod {
 public:
     // Flavour 0 for family 11, 1 for family 12: they differ in the loader.
-    cvUartBootMethod(cvSerialPort& port, BootEnvironment& environment, int flavour,
-                     int requestedSpeed);
+    cvUartBootMethod(cvSerialPort& port, BootEnvironment& environment, int flavour, int requestedSpeed);
 
     static constexpr int kModeSpeed = 115200;
 
@@ -30,12 +29,11 @@ public:
 private:
     // Sends a command (its word, then its parameters) and reads its reply;
     // every acknowledge and reply is awaited for one second.
-    void transaction(const std::string& name, bool retrying, int tries, const Bytes& command,
-                     std::uint8_t* reply, std::size_t replyLength);
+    void transaction(const std::string& name, bool retrying, int tries, const Bytes& command, std::uint8_t* reply,
+                     std::size_t replyLength);
     std::uint16_t getInfo(bool retrying, int tries);
     void sendFirstStage();
-    void serveRequest(std::span<const std::uint8_t> loader, std::size_t& position,
-                      std::uint32_t words);
+    void serveRequest(std::span<const std::uint8_t> loader, std::size_t& position, std::uint32_t words);
     void sendBreak();
 
     int flavour_;

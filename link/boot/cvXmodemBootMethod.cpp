@@ -14,8 +14,7 @@ namespace {
 
 // The ROM takes the speed as an ASCII digit.
 constexpr RateCode kXmodemRates[] = {
-    {2400, '1'}, {4800, '2'}, {9600, '3'}, {19200, '4'},
-    {38400, '5'}, {57600, '6'}, {115200, '7'},
+    {2400, '1'}, {4800, '2'}, {9600, '3'}, {19200, '4'}, {38400, '5'}, {57600, '6'}, {115200, '7'},
 };
 
 constexpr int kWakeTopSpeed = 115200;
@@ -26,8 +25,7 @@ constexpr std::uint8_t kEot = 0x04;
 
 }  // namespace
 
-cvXmodemBootMethod::cvXmodemBootMethod(cvSerialPort& port, BootEnvironment& environment,
-                                       int requestedSpeed)
+cvXmodemBootMethod::cvXmodemBootMethod(cvSerialPort& port, BootEnvironment& environment, int requestedSpeed)
     : cvBootMethod(port, environment), requestedSpeed_(requestedSpeed) {}
 
 bool cvXmodemBootMethod::connect() {
@@ -65,8 +63,7 @@ void cvXmodemBootMethod::sendXmodem(cvNamedSource& source) {
     for (;;) {
         data.fill(0);
         if (ReadChunk(source, data.data(), data.size()) == 0) break;
-        Bytes block = Joined({kSoh, number, static_cast<std::uint8_t>(0xFF - number)}, data.data(),
-                             data.size());
+        Bytes block = Joined({kSoh, number, static_cast<std::uint8_t>(0xFF - number)}, data.data(), data.size());
         block.push_back(static_cast<std::uint8_t>(std::accumulate(data.begin(), data.end(), 0u)));
         Send(port_, block);
         expectAck();

@@ -18,8 +18,7 @@ std::uint32_t LittleEndian32(const std::uint8_t* in) {
 }  // namespace
 
 PluginHeader ReadPluginHeader(const std::uint8_t* data, std::size_t size) {
-    if (data == nullptr || size <= kFixedPart || std::memcmp(data, "PLUG", 4) != 0)
-        throw cvLibraryInitException();
+    if (data == nullptr || size <= kFixedPart || std::memcmp(data, "PLUG", 4) != 0) throw cvLibraryInitException();
     const std::size_t length = data[4];
     if (length <= kFixedPart) throw cvLibraryInitException();
     PluginHeader header;

@@ -28,8 +28,7 @@ std::size_t cvCodeCommand::serialise(std::uint8_t* buffer, std::size_t capacity)
     return size;
 }
 
-cvPluginCall::cvPluginCall(std::string_view plugin, std::string_view function,
-                           std::vector<std::uint8_t> data)
+cvPluginCall::cvPluginCall(std::string_view plugin, std::string_view function, std::vector<std::uint8_t> data)
     : pluginHash_(ElfHash(plugin)), functionHash_(ElfHash(function)), data_(std::move(data)) {}
 
 std::size_t cvPluginCall::serialise(std::uint8_t* buffer, std::size_t capacity) const {

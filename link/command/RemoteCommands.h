@@ -17,10 +17,9 @@ struct CommandRow {
 };
 
 inline constexpr CommandRow kCommandTable[] = {
-    {"ERASE_OBJ", 0x10},   {"ERASE_WHOLE", 0x11}, {"ERASE_CUSTO", 0x12}, {"ERASE_EMB", 0x13},
-    {"INIT", 0x20},        {"VALIDATE", 0x21},    {"EEPROM_PRG", 0x30},  {"FLASH_REMAP", 0x31},
-    {"INIT_CUSTO", 0x32},  {"GET_FWCKSUM", 0x33}, {"HWDETECT", 0x50},    {"PORT_RATE", 0x51},
-    {"RESET", 0xF0},       {"RESET_FWARE", 0xF1},
+    {"ERASE_OBJ", 0x10}, {"ERASE_WHOLE", 0x11}, {"ERASE_CUSTO", 0x12}, {"ERASE_EMB", 0x13},   {"INIT", 0x20},
+    {"VALIDATE", 0x21},  {"EEPROM_PRG", 0x30},  {"FLASH_REMAP", 0x31}, {"INIT_CUSTO", 0x32},  {"GET_FWCKSUM", 0x33},
+    {"HWDETECT", 0x50},  {"PORT_RATE", 0x51},   {"RESET", 0xF0},       {"RESET_FWARE", 0xF1},
 };
 
 // Commands without a name: the end of a successful download job and the
@@ -85,8 +84,7 @@ private:
 // endian), then the data.
 class cvPluginCall : public cvRemoteCommand {
 public:
-    cvPluginCall(std::string_view plugin, std::string_view function,
-                 std::vector<std::uint8_t> data = {});
+    cvPluginCall(std::string_view plugin, std::string_view function, std::vector<std::uint8_t> data = {});
     std::size_t serialise(std::uint8_t* buffer, std::size_t capacity) const override;
 
 private:

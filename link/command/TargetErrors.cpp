@@ -16,16 +16,11 @@ struct TargetErrorRow {
 };
 
 constexpr TargetErrorRow kTargetErrors[] = {
-    {1, Raise<cvCommandOverflowException>},
-    {2, Raise<cvMediaOverflowException>},
-    {3, Raise<cvCommandInvalidArgException>},
-    {4, Raise<cvCommandCorruptDataException>},
-    {5, Raise<cvMediaUnavailableException>},
-    {6, Raise<cvMediaInitException>},
-    {7, Raise<cvMediaWriteException>},
-    {8, Raise<cvUncompressionException>},
-    {9, Raise<cvLibraryUnavailableException>},
-    {10, Raise<cvCommandCantdoException>},
+    {1, Raise<cvCommandOverflowException>},    {2, Raise<cvMediaOverflowException>},
+    {3, Raise<cvCommandInvalidArgException>},  {4, Raise<cvCommandCorruptDataException>},
+    {5, Raise<cvMediaUnavailableException>},   {6, Raise<cvMediaInitException>},
+    {7, Raise<cvMediaWriteException>},         {8, Raise<cvUncompressionException>},
+    {9, Raise<cvLibraryUnavailableException>}, {10, Raise<cvCommandCantdoException>},
 };
 
 }  // namespace

@@ -15,14 +15,12 @@ namespace {
 thread_local cvCommandChannel* tCurrent = nullptr;
 
 int StepTimeout(std::uint32_t estimateMs, int extraMs) {
-    return static_cast<int>(
-        std::min<long long>(INT_MAX, static_cast<long long>(estimateMs) + extraMs));
+    return static_cast<int>(std::min<long long>(INT_MAX, static_cast<long long>(estimateMs) + extraMs));
 }
 
 }  // namespace
 
-cvCommandChannel::cvCommandChannel(cvTargetLink& link, CommandObserver* observer,
-                                   CommandTimeouts timeouts)
+cvCommandChannel::cvCommandChannel(cvTargetLink& link, CommandObserver* observer, CommandTimeouts timeouts)
     : link_(link), observer_(observer), timeouts_(timeouts), previous_(tCurrent) {
     tCurrent = this;
 }

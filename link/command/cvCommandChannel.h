@@ -32,8 +32,7 @@ public:
     using DataHandler = std::function<void(const std::uint8_t* data, int length)>;
 
     // Registers itself as the current channel of the creating thread.
-    explicit cvCommandChannel(cvTargetLink& link, CommandObserver* observer = nullptr,
-                              CommandTimeouts timeouts = {});
+    explicit cvCommandChannel(cvTargetLink& link, CommandObserver* observer = nullptr, CommandTimeouts timeouts = {});
     ~cvCommandChannel();
     cvCommandChannel(const cvCommandChannel&) = delete;
     cvCommandChannel& operator=(const cvCommandChannel&) = delete;

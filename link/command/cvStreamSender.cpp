@@ -83,12 +83,8 @@ bool cvStreamSender::tryDataFrame(std::size_t frameLength) {
     if (answer != Answer::Accepted) throw cvPortGarbageException();
     for (int wait = timeouts_.storageMs;;) {
         switch (link_.receiveAnswer(wait)) {
-            case Answer::StillWorking:
-                wait = Extended(wait);
-                break;
-            case Answer::Complete:
-                ++sequence_;
-                return true;
+            case Answer::StillWorking: wait = Extended(wait); break;
+            case Answer::Complete: ++sequence_; return true;
             case Answer::Error: throw cvMediaWriteException();
             case Answer::Corrupt: throw cvMediaWriteDataException();
             case Answer::Refused: throw cvMediaOverflowException();
@@ -101,8 +97,7 @@ void cvStreamSender::send() {
     try {
         while (const std::size_t n = source_.read(chunk(), kChunkSize)) sendDataFrame(chunk(), n);
         setFrameSize(kEndOfStream);
-        if (link_.receiveAnswer(timeouts_.answerMs) != Answer::Complete)
-            throw cvPortGarbageException();
+        if (link_.receiveAnswer(timeouts_.answerMs) != Answer::Complete) throw cvPortGarbageException();
     } catch (const cvPortException& failure) {
         DebugOutput("cvStreamSender fatal port exception send\n");
         throw cvExitException(failure.code());

@@ -51,10 +51,10 @@ enum class BasebandVariant { Family4, Family5 };
 
 struct BootParameters {
     BootProtocol protocol = BootProtocol::None;
-    int romWakeSpeed = 0;                                  // Rom
-    RatePacket ratePacket = RatePacket::Short;             // Rom
-    BasebandVariant baseband = BasebandVariant::Family4;   // Baseband
-    int uartFlavour = 0;                                   // Uart: the loader image of the mode
+    int romWakeSpeed = 0;                                 // Rom
+    RatePacket ratePacket = RatePacket::Short;            // Rom
+    BasebandVariant baseband = BasebandVariant::Family4;  // Baseband
+    int uartFlavour = 0;                                  // Uart: the loader image of the mode
     // A ROM that may be of either generation: the speed step probes which
     // family it is and goes on as that family.
     bool probesGeneration = false;
@@ -125,8 +125,7 @@ constexpr const CpuFamilyDescriptor* FindFamily(CpuFamily family, CpuFamilyTable
 }
 
 // The CPU type number that automation clients pass, as an index.
-inline constexpr std::array<CpuFamily, 12> kAutomationCpuTypes{
-    0, 1, 2, 1, 3, 2, 0, 4, 5, 10, 11, 12};
+inline constexpr std::array<CpuFamily, 12> kAutomationCpuTypes{0, 1, 2, 1, 3, 2, 0, 4, 5, 10, 11, 12};
 
 // The family of a model-list row; 0 (detect) for a row outside the list.
 constexpr CpuFamily FamilyOfModelRow(int row) {

@@ -29,10 +29,9 @@ struct AnswerRow {
 };
 
 inline constexpr AnswerRow kAnswerTable[] = {
-    {Answer::Ack, 0x06},         {Answer::Nak, 0x15},        {Answer::Error, 0x45},
-    {Answer::Corrupt, 0x18},     {Answer::Reserved, 0xE0},   {Answer::StepDone, 0xEF},
-    {Answer::Accepted, 0xD4},    {Answer::DataStep, 0xAA},   {Answer::StillWorking, 0xD8},
-    {Answer::Refused, 0x19},     {Answer::Unavailable, 0xDD}, {Answer::Complete, 0x55},
+    {Answer::Ack, 0x06},          {Answer::Nak, 0x15},      {Answer::Error, 0x45},       {Answer::Corrupt, 0x18},
+    {Answer::Reserved, 0xE0},     {Answer::StepDone, 0xEF}, {Answer::Accepted, 0xD4},    {Answer::DataStep, 0xAA},
+    {Answer::StillWorking, 0xD8}, {Answer::Refused, 0x19},  {Answer::Unavailable, 0xDD}, {Answer::Complete, 0x55},
     {Answer::Message, 0x4D},
 };
 

@@ -44,8 +44,8 @@ constexpr void PutBigEndian32(std::uint8_t* out, std::uint32_t value) {
 }
 
 constexpr std::uint32_t GetBigEndian32(const std::uint8_t* in) {
-    return (std::uint32_t{in[0]} << 24) | (std::uint32_t{in[1]} << 16) |
-           (std::uint32_t{in[2]} << 8) | std::uint32_t{in[3]};
+    return (std::uint32_t{in[0]} << 24) | (std::uint32_t{in[1]} << 16) | (std::uint32_t{in[2]} << 8) |
+           std::uint32_t{in[3]};
 }
 
 }  // namespace ostrel

@@ -24,16 +24,12 @@ std::string LabelOf(const std::string& portName) {
 
 }  // namespace
 
-cvTargetLink::cvTargetLink(const std::string& portName, int baudRate,
-                           std::atomic<std::int32_t>& sentBytes)
-    : port_(std::make_unique<cvSerialPort>(portName, baudRate)),
-      sentBytes_(sentBytes),
-      label_(LabelOf(portName)) {
+cvTargetLink::cvTargetLink(const std::string& portName, int baudRate, std::atomic<std::int32_t>& sentBytes)
+    : port_(std::make_unique<cvSerialPort>(portName, baudRate)), sentBytes_(sentBytes), label_(LabelOf(portName)) {
     openPort();
 }
 
-cvTargetLink::cvTargetLink(std::unique_ptr<cvSerialPort> port,
-                           std::atomic<std::int32_t>& sentBytes)
+cvTargetLink::cvTargetLink(std::unique_ptr<cvSerialPort> port, std::atomic<std::int32_t>& sentBytes)
     : port_(std::move(port)), sentBytes_(sentBytes), label_(LabelOf(port_->portName())) {
     openPort();
 }
@@ -80,14 +76,12 @@ std::uint32_t cvTargetLink::readUint32(int timeoutMs) {
 }
 
 // One attempt: true with a valid frame, false after answering NAK.
-bool cvTargetLink::tryReceiveFrame(std::uint8_t* buffer, int capacity, int& length,
-                                   int timeoutMs) {
+bool cvTargetLink::tryReceiveFrame(std::uint8_t* buffer, int capacity, int& length, int timeoutMs) {
     std::array<std::uint8_t, 257> frame;
     frame[0] = readByte(timeoutMs);
     const int size = frame[0];
     if (size > capacity) throw cvArgumentException();
-    if (readBytes(frame.data() + 1, size + 1, timeoutMs) != size + 1)
-        throw cvPortTimeoutException();
+    if (readBytes(frame.data() + 1, size + 1, timeoutMs) != size + 1) throw cvPortTimeoutException();
     if (XorOf(frame.data(), static_cast<std::size_t>(size) + 2) != 0) {
         sendAnswer(Answer::Nak);
         return false;
@@ -98,8 +92,7 @@ bool cvTargetLink::tryReceiveFrame(std::uint8_t* buffer, int capacity, int& leng
     return true;
 }
 
-void cvTargetLink::receiveFrame(std::uint8_t* buffer, int capacity, int& length,
-                                int timeoutMs) {
+void cvTargetLink::receiveFrame(std::uint8_t* buffer, int capacity, int& length, int timeoutMs) {
     if (buffer == nullptr) throw cvArgumentException();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         try {
@@ -118,8 +111,7 @@ std::int32_t cvTargetLink::writeRaw(const std::uint8_t* data, int count) {
 }
 
 void cvTargetLink::sendFrame(const std::uint8_t* payload, int length, int timeoutMs) {
-    if (length < 0 || length > 255 || (payload == nullptr && length > 0))
-        throw cvArgumentException();
+    if (length < 0 || length > 255 || (payload == nullptr && length > 0)) throw cvArgumentException();
     std::array<std::uint8_t, 257> frame;
     frame[0] = static_cast<std::uint8_t>(length);
     std::copy_n(payload, length, frame.data() + 1);

@@ -22,8 +22,7 @@ namespace {
 constexpr int kSessionStartSpeed = 115200;
 constexpr int kHandshakeTries = 10;
 
-void InstallRamApplication(cvBootMethod& method, const JobContext& job,
-                           BootEnvironment& environment) {
+void InstallRamApplication(cvBootMethod& method, const JobContext& job, BootEnvironment& environment) {
     if (!job.firstIsBin) throw cvBootFatalFailureException("No selected binary to install in RAM");
     environment.setStatus("Installing the application in RAM...");
     try {
@@ -44,8 +43,7 @@ void InstallDownloader(cvBootMethod& method, CpuFamily family, bool upload, UdmI
             method.sendProgram(image);
             images = {};
         } else {
-            method.sendProgram(*OpenSource(std::string(upload ? row.uploader : row.downloader),
-                                           kBuiltinContainer));
+            method.sendProgram(*OpenSource(std::string(upload ? row.uploader : row.downloader), kBuiltinContainer));
         }
     } catch (const cvIOException&) {
         throw cvBootFatalFailureException("Cannot open or read the downloader");
@@ -89,8 +87,7 @@ std::array<std::uint16_t, 4> ProgramVersion() {
             static_cast<std::uint16_t>(version::patch), static_cast<std::uint16_t>(version::tweak)};
 }
 
-void DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode,
-                         BootEnvironment& environment) {
+void DownloaderHandshake(cvTargetLink& link, int rate, std::uint8_t mode, BootEnvironment& environment) {
     const std::uint32_t now = environment.secondsSinceEpoch();
     link.port().beginPhase("handshake");
     link.setSpeed(kSessionStartSpeed);

@@ -39,8 +39,8 @@ Bytes ReadUpTo(cvNamedSource& source, std::size_t limit) {
 
 void ReportInflateFailure(const std::uint8_t* data, std::size_t size, BootEnvironment& environment) {
     char head[96];
-    std::snprintf(head, sizeof head, "[%u] %s (%zu byte%s): ", environment.tickCount(),
-                  "uncompress error :", size, size > 1 ? "s" : "");
+    std::snprintf(head, sizeof head, "[%u] %s (%zu byte%s): ", environment.tickCount(), "uncompress error :", size,
+                  size > 1 ? "s" : "");
     std::string line = head;
     for (std::size_t i = 0; i < std::min<std::size_t>(size, 64); ++i) {
         char hex[4];
@@ -78,8 +78,7 @@ bool InflateBlock(const std::uint8_t* data, std::size_t size, Bytes& block, std:
     return valid;
 }
 
-void PatchFromSource(Bytes& image, const NamedSourcePtr& source, std::size_t skip,
-                     BootEnvironment& environment) {
+void PatchFromSource(Bytes& image, const NamedSourcePtr& source, std::size_t skip, BootEnvironment& environment) {
     const Bytes data = ReadUpTo(*source, kConfigReadLimit);
     const std::size_t start = std::min(skip, data.size());
     PatchConfiguration(image, data.data() + start, data.size() - start, environment);
@@ -91,8 +90,7 @@ Bytes ReadBuiltin(std::string_view member) {
 
 }  // namespace
 
-bool PatchConfiguration(Bytes& image, const std::uint8_t* compressed, std::size_t size,
-                        BootEnvironment& environment) {
+bool PatchConfiguration(Bytes& image, const std::uint8_t* compressed, std::size_t size, BootEnvironment& environment) {
     Bytes block;
     std::size_t inflated = 0;
     if (!InflateBlock(compressed, size, block, inflated)) {
@@ -100,8 +98,8 @@ bool PatchConfiguration(Bytes& image, const std::uint8_t* compressed, std::size_
         return false;
     }
     if (inflated < kInflatedNeeded || image.size() < kBlockOffset + kBlockSize) {
-        DebugOutput("customization data without a configuration block (" +
-                    std::to_string(inflated) + " bytes inflated): downloader left as it is");
+        DebugOutput("customization data without a configuration block (" + std::to_string(inflated) +
+                    " bytes inflated): downloader left as it is");
         return false;
     }
     std::memcpy(image.data() + kMarkOffset, "PART", 4);

@@ -30,7 +30,6 @@ UdmImages PrepareUdmImages(CpuFamily family, const JobContext& job, BootEnvironm
 // at offset 12. Data that does not inflate, or that is too short to hold the
 // block, leaves the image as it was, with a diagnostic line; returns whether
 // the image was patched.
-bool PatchConfiguration(Bytes& image, const std::uint8_t* compressed, std::size_t size,
-                        BootEnvironment& environment);
+bool PatchConfiguration(Bytes& image, const std::uint8_t* compressed, std::size_t size, BootEnvironment& environment);
 
 }  // namespace ostrel

@@ -13,7 +13,7 @@ namespace ostrel {
 
 struct PhaseRecord {
     std::string name;
-    std::string file;  // the file a stream phase moves, else empty
+    std::string file;         // the file a stream phase moves, else empty
     double startSeconds = 0;  // since the first phase began
     double seconds = 0;
     std::uint64_t sent = 0;

@@ -24,9 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-cvSerialPort::cvSerialPort(const std::string& portName, int baudRate, int dataBits, int parity,
-                           int stopBits, int readIntervalTimeout, int hardwareFlow,
-                           int softwareFlow, int writeTimeout)
+cvSerialPort::cvSerialPort(const std::string& portName, int baudRate, int dataBits, int parity, int stopBits,
+                           int readIntervalTimeout, int hardwareFlow, int softwareFlow, int writeTimeout)
     : portName_(portName),
       baudRate_(baudRate),
       dataBits_(dataBits),
@@ -36,17 +35,17 @@ cvSerialPort::cvSerialPort(const std::string& portName, int baudRate, int dataBi
       hardwareFlow_(hardwareFlow),
       softwareFlow_(softwareFlow),
       writeTimeout_(writeTimeout) {
-    if (!ValidBaud(baudRate) || !ValidDataBits(dataBits) || !ValidParity(parity) ||
-        !ValidStopBits(stopBits) || !ValidTimeout(readIntervalTimeout) ||
-        !ValidFlag(hardwareFlow) || !ValidFlag(softwareFlow) || !ValidTimeout(writeTimeout))
+    if (!ValidBaud(baudRate) || !ValidDataBits(dataBits) || !ValidParity(parity) || !ValidStopBits(stopBits) ||
+        !ValidTimeout(readIntervalTimeout) || !ValidFlag(hardwareFlow) || !ValidFlag(softwareFlow) ||
+        !ValidTimeout(writeTimeout))
         throw cvPortUnavailableException();
     device_ = PortMap::forModule().resolve(portName);
     line_ = MakeSerialLine(device_);
     line_->setMessagePrefix(where());
 }
 
-cvSerialPort::cvSerialPort(std::unique_ptr<SerialLine> line, const std::string& portName,
-                           int baudRate, int dataBits, int parity, int stopBits)
+cvSerialPort::cvSerialPort(std::unique_ptr<SerialLine> line, const std::string& portName, int baudRate, int dataBits,
+                           int parity, int stopBits)
     : portName_(portName),
       device_(portName),
       line_(std::move(line)),
@@ -54,8 +53,7 @@ cvSerialPort::cvSerialPort(std::unique_ptr<SerialLine> line, const std::string& 
       dataBits_(dataBits),
       parity_(parity),
       stopBits_(stopBits) {
-    if (!line_ || !ValidBaud(baudRate) || !ValidDataBits(dataBits) || !ValidParity(parity) ||
-        !ValidStopBits(stopBits))
+    if (!line_ || !ValidBaud(baudRate) || !ValidDataBits(dataBits) || !ValidParity(parity) || !ValidStopBits(stopBits))
         throw cvPortUnavailableException();
 }
 
@@ -93,9 +91,7 @@ void cvSerialPort::close() {
 
 // "COM3: " before a text that names the device, unless the port is named
 // by its device.
-std::string cvSerialPort::where() const {
-    return portName_ == device_ ? std::string() : portName_ + ": ";
-}
+std::string cvSerialPort::where() const { return portName_ == device_ ? std::string() : portName_ + ": "; }
 
 void cvSerialPort::applyLine() {
     LineSettings settings;
@@ -149,8 +145,7 @@ bool cvSerialPort::setWriteTimeout(int ms) {
 }
 
 void cvSerialPort::setLine(int baudRate, int parity, int stopBits) {
-    if (!ValidBaud(baudRate) || !ValidParity(parity) || !ValidStopBits(stopBits))
-        throw cvArgumentException();
+    if (!ValidBaud(baudRate) || !ValidParity(parity) || !ValidStopBits(stopBits)) throw cvArgumentException();
     const int saved[] = {baudRate_, parity_, stopBits_};
     baudRate_ = baudRate;
     parity_ = parity;
@@ -191,8 +186,8 @@ int cvSerialPort::read(std::uint8_t* buffer, int count, int timeoutMs) {
     while (got < size) {
         int wait = -1;
         if (timeoutMs >= 0) {
-            wait = static_cast<int>(std::max<long>(
-                0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+            wait = static_cast<int>(
+                std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
         }
         const bool interval = got > 0 && readIntervalTimeout_ > 0;
         if (interval && (wait < 0 || wait > readIntervalTimeout_)) wait = readIntervalTimeout_;
@@ -250,8 +245,7 @@ bool cvSerialPort::dsr() {
 // the time-out that waiting would have given.
 ModemStatus cvSerialPort::requireModemLines() {
     if (auto status = requireOpen().modemStatus()) return *status;
-    lastError_ = where() + device_ +
-                 " has no modem lines (CTS), so the target cannot signal that it is ready";
+    lastError_ = where() + device_ + " has no modem lines (CTS), so the target cannot signal that it is ready";
     DebugOutput(lastError_);
     throw cvPortTimeoutException();
 }

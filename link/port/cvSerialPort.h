@@ -19,12 +19,11 @@ public:
     // one, 1 two; time-outs in ms, -1..; flows 0 or 1. Any value out of
     // range raises cvPortUnavailableException. The port name goes through
     // the module's port map; nothing is opened yet.
-    cvSerialPort(const std::string& portName, int baudRate, int dataBits = 3, int parity = 0,
-                 int stopBits = 0, int readIntervalTimeout = 0, int hardwareFlow = 0,
-                 int softwareFlow = 0, int writeTimeout = 0);
+    cvSerialPort(const std::string& portName, int baudRate, int dataBits = 3, int parity = 0, int stopBits = 0,
+                 int readIntervalTimeout = 0, int hardwareFlow = 0, int softwareFlow = 0, int writeTimeout = 0);
     // The same over a line made elsewhere (another backend, a test line).
-    cvSerialPort(std::unique_ptr<SerialLine> line, const std::string& portName, int baudRate,
-                 int dataBits = 3, int parity = 0, int stopBits = 0);
+    cvSerialPort(std::unique_ptr<SerialLine> line, const std::string& portName, int baudRate, int dataBits = 3,
+                 int parity = 0, int stopBits = 0);
     ~cvSerialPort();
     cvSerialPort(const cvSerialPort&) = delete;
     cvSerialPort& operator=(const cvSerialPort&) = delete;

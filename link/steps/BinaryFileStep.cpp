@@ -25,8 +25,10 @@ BinaryFileStep::BinaryFileStep(StepEnvironment& env, std::string name, Kind kind
 void BinaryFileStep::initialise() {
     env_.reporter.setStatus("Downloading binary file " + name_);
     env_.reporter.setDetail("Initialisation");
-    if (kind_ == Kind::RawBinary) openRaw();
-    else openWithHeader();
+    if (kind_ == Kind::RawBinary)
+        openRaw();
+    else
+        openWithHeader();
     env_.channel.execute(cvCodeCommand(kInitCommand, init_));
 }
 

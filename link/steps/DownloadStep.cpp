@@ -21,19 +21,24 @@ struct FileKind {
 };
 
 const FileKind kFileKinds[] = {
-    {"bin", [](StepEnvironment& env, const std::string& name) -> std::unique_ptr<DownloadStep> {
+    {"bin",
+     [](StepEnvironment& env, const std::string& name) -> std::unique_ptr<DownloadStep> {
          return std::make_unique<BinaryFileStep>(env, name, BinaryFileStep::Kind::RawBinary);
      }},
-    {"qpb", [](StepEnvironment& env, const std::string& name) -> std::unique_ptr<DownloadStep> {
+    {"qpb",
+     [](StepEnvironment& env, const std::string& name) -> std::unique_ptr<DownloadStep> {
          return std::make_unique<BinaryFileStep>(env, name, BinaryFileStep::Kind::WithHeader);
      }},
-    {"cus", [](StepEnvironment& env, const std::string& name) -> std::unique_ptr<DownloadStep> {
+    {"cus",
+     [](StepEnvironment& env, const std::string& name) -> std::unique_ptr<DownloadStep> {
          return std::make_unique<BinaryFileStep>(env, name, BinaryFileStep::Kind::WithHeader);
      }},
-    {"plg", [](StepEnvironment& env, const std::string& name) -> std::unique_ptr<DownloadStep> {
+    {"plg",
+     [](StepEnvironment& env, const std::string& name) -> std::unique_ptr<DownloadStep> {
          return std::make_unique<PluginStep>(env, name);
      }},
-    {"e2p", [](StepEnvironment& env, const std::string& name) -> std::unique_ptr<DownloadStep> {
+    {"e2p",
+     [](StepEnvironment& env, const std::string& name) -> std::unique_ptr<DownloadStep> {
          return std::make_unique<EepromStep>(env, std::vector<std::string>{name});
      }},
 };

@@ -13,8 +13,7 @@ const std::uint8_t kEepromProgram = NamedCommand("EEPROM_PRG");
 
 }  // namespace
 
-EepromStep::EepromStep(StepEnvironment& env, std::vector<std::string> names)
-    : env_(env), names_(std::move(names)) {}
+EepromStep::EepromStep(StepEnvironment& env, std::vector<std::string> names) : env_(env), names_(std::move(names)) {}
 
 void EepromStep::initialise() { env_.reporter.setStatus("EEPROM files download..."); }
 

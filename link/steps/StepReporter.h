@@ -34,9 +34,7 @@ public:
 // Opens a transfer for as long as it lives.
 class TransferScope {
 public:
-    TransferScope(StepReporter& reporter, std::uint64_t total) : reporter_(reporter) {
-        reporter_.beginTransfer(total);
-    }
+    TransferScope(StepReporter& reporter, std::uint64_t total) : reporter_(reporter) { reporter_.beginTransfer(total); }
     ~TransferScope() { reporter_.endTransfer(); }
     TransferScope(const TransferScope&) = delete;
     TransferScope& operator=(const TransferScope&) = delete;

@@ -47,8 +47,7 @@ void RunStep(StepReporter& reporter, const StepMaker& make) {
     }
 }
 
-void RunCommandStatement(StepReporter& reporter, const std::string& message,
-                         const std::function<void()>& command) {
+void RunCommandStatement(StepReporter& reporter, const std::string& message, const std::function<void()>& command) {
     reporter.setStatus(message);
     try {
         command();

@@ -23,8 +23,7 @@ void RunStep(StepReporter& reporter, const StepMaker& make);
 // Shows the statement's message as the status and runs the command; its
 // failures are translated as a step's, except that a file failure becomes
 // an exit.
-void RunCommandStatement(StepReporter& reporter, const std::string& message,
-                         const std::function<void()>& command);
+void RunCommandStatement(StepReporter& reporter, const std::string& message, const std::function<void()>& command);
 
 // Rethrows the exception in flight, translated. Call only from a catch block.
 [[noreturn]] void RethrowTranslated(StepReporter& reporter, bool keepFileFailures);

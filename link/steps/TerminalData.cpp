@@ -11,13 +11,13 @@ TerminalData MakeTerminalData(std::uint64_t fileSize, const std::tm& lastWrite) 
     TerminalData data;
     data.fill(' ');
     char text[kTerminalDataSize];
-    const int length = std::snprintf(text, sizeof text, "%d %02d%02d%02d %02d:%02d",
-                                     static_cast<int>(fileSize), lastWrite.tm_mon + 1, lastWrite.tm_mday,
-                                     lastWrite.tm_year % 100, lastWrite.tm_hour, lastWrite.tm_min);
+    const int length =
+        std::snprintf(text, sizeof text, "%d %02d%02d%02d %02d:%02d", static_cast<int>(fileSize), lastWrite.tm_mon + 1,
+                      lastWrite.tm_mday, lastWrite.tm_year % 100, lastWrite.tm_hour, lastWrite.tm_min);
     // Only the formatted text and its NUL replace spaces; a longer text is
     // cut as the field allows.
-    const std::size_t written = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)),
-                                                      kTerminalDataSize - 1);
+    const std::size_t written =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), kTerminalDataSize - 1);
     std::copy_n(text, written, data.begin());
     data[written] = 0;
     data[kTerminalDataSize - 1] = 0;

@@ -10,8 +10,8 @@
 namespace ostrel {
 
 struct WrittenImage {
-    std::string name;       // as the package named the file
-    std::string container;  // where the name was found: package archive or folder
+    std::string name;          // as the package named the file
+    std::string container;     // where the name was found: package archive or folder
     bool afterHeader = false;  // the image starts after the file's 128-byte header
     std::uint32_t address = 0;
     std::uint32_t size = 0;

@@ -25,8 +25,7 @@ constexpr std::int32_t kSleepSliceMs = 50;
 std::unique_ptr<cvRemoteCommand> MakeCommand(const RemoteCommand& command) {
     if (command.isPluginCall())
         return std::make_unique<cvPluginCall>(command.command, command.function, command.arguments);
-    return std::make_unique<cvCodeCommand>(static_cast<std::uint8_t>(CommandCode(command.command)),
-                                           command.arguments);
+    return std::make_unique<cvCodeCommand>(static_cast<std::uint8_t>(CommandCode(command.command)), command.arguments);
 }
 
 }  // namespace

@@ -67,9 +67,8 @@ std::optional<std::uint32_t> ModuleCheckValue(cvCommandChannel& channel, StepRep
     PutBigEndian32(region.data() + 4, image.size);
     try {
         std::uint32_t computed = 0;
-        RunCommandStatement(reporter, "Verifying " + image.name, [&] {
-            computed = channel.executeForInt(cvCodeCommand(kGetCheckValue, region));
-        });
+        RunCommandStatement(reporter, "Verifying " + image.name,
+                            [&] { computed = channel.executeForInt(cvCodeCommand(kGetCheckValue, region)); });
         return computed;
     } catch (const cvRuntimeException& e) {
         if (e.code() != code::kCommandUnavailable) throw;
@@ -138,17 +137,18 @@ std::optional<std::string> FlashVerifier::compare(const UploadLink& target, cons
                                     Hex(image.address + offset, 8) + ": " + e.message());
         }
     };
-    const std::uint64_t read = readRegion(
-        [&](const std::uint8_t* data, std::size_t size) {
-            expected.resize(size);
-            const std::size_t got = file.read(expected.data(), size);
-            for (std::size_t i = 0; i < size; ++i) {
-                const std::uint32_t at = offset + static_cast<std::uint32_t>(i);
-                if (i >= got) note(at, "past the end of the file");
-                else if (data[i] != expected[i]) note(at, "flash " + Hex(data[i], 2) + ", file " + Hex(expected[i], 2));
-            }
-            offset += static_cast<std::uint32_t>(size);
-        });
+    const std::uint64_t read = readRegion([&](const std::uint8_t* data, std::size_t size) {
+        expected.resize(size);
+        const std::size_t got = file.read(expected.data(), size);
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::uint32_t at = offset + static_cast<std::uint32_t>(i);
+            if (i >= got)
+                note(at, "past the end of the file");
+            else if (data[i] != expected[i])
+                note(at, "flash " + Hex(data[i], 2) + ", file " + Hex(expected[i], 2));
+        }
+        offset += static_cast<std::uint32_t>(size);
+    });
     if (read < image.size) {
         note(static_cast<std::uint32_t>(read),
              "the module returned only " + std::to_string(read) + " of " + std::to_string(image.size) + " bytes");

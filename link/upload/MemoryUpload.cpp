@@ -42,17 +42,16 @@ std::uint32_t StartUpload(const UploadLink& target, const UploadRegion& region) 
     PutBigEndian32(arguments.data(), region.start);
     PutBigEndian32(arguments.data() + 4, region.size);
     std::uint32_t blockSize = 0;
-    RunCommandStatement(target.reporter, "Starting upload...", [&] {
-        blockSize = target.channel.executeForInt(cvCodeCommand(kCommandUpload, arguments));
-    });
+    RunCommandStatement(target.reporter, "Starting upload...",
+                        [&] { blockSize = target.channel.executeForInt(cvCodeCommand(kCommandUpload, arguments)); });
     return blockSize;
 }
 
 }  // namespace
 
 UploadRequest UploadRequestOf(const JobContext& job, std::uint32_t flashSize) {
-    return {job.uploadDirectory + "/" + job.uploadFileName, job.uploadWhole, job.uploadStartAddress,
-            job.uploadSize, flashSize};
+    return {job.uploadDirectory + "/" + job.uploadFileName, job.uploadWhole, job.uploadStartAddress, job.uploadSize,
+            flashSize};
 }
 
 UploadRegion CheckedUploadRegion(const UploadRequest& request) {

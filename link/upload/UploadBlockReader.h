@@ -26,8 +26,7 @@ public:
     // raises cvPointerException. `attemptLimit` bounds the failed attempts
     // in a row at one block (time-outs, cut or refused messages); 0 lets
     // the uploader repeat it for ever, as an upload job does.
-    UploadBlockReader(cvTargetLink& link, std::uint32_t blockSize, UploadTimeouts timeouts = {},
-                      int attemptLimit = 0);
+    UploadBlockReader(cvTargetLink& link, std::uint32_t blockSize, UploadTimeouts timeouts = {}, int attemptLimit = 0);
 
     // The next data block into `out` (room for blockSize() bytes); its
     // length, or 0 once the uploader has announced the end. Raises

@@ -29,8 +29,8 @@ bool WriteEntry(zipFile archive, const ArchiveEntry& entry) {
     const int method = entry.deflate ? Z_DEFLATED : 0;
     const int level = entry.deflate ? Z_BEST_COMPRESSION : 0;
     const int zip64 = entry.bytes.size() >= 0xFFFFFFFFu ? 1 : 0;
-    if (zipOpenNewFileInZip64(archive, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                              method, level, zip64) != ZIP_OK)
+    if (zipOpenNewFileInZip64(archive, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, level,
+                              zip64) != ZIP_OK)
         return false;
     bool ok = true;
     const char* data = entry.bytes.data();

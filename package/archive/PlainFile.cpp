@@ -93,8 +93,6 @@ private:
 
 }  // namespace
 
-NamedSourcePtr OpenFile(const std::string& path) {
-    return std::make_unique<PlainFileSource>(path);
-}
+NamedSourcePtr OpenFile(const std::string& path) { return std::make_unique<PlainFileSource>(path); }
 
 }  // namespace ostrel

@@ -62,13 +62,9 @@ std::string ModuleDirectory() {
     return moduleDirectory;
 }
 
-std::string BuiltinArchivePath(const std::string& directory) {
-    return directory + "/builtins.qpf";
-}
+std::string BuiltinArchivePath(const std::string& directory) { return directory + "/builtins.qpf"; }
 
-std::string BuiltinArchivePath() {
-    return BuiltinArchivePath(ModuleDirectory());
-}
+std::string BuiltinArchivePath() { return BuiltinArchivePath(ModuleDirectory()); }
 
 std::string PackageContainer(const PackageLocation& job) {
     return job.hasPackageFile && !job.extraFilesActive ? job.packagePath : FolderContainer(job.workingDir);

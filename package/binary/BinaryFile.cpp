@@ -10,9 +10,7 @@ namespace ostrel {
 
 BinaryFile::BinaryFile(const std::string& path) : name_(path) { open({}, true); }
 
-BinaryFile::BinaryFile(const std::string& container, const std::string& name) : name_(name) {
-    open(container, false);
-}
+BinaryFile::BinaryFile(const std::string& container, const std::string& name) : name_(name) { open(container, false); }
 
 void BinaryFile::open(const std::string& container, bool byPath) {
     // A file that cannot be opened leaves the reader not opened; a failure
@@ -82,9 +80,8 @@ std::string QpbSummary(const std::string& path) {
         const BinaryFile file(path);
         if (!file.opened()) return "!ERROR!";
         char numbers[96];
-        std::snprintf(numbers, sizeof numbers, " origin %08x size %llu (%u) target ",
-                      file.startAddress(), static_cast<unsigned long long>(file.totalSize()),
-                      file.size());
+        std::snprintf(numbers, sizeof numbers, " origin %08x size %llu (%u) target ", file.startAddress(),
+                      static_cast<unsigned long long>(file.totalSize()), file.size());
         return path + numbers + file.mediumName();
     } catch (...) {
         return "!ERROR!";

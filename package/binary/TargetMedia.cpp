@@ -24,8 +24,6 @@ std::string MediumName(std::uint32_t medium) {
     return "unknown";
 }
 
-bool IsExtensionMedium(std::uint32_t medium) {
-    return medium >= 0x1000000 && medium != kNoMedium;
-}
+bool IsExtensionMedium(std::uint32_t medium) { return medium >= 0x1000000 && medium != kNoMedium; }
 
 }  // namespace ostrel

@@ -18,8 +18,6 @@ BinaryHeaderInfo HeaderInfoOf(const BinaryFile& file) {
     return info;
 }
 
-BinaryHeaderInfo BinaryFileHeaders::read(const std::string& path) {
-    return HeaderInfoOf(BinaryFile(path));
-}
+BinaryHeaderInfo BinaryFileHeaders::read(const std::string& path) { return HeaderInfoOf(BinaryFile(path)); }
 
 }  // namespace ostrel

@@ -16,18 +16,18 @@ Argument Argument::variable(std::string name, bool integerVariable) {
 
 std::int32_t Argument::integerValue(const cvParameterSet& set) const {
     switch (kind_) {
-    case Kind::Integer: return value_;
-    case Kind::String: return DecimalTextToInteger(text_);
-    case Kind::Variable: break;
+        case Kind::Integer: return value_;
+        case Kind::String: return DecimalTextToInteger(text_);
+        case Kind::Variable: break;
     }
     return set.getInteger(text_);
 }
 
 std::string Argument::stringValue(const cvParameterSet& set) const {
     switch (kind_) {
-    case Kind::Integer: return std::to_string(value_);
-    case Kind::String: return text_;
-    case Kind::Variable: break;
+        case Kind::Integer: return std::to_string(value_);
+        case Kind::String: return text_;
+        case Kind::Variable: break;
     }
     return set.getString(text_);
 }

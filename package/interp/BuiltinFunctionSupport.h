@@ -20,8 +20,7 @@ std::string PromptText(const BuiltinContext& context, const Argument& argument);
 // The name of a string variable to write to.
 const std::string& OutputVariable(const Argument& argument);
 // Every argument from `first` on, integers in decimal.
-std::string Concatenation(const BuiltinContext& context, const ArgumentList& args,
-                          std::size_t first = 0);
+std::string Concatenation(const BuiltinContext& context, const ArgumentList& args, std::size_t first = 0);
 
 std::int32_t BitExtract(BuiltinContext&, const ArgumentList&);
 std::int32_t BitSet(BuiltinContext&, const ArgumentList&);

@@ -28,8 +28,10 @@ std::int32_t NumberTextToInteger(const std::string& text) {
     for (; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         unsigned digit = 99;
-        if (std::isdigit(c)) digit = c - '0';
-        else if (std::isalpha(c)) digit = static_cast<unsigned>(std::tolower(c) - 'a' + 10);
+        if (std::isdigit(c))
+            digit = c - '0';
+        else if (std::isalpha(c))
+            digit = static_cast<unsigned>(std::tolower(c) - 'a' + 10);
         if (digit >= base) break;
         value = std::min<std::uint64_t>(value * base + digit, 0xFFFFFFFFu);
     }

@@ -67,7 +67,8 @@ std::string ConsolePrompts::askChoice(const std::string& title, const std::strin
                                       const std::vector<std::string>& choices) {
     std::lock_guard lock(ConsoleMutex());
     std::string question = title + ": " + prompt + "\n";
-    for (std::size_t i = 0; i < choices.size(); ++i) question += "  " + std::to_string(i + 1) + ") " + choices[i] + "\n";
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        question += "  " + std::to_string(i + 1) + ") " + choices[i] + "\n";
     question += "Choice (number, or end of input to abort): ";
     for (;;) {
         const std::string line = Trimmed(answer(question));

@@ -12,8 +12,7 @@ public:
     virtual ~PackagePrompts() = default;
 
     // Free text, starting from `initial`.
-    virtual std::string askText(const std::string& title, const std::string& prompt,
-                                const std::string& initial) = 0;
+    virtual std::string askText(const std::string& title, const std::string& prompt, const std::string& initial) = 0;
     // A number as typed (decimal, "0x" hexadecimal or leading-zero octal);
     // the caller converts it.
     virtual std::string askNumber(const std::string& title, const std::string& prompt) = 0;

@@ -12,9 +12,12 @@ void ReadTargetVariables(PackageHost& host, cvParameterSet& variables) {
         const std::string entry = host.runStringCommand(detect);
         if (entry.empty()) return;
         const std::string name = entry.substr(1);
-        if (entry[0] == 'i') variables.assignInteger(name, host.runIntegerCommand(detect));
-        else if (entry[0] == 's') variables.assignString(name, host.runStringCommand(detect));
-        else throw cvPortGarbageException();
+        if (entry[0] == 'i')
+            variables.assignInteger(name, host.runIntegerCommand(detect));
+        else if (entry[0] == 's')
+            variables.assignString(name, host.runStringCommand(detect));
+        else
+            throw cvPortGarbageException();
     }
 }
 

@@ -41,30 +41,30 @@ std::int32_t Binary(int op, std::int32_t a, std::int32_t b) {
     const auto ua = static_cast<std::uint32_t>(a);
     const auto ub = static_cast<std::uint32_t>(b);
     switch (op) {
-    case PLUS: return FromUnsigned(ua + ub);
-    case MINUS: return FromUnsigned(ua - ub);
-    case STAR: return FromUnsigned(ua * ub);
-    case SLASH:
-        if (b == 0) return 0;
-        if (b == -1) return FromUnsigned(0u - ua);
-        return a / b;
-    case PERCENT:
-        if (b == 0 || b == -1) return 0;
-        return a % b;
-    case LSHIFT: return FromUnsigned(ua << (ub % 32));
-    case RSHIFT: return a >> (ub % 32);
-    case EQ: return a == b;
-    case NE: return a != b;
-    case LESSTHAN: return a < b;
-    case GREATERTHAN: return a > b;
-    case LESSOREQUAL: return a <= b;
-    case GREATEROREQUAL: return a >= b;
-    case BINARY_AND: return a & b;
-    case BINARY_XOR: return a ^ b;
-    case BINARY_OR: return a | b;
-    case AND: return a != 0 && b != 0;
-    case OR: return a != 0 || b != 0;
-    default: throw cvArgumentException();
+        case PLUS: return FromUnsigned(ua + ub);
+        case MINUS: return FromUnsigned(ua - ub);
+        case STAR: return FromUnsigned(ua * ub);
+        case SLASH:
+            if (b == 0) return 0;
+            if (b == -1) return FromUnsigned(0u - ua);
+            return a / b;
+        case PERCENT:
+            if (b == 0 || b == -1) return 0;
+            return a % b;
+        case LSHIFT: return FromUnsigned(ua << (ub % 32));
+        case RSHIFT: return a >> (ub % 32);
+        case EQ: return a == b;
+        case NE: return a != b;
+        case LESSTHAN: return a < b;
+        case GREATERTHAN: return a > b;
+        case LESSOREQUAL: return a <= b;
+        case GREATEROREQUAL: return a >= b;
+        case BINARY_AND: return a & b;
+        case BINARY_XOR: return a ^ b;
+        case BINARY_OR: return a | b;
+        case AND: return a != 0 && b != 0;
+        case OR: return a != 0 || b != 0;
+        default: throw cvArgumentException();
     }
 }
 
@@ -120,20 +120,20 @@ void cvPackageInterpreter::run(const cvPackageNode& root, bool scanOnly) {
 
 void cvPackageInterpreter::statement(const cvPackageNode& node, bool execute) {
     switch (node.type()) {
-    case LBRACE:
-        for (const cvPackageNode* child = node.firstChild(); child; child = child->nextSibling())
-            statement(*child, execute);
-        break;
-    case FILEENTRY: fileStatement(node, execute); break;
-    case EEPROMENTRY: eepromStatement(node, execute); break;
-    case EXECENTRY: execExpression(node, execute, ResultKind::None); break;
-    case FUNC_CALL: call(node, execute); break;
-    case ASSIGN: assignment(node, execute); break;
-    case INTDECL:
-    case STRDECL: declaration(node, execute); break;
-    case IFENTRY: ifStatement(node, execute); break;
-    case WHILE: whileStatement(node, execute); break;
-    default: throw cvArgumentException();
+        case LBRACE:
+            for (const cvPackageNode* child = node.firstChild(); child; child = child->nextSibling())
+                statement(*child, execute);
+            break;
+        case FILEENTRY: fileStatement(node, execute); break;
+        case EEPROMENTRY: eepromStatement(node, execute); break;
+        case EXECENTRY: execExpression(node, execute, ResultKind::None); break;
+        case FUNC_CALL: call(node, execute); break;
+        case ASSIGN: assignment(node, execute); break;
+        case INTDECL:
+        case STRDECL: declaration(node, execute); break;
+        case IFENTRY: ifStatement(node, execute); break;
+        case WHILE: whileStatement(node, execute); break;
+        default: throw cvArgumentException();
     }
 }
 
@@ -166,8 +166,10 @@ void cvPackageInterpreter::declaration(const cvPackageNode& node, bool execute) 
         if (sharedSection_) return;
         throw cvNameCollisionParameterException(name.text() + " already exists, line " + AtLine(name.line()));
     }
-    if (isInteger) set_.declareInteger(name.text(), value.integer);
-    else set_.declareString(name.text(), value.text);
+    if (isInteger)
+        set_.declareInteger(name.text(), value.integer);
+    else
+        set_.declareString(name.text(), value.text);
 }
 
 void cvPackageInterpreter::assignment(const cvPackageNode& node, bool execute) {
@@ -175,7 +177,8 @@ void cvPackageInterpreter::assignment(const cvPackageNode& node, bool execute) {
     const cvPackageNode& valueNode = *name.nextSibling();
     bool toString = false;
     if (execute) {
-        if (set_.hasString(name.text())) toString = true;
+        if (set_.hasString(name.text()))
+            toString = true;
         else if (!set_.hasInteger(name.text()))
             throw cvUnknownParameterException(name.text() + " unknown at line " + AtLine(name.line()));
     }
@@ -190,14 +193,19 @@ void cvPackageInterpreter::assignment(const cvPackageNode& node, bool execute) {
     } else if (valueNode.type() == EXECENTRY) {
         const Value value = execExpression(valueNode, execute, toString ? ResultKind::String : ResultKind::Integer);
         if (!execute) return;
-        if (toString) set_.setString(name.text(), value.text);
-        else set_.setInteger(name.text(), value.integer);
+        if (toString)
+            set_.setString(name.text(), value.text);
+        else
+            set_.setInteger(name.text(), value.integer);
     } else {
         const std::int32_t value = integer(valueNode, execute);
         if (!execute) return;
-        if (!toString) set_.setInteger(name.text(), value);
-        else if (valueNode.type() == IDENT) set_.setString(name.text(), stringOperand(valueNode, execute));
-        else throw badType();
+        if (!toString)
+            set_.setInteger(name.text(), value);
+        else if (valueNode.type() == IDENT)
+            set_.setString(name.text(), stringOperand(valueNode, execute));
+        else
+            throw badType();
     }
 }
 
@@ -244,9 +252,12 @@ cvPackageInterpreter::Value cvPackageInterpreter::execExpression(const cvPackage
     RemoteCommand command;
     std::vector<Value> arguments;
     for (const cvPackageNode* child = node.firstChild(); child; child = child->nextSibling()) {
-        if (child->type() == IDENT && command.command.empty()) command.command = child->text();
-        else if (child->type() == IDENT) command.function = child->text();
-        else if (child->type() == STRING) command.message = child->text();
+        if (child->type() == IDENT && command.command.empty())
+            command.command = child->text();
+        else if (child->type() == IDENT)
+            command.function = child->text();
+        else if (child->type() == STRING)
+            command.message = child->text();
         else if (child->type() == EXEC_ARGS) {
             for (const cvPackageNode* arg = child->firstChild(); arg; arg = arg->nextSibling())
                 arguments.push_back(argumentValue(*arg, execute));
@@ -265,12 +276,12 @@ cvPackageInterpreter::Value cvPackageInterpreter::execExpression(const cvPackage
     }
     atLine(node.line(), [&] {
         switch (kind) {
-        case ResultKind::None: host().runCommand(command); break;
-        case ResultKind::Integer: result.integer = host().runIntegerCommand(command); break;
-        case ResultKind::String:
-            result.isString = true;
-            result.text = host().runStringCommand(command);
-            break;
+            case ResultKind::None: host().runCommand(command); break;
+            case ResultKind::Integer: result.integer = host().runIntegerCommand(command); break;
+            case ResultKind::String:
+                result.isString = true;
+                result.text = host().runStringCommand(command);
+                break;
         }
     });
     return result;
@@ -285,8 +296,10 @@ std::int32_t cvPackageInterpreter::call(const cvPackageNode& node, bool execute)
             continue;
         }
         const std::int32_t value = integer(*arg, execute);
-        if (arg->type() == IDENT) arguments.push_back(Argument::variable(arg->text(), set_.hasInteger(arg->text())));
-        else arguments.push_back(Argument::integer(value));
+        if (arg->type() == IDENT)
+            arguments.push_back(Argument::variable(arg->text(), set_.hasInteger(arg->text())));
+        else
+            arguments.push_back(Argument::integer(value));
     }
     if (!execute) return 1;
     const BuiltinEntry* builtin = FindBuiltin(name.text());
@@ -297,22 +310,22 @@ std::int32_t cvPackageInterpreter::call(const cvPackageNode& node, bool execute)
 
 std::int32_t cvPackageInterpreter::integer(const cvPackageNode& node, bool execute) {
     switch (node.type()) {
-    case IDENT:
-        if (!execute) return 0;
-        if (set_.hasInteger(node.text())) return set_.getInteger(node.text());
-        if (set_.hasString(node.text())) return 0;
-        throw cvUnknownParameterException(node.text() + " is unknown, line " + AtLine(node.line()));
-    case DECINTEGER: return DecimalLiteral(node.text());
-    case HEXINTEGER: return HexLiteral(node.text());
-    case UNARY_MINUS: return FromUnsigned(0u - static_cast<std::uint32_t>(integer(*node.firstChild(), execute)));
-    case UNARY_PLUS: return integer(*node.firstChild(), execute);
-    case UNARY_NOT: return integer(*node.firstChild(), execute) == 0;
-    case FUNC_CALL: return call(node, execute);
-    default: {
-        const std::int32_t left = integer(*node.firstChild(), execute);
-        const std::int32_t right = integer(*node.firstChild()->nextSibling(), execute);
-        return Binary(node.type(), left, right);
-    }
+        case IDENT:
+            if (!execute) return 0;
+            if (set_.hasInteger(node.text())) return set_.getInteger(node.text());
+            if (set_.hasString(node.text())) return 0;
+            throw cvUnknownParameterException(node.text() + " is unknown, line " + AtLine(node.line()));
+        case DECINTEGER: return DecimalLiteral(node.text());
+        case HEXINTEGER: return HexLiteral(node.text());
+        case UNARY_MINUS: return FromUnsigned(0u - static_cast<std::uint32_t>(integer(*node.firstChild(), execute)));
+        case UNARY_PLUS: return integer(*node.firstChild(), execute);
+        case UNARY_NOT: return integer(*node.firstChild(), execute) == 0;
+        case FUNC_CALL: return call(node, execute);
+        default: {
+            const std::int32_t left = integer(*node.firstChild(), execute);
+            const std::int32_t right = integer(*node.firstChild()->nextSibling(), execute);
+            return Binary(node.type(), left, right);
+        }
     }
 }
 

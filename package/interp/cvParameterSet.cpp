@@ -68,13 +68,17 @@ std::string cvParameterSet::getString(const std::string& name) const {
 }
 
 void cvParameterSet::assignInteger(const std::string& name, std::int32_t value) {
-    if (hasInteger(name)) setInteger(name, value);
-    else declareInteger(name, value);
+    if (hasInteger(name))
+        setInteger(name, value);
+    else
+        declareInteger(name, value);
 }
 
 void cvParameterSet::assignString(const std::string& name, const std::string& value) {
-    if (hasString(name)) setString(name, value);
-    else declareString(name, value);
+    if (hasString(name))
+        setString(name, value);
+    else
+        declareString(name, value);
 }
 
 void cvParameterSet::copyIn(const IntegerMap& integers, const StringMap& strings) {
@@ -97,9 +101,7 @@ std::vector<std::string> cvParameterSet::stringNames() const { return NamesOf(st
 
 cvParameterSet* cvParameterSet::current() { return currentSet; }
 
-cvParameterSet::CurrentScope::CurrentScope(cvParameterSet& set) : previous_(currentSet) {
-    currentSet = &set;
-}
+cvParameterSet::CurrentScope::CurrentScope(cvParameterSet& set) : previous_(currentSet) { currentSet = &set; }
 
 cvParameterSet::CurrentScope::~CurrentScope() { currentSet = previous_; }
 

@@ -10,9 +10,7 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c); }
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
-bool IsHex(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) {
     if (IsDigit(c)) return c - '0';
     return (c | 0x20) - 'a' + 10;
@@ -28,16 +26,25 @@ struct Keyword {
     int type;
 };
 constexpr std::array<Keyword, 11> kKeywords = {{
-    {"if", tok::IFENTRY}, {"else", tok::ELSEENTRY}, {"while", tok::WHILE},
-    {"integer", tok::INTDECL}, {"string", tok::STRDECL}, {"call", tok::FUNC_CALL},
-    {"PROLOGUE", tok::PROLOGUE}, {"SHAREDVARS", tok::SHARED}, {"named", tok::NAMED},
-    {"version", tok::VERSION}, {"by", tok::BY},
+    {"if", tok::IFENTRY},
+    {"else", tok::ELSEENTRY},
+    {"while", tok::WHILE},
+    {"integer", tok::INTDECL},
+    {"string", tok::STRDECL},
+    {"call", tok::FUNC_CALL},
+    {"PROLOGUE", tok::PROLOGUE},
+    {"SHAREDVARS", tok::SHARED},
+    {"named", tok::NAMED},
+    {"version", tok::VERSION},
+    {"by", tok::BY},
 }};
 
 // Words that become a statement keyword when a colon follows them, with
 // optional blanks in between.
 constexpr std::array<Keyword, 3> kEntries = {{
-    {"file", tok::FILEENTRY}, {"exec", tok::EXECENTRY}, {"eeprom", tok::EEPROMENTRY},
+    {"file", tok::FILEENTRY},
+    {"exec", tok::EXECENTRY},
+    {"eeprom", tok::EEPROMENTRY},
 }};
 
 struct Symbol {
@@ -46,30 +53,48 @@ struct Symbol {
 };
 // Two-character symbols first, so that the longer one wins.
 constexpr std::array<Symbol, 26> kSymbols = {{
-    {"==", tok::EQ}, {"!=", tok::NE}, {"<<", tok::LSHIFT}, {">>", tok::RSHIFT},
-    {">=", tok::GREATEROREQUAL}, {"<=", tok::LESSOREQUAL}, {"||", tok::OR},
-    {"&&", tok::AND}, {"(", tok::LP}, {")", tok::RP}, {"{", tok::LBRACE},
-    {"}", tok::RBRACE}, {";", tok::SEMICOLON}, {",", tok::COMMA},
-    {">", tok::GREATERTHAN}, {"<", tok::LESSTHAN}, {"|", tok::BINARY_OR},
-    {"&", tok::BINARY_AND}, {"^", tok::BINARY_XOR}, {"=", tok::ASSIGN},
-    {"/", tok::SLASH}, {"*", tok::STAR}, {"%", tok::PERCENT}, {"+", tok::PLUS},
-    {"-", tok::MINUS}, {"!", tok::BANG},
+    {"==", tok::EQ},
+    {"!=", tok::NE},
+    {"<<", tok::LSHIFT},
+    {">>", tok::RSHIFT},
+    {">=", tok::GREATEROREQUAL},
+    {"<=", tok::LESSOREQUAL},
+    {"||", tok::OR},
+    {"&&", tok::AND},
+    {"(", tok::LP},
+    {")", tok::RP},
+    {"{", tok::LBRACE},
+    {"}", tok::RBRACE},
+    {";", tok::SEMICOLON},
+    {",", tok::COMMA},
+    {">", tok::GREATERTHAN},
+    {"<", tok::LESSTHAN},
+    {"|", tok::BINARY_OR},
+    {"&", tok::BINARY_AND},
+    {"^", tok::BINARY_XOR},
+    {"=", tok::ASSIGN},
+    {"/", tok::SLASH},
+    {"*", tok::STAR},
+    {"%", tok::PERCENT},
+    {"+", tok::PLUS},
+    {"-", tok::MINUS},
+    {"!", tok::BANG},
 }};
 
 char SimpleEscape(char c) {
     switch (c) {
-    case 'n': return '\n';
-    case 't': return '\t';
-    case 'v': return '\v';
-    case 'b': return '\b';
-    case 'r': return '\r';
-    case 'f': return '\f';
-    case 'a': return '\a';
-    case '\\': return '\\';
-    case '?': return '?';
-    case '\'': return '\'';
-    case '"': return '"';
-    default: return '\0';
+        case 'n': return '\n';
+        case 't': return '\t';
+        case 'v': return '\v';
+        case 'b': return '\b';
+        case 'r': return '\r';
+        case 'f': return '\f';
+        case 'a': return '\a';
+        case '\\': return '\\';
+        case '?': return '?';
+        case '\'': return '\'';
+        case '"': return '"';
+        default: return '\0';
     }
 }
 
@@ -84,8 +109,7 @@ Token cvPackageLexer::make(int type, std::size_t start) const {
 std::nullopt_t cvPackageLexer::invalid(std::size_t start) {
     std::string text;
     AppendCapped(text, src_.substr(start, pos_ - start));
-    std::string message = "invalid token near line " + std::to_string(line_) +
-                          " (text was '" + text + "')\n";
+    std::string message = "invalid token near line " + std::to_string(line_) + " (text was '" + text + "')\n";
     ++errors_;
     if (log_) log_->report(message);
     return std::nullopt;
@@ -114,10 +138,14 @@ Token cvPackageLexer::next() {
             continue;
         }
         std::optional<Token> token;
-        if (IsLetter(c)) token = scanWord();
-        else if (IsDigit(c)) token = scanNumber();
-        else if (c == '[') token = scanVersion();
-        else token = scanSymbol();
+        if (IsLetter(c))
+            token = scanWord();
+        else if (IsDigit(c))
+            token = scanNumber();
+        else if (c == '[')
+            token = scanVersion();
+        else
+            token = scanSymbol();
         if (token) return *token;
     }
 }

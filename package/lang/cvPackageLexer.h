@@ -30,9 +30,7 @@ public:
     int line() const { return line_; }
 
 private:
-    char peek(std::size_t ahead = 0) const {
-        return pos_ + ahead < src_.size() ? src_[pos_ + ahead] : '\0';
-    }
+    char peek(std::size_t ahead = 0) const { return pos_ + ahead < src_.size() ? src_[pos_ + ahead] : '\0'; }
     bool atEnd() const { return pos_ >= src_.size(); }
     Token make(int type, std::size_t start) const;
 

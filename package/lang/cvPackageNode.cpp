@@ -27,19 +27,21 @@ void cvPackageNode::addChild(std::unique_ptr<cvPackageNode> child) {
     if (!child) return;
     height_ = std::max(height_, child->height_ + 1);
     cvPackageNode* raw = child.get();
-    if (lastChild_) lastChild_->nextSibling_ = std::move(child);
-    else firstChild_ = std::move(child);
+    if (lastChild_)
+        lastChild_->nextSibling_ = std::move(child);
+    else
+        firstChild_ = std::move(child);
     lastChild_ = raw;
 }
 
 std::string cvPackageNode::dump() const {
     std::string text;
     switch (type_) {
-    case tok::IDENT:
-    case tok::DECINTEGER:
-    case tok::HEXINTEGER: text = text_; break;
-    case tok::STRING: text = "\"" + text_ + "\""; break;
-    default: text = std::string(TokenName(type_));
+        case tok::IDENT:
+        case tok::DECINTEGER:
+        case tok::HEXINTEGER: text = text_; break;
+        case tok::STRING: text = "\"" + text_ + "\""; break;
+        default: text = std::string(TokenName(type_));
     }
     if (!firstChild_) return text;
     text = "(" + text;

@@ -11,8 +11,7 @@ namespace ostrel {
 
 class cvPackageNode {
 public:
-    cvPackageNode(int type, std::string text, int line)
-        : type_(type), text_(std::move(text)), line_(line) {}
+    cvPackageNode(int type, std::string text, int line) : type_(type), text_(std::move(text)), line_(line) {}
     explicit cvPackageNode(Token token) : cvPackageNode(token.type, std::move(token.text), token.line) {}
     ~cvPackageNode();
     cvPackageNode(const cvPackageNode&) = delete;

@@ -10,7 +10,7 @@ namespace {
 
 using namespace tok;
 
-const std::vector<int> kStatementFirst = {FILEENTRY, EXECENTRY, EEPROMENTRY, IFENTRY, WHILE,
+const std::vector<int> kStatementFirst = {FILEENTRY, EXECENTRY, EEPROMENTRY, IFENTRY,   WHILE,
                                           LBRACE,    INTDECL,   STRDECL,     FUNC_CALL, IDENT};
 const std::vector<int> kExprFirst = {LP, PLUS, MINUS, BANG, IDENT, DECINTEGER, HEXINTEGER};
 
@@ -71,9 +71,7 @@ private:
     cvPackageParser& parser_;
 };
 
-cvPackageParser::cvPackageParser(cvPackageLexer& lexer) : lexer_(lexer) {
-    lexer_.attach(&log_);
-}
+cvPackageParser::cvPackageParser(cvPackageLexer& lexer) : lexer_(lexer) { lexer_.attach(&log_); }
 
 PackageNodePtr cvPackageParser::parse() {
     name_.clear();
@@ -210,37 +208,37 @@ PackageNodePtr cvPackageParser::statement() {
     try {
         PackageNodePtr node;
         switch (la_.type) {
-        case FILEENTRY:
-            node = take();
-            node->addChild(nameExpr());
-            match(SEMICOLON);
-            break;
-        case EEPROMENTRY:
-            node = take();
-            node->addChild(nameExpr());
-            while (at(COMMA)) {
-                consume();
+            case FILEENTRY:
+                node = take();
                 node->addChild(nameExpr());
-            }
-            match(SEMICOLON);
-            break;
-        case EXECENTRY:
-            node = execExpression();
-            match(SEMICOLON);
-            break;
-        case FUNC_CALL:
-            node = take();
-            node->addChild(leaf(IDENT));
-            node->addChild(args());
-            match(SEMICOLON);
-            break;
-        case IDENT: node = assignStatement(); break;
-        case INTDECL:
-        case STRDECL: node = declaration(); break;
-        case IFENTRY:
-        case WHILE: node = conditional(); break;
-        case LBRACE: node = statementList(); break;
-        default: throw SyntaxError{la_, kStatementFirst};
+                match(SEMICOLON);
+                break;
+            case EEPROMENTRY:
+                node = take();
+                node->addChild(nameExpr());
+                while (at(COMMA)) {
+                    consume();
+                    node->addChild(nameExpr());
+                }
+                match(SEMICOLON);
+                break;
+            case EXECENTRY:
+                node = execExpression();
+                match(SEMICOLON);
+                break;
+            case FUNC_CALL:
+                node = take();
+                node->addChild(leaf(IDENT));
+                node->addChild(args());
+                match(SEMICOLON);
+                break;
+            case IDENT: node = assignStatement(); break;
+            case INTDECL:
+            case STRDECL: node = declaration(); break;
+            case IFENTRY:
+            case WHILE: node = conditional(); break;
+            case LBRACE: node = statementList(); break;
+            default: throw SyntaxError{la_, kStatementFirst};
         }
         checkHeight(*node);
         return node;
@@ -310,10 +308,14 @@ PackageNodePtr cvPackageParser::assignStatement() {
     PackageNodePtr name = take();
     PackageNodePtr node = leaf(ASSIGN);
     node->addChild(std::move(name));
-    if (at(EXECENTRY)) node->addChild(execExpression());
-    else if (at(STRING)) node->addChild(take());
-    else if (atAny(kExprFirst)) node->addChild(expr());
-    else throw SyntaxError{la_, Union(kExprFirst, {EXECENTRY, STRING})};
+    if (at(EXECENTRY))
+        node->addChild(execExpression());
+    else if (at(STRING))
+        node->addChild(take());
+    else if (atAny(kExprFirst))
+        node->addChild(expr());
+    else
+        throw SyntaxError{la_, Union(kExprFirst, {EXECENTRY, STRING})};
     match(SEMICOLON);
     return node;
 }
@@ -326,10 +328,14 @@ PackageNodePtr cvPackageParser::declaration() {
     node->addChild(leaf(IDENT));
     if (at(ASSIGN)) {
         consume();
-        if (at(EXECENTRY)) node->addChild(execExpression());
-        else if (!isInteger && at(STRING)) node->addChild(take());
-        else if (isInteger && atAny(kExprFirst)) node->addChild(expr());
-        else throw SyntaxError{la_, isInteger ? Union(kExprFirst, {EXECENTRY}) : TokenSet{EXECENTRY, STRING}};
+        if (at(EXECENTRY))
+            node->addChild(execExpression());
+        else if (!isInteger && at(STRING))
+            node->addChild(take());
+        else if (isInteger && atAny(kExprFirst))
+            node->addChild(expr());
+        else
+            throw SyntaxError{la_, isInteger ? Union(kExprFirst, {EXECENTRY}) : TokenSet{EXECENTRY, STRING}};
     }
     match(SEMICOLON);
     return node;
@@ -370,10 +376,10 @@ PackageNodePtr cvPackageParser::factExpr() {
     int unary = Invalid;
     const char* text = "";
     switch (la_.type) {
-    case MINUS: unary = UNARY_MINUS, text = "minus"; break;
-    case PLUS: unary = UNARY_PLUS, text = "plus"; break;
-    case BANG: unary = UNARY_NOT, text = "bang"; break;
-    default: return baseExpr();
+        case MINUS: unary = UNARY_MINUS, text = "minus"; break;
+        case PLUS: unary = UNARY_PLUS, text = "plus"; break;
+        case BANG: unary = UNARY_NOT, text = "bang"; break;
+        default: return baseExpr();
     }
     const Token op = consume();
     auto node = std::make_unique<cvPackageNode>(unary, text, op.line);
@@ -384,23 +390,23 @@ PackageNodePtr cvPackageParser::factExpr() {
 // base_expr: IDENT [args] | DECINTEGER | HEXINTEGER | LP expr RP
 PackageNodePtr cvPackageParser::baseExpr() {
     switch (la_.type) {
-    case IDENT: {
-        PackageNodePtr name = take();
-        if (!at(LP)) return name;
-        auto call = std::make_unique<cvPackageNode>(FUNC_CALL, "function", name->line());
-        call->addChild(std::move(name));
-        call->addChild(args());
-        return call;
-    }
-    case DECINTEGER:
-    case HEXINTEGER: return take();
-    case LP: {
-        consume();
-        PackageNodePtr inner = expr();
-        match(RP);
-        return inner;
-    }
-    default: throw SyntaxError{la_, kExprFirst};
+        case IDENT: {
+            PackageNodePtr name = take();
+            if (!at(LP)) return name;
+            auto call = std::make_unique<cvPackageNode>(FUNC_CALL, "function", name->line());
+            call->addChild(std::move(name));
+            call->addChild(args());
+            return call;
+        }
+        case DECINTEGER:
+        case HEXINTEGER: return take();
+        case LP: {
+            consume();
+            PackageNodePtr inner = expr();
+            match(RP);
+            return inner;
+        }
+        default: throw SyntaxError{la_, kExprFirst};
     }
 }
 

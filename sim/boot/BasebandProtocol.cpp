@@ -33,7 +33,9 @@ Bytes controllerSetupOf(int family) {
 }  // namespace
 
 BasebandProtocol::BasebandProtocol(BootRom& rom, int family)
-    : rom_(rom), controller_(memoryOf(family).controller), controllerSetup_(controllerSetupOf(family)),
+    : rom_(rom),
+      controller_(memoryOf(family).controller),
+      controllerSetup_(controllerSetupOf(family)),
       internal_{Placement::Internal, memoryOf(family).internalBase, rom.ramSize(Placement::Internal), true, {}},
       external_{Placement::External, memoryOf(family).externalBase, rom.ramSize(Placement::External), false, {}} {
     char text[RECORD_LENGTH + 1];
@@ -86,32 +88,34 @@ void BasebandProtocol::call() {
 bool BasebandProtocol::command(std::deque<std::uint8_t>& input) {
     std::size_t length = 0;
     switch (input.front()) {
-    case 'R': case 'T': length = 2; break;
-    case 'S': length = 5; break;
-    case 'D': length = 5 + RECORD_LENGTH; break;
-    case 'Q': case 'J': length = 1; break;
-    case 'L':
-        if (input.size() < 2) return false;
-        length = 2 + (std::size_t{input[1]} + 1) * 4;
-        break;
-    default:
-        rom_.line().trace("baseband: unknown command byte");
-        input.pop_front();
-        return true;
+        case 'R':
+        case 'T': length = 2; break;
+        case 'S': length = 5; break;
+        case 'D': length = 5 + RECORD_LENGTH; break;
+        case 'Q':
+        case 'J': length = 1; break;
+        case 'L':
+            if (input.size() < 2) return false;
+            length = 2 + (std::size_t{input[1]} + 1) * 4;
+            break;
+        default:
+            rom_.line().trace("baseband: unknown command byte");
+            input.pop_front();
+            return true;
     }
     if (input.size() < length) return false;
     const Bytes packet = take(input, length);
     switch (packet[0]) {
-    case 'R': setSpeed(packet[1]); break;
-    case 'T': rom_.line().send(OK); break;
-    case 'S':
-        address_ = readLittle32(&packet[1]);
-        rom_.line().send(OK);
-        break;
-    case 'D': describe(packet); break;
-    case 'Q': rom_.line().send(record_); break;
-    case 'J': jump(); break;
-    case 'L': load(Bytes(packet.begin() + 2, packet.end())); break;
+        case 'R': setSpeed(packet[1]); break;
+        case 'T': rom_.line().send(OK); break;
+        case 'S':
+            address_ = readLittle32(&packet[1]);
+            rom_.line().send(OK);
+            break;
+        case 'D': describe(packet); break;
+        case 'Q': rom_.line().send(record_); break;
+        case 'J': jump(); break;
+        case 'L': load(Bytes(packet.begin() + 2, packet.end())); break;
     }
     return true;
 }

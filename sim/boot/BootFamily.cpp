@@ -26,7 +26,7 @@ constexpr std::array<FamilyModel, 10> families = {{
     {12, "dwlder_gannet.bin", "uplder_gannet.bin", 512 * K, 0, 30932, stopsize::ONE},
 }};
 
-constexpr std::array<std::uint32_t, SPEED_COUNT> speeds = {2400, 4800, 9600, 19200, 38400,
+constexpr std::array<std::uint32_t, SPEED_COUNT> speeds = {2400,  4800,   9600,   19200, 38400,
                                                            57600, 115200, 230400, 460800};
 
 }  // namespace

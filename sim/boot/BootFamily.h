@@ -13,12 +13,12 @@ enum class Placement { Internal, External };
 
 struct FamilyModel {
     int family;
-    const char* downloader;        // names of the builtin archive's members
+    const char* downloader;  // names of the builtin archive's members
     const char* uploader;
-    std::uint32_t internalRam;     // bytes
+    std::uint32_t internalRam;  // bytes
     std::uint32_t externalRam;
     std::uint32_t firstStageLength;  // the host's first stage, 0 when there is none
-    std::uint8_t programStopBits;  // stop bits of the started program's UART
+    std::uint8_t programStopBits;    // stop bits of the started program's UART
 };
 
 // Families 1 (played as the newer ROM, 8), 2, 3, 4, 5, 7, 8, 10, 11 and 12.

@@ -26,9 +26,9 @@ public:
 
 const char* kindName(ProgramKind kind) {
     switch (kind) {
-    case ProgramKind::Downloader: return "downloader";
-    case ProgramKind::Uploader: return "uploader";
-    case ProgramKind::RamApplication: return "RAM application";
+        case ProgramKind::Downloader: return "downloader";
+        case ProgramKind::Uploader: return "uploader";
+        case ProgramKind::RamApplication: return "RAM application";
     }
     return "";
 }
@@ -37,14 +37,17 @@ const char* kindName(ProgramKind kind) {
 
 std::unique_ptr<BootProtocol> makeRomProtocol(BootRom& rom, int family) {
     switch (family) {
-    case 1: case 8: return std::make_unique<RomBlockProtocol>(rom, RomVariant::Newer, Placement::External, 2400);
-    case 7: return std::make_unique<RomBlockProtocol>(rom, RomVariant::Older, Placement::External, 2400);
-    case 3: return std::make_unique<RomBlockProtocol>(rom, RomVariant::Birch, Placement::External, 4800);
-    case 2: return std::make_unique<XmodemProtocol>(rom);
-    case 4: case 5: return std::make_unique<BasebandProtocol>(rom, family);
-    case 10: return std::make_unique<SumProtocol>(rom);
-    case 11: case 12: return std::make_unique<UartModeProtocol>(rom);
-    default: return std::make_unique<SilentProtocol>();
+        case 1:
+        case 8: return std::make_unique<RomBlockProtocol>(rom, RomVariant::Newer, Placement::External, 2400);
+        case 7: return std::make_unique<RomBlockProtocol>(rom, RomVariant::Older, Placement::External, 2400);
+        case 3: return std::make_unique<RomBlockProtocol>(rom, RomVariant::Birch, Placement::External, 4800);
+        case 2: return std::make_unique<XmodemProtocol>(rom);
+        case 4:
+        case 5: return std::make_unique<BasebandProtocol>(rom, family);
+        case 10: return std::make_unique<SumProtocol>(rom);
+        case 11:
+        case 12: return std::make_unique<UartModeProtocol>(rom);
+        default: return std::make_unique<SilentProtocol>();
     }
 }
 
@@ -95,9 +98,7 @@ void BootRomPersonality::lineFormatChanged(const LineFormat&) {
     schedule();
 }
 
-void BootRomPersonality::rtsSet(bool on) {
-    protocol_->rtsSet(on);
-}
+void BootRomPersonality::rtsSet(bool on) { protocol_->rtsSet(on); }
 
 void BootRomPersonality::breakSet(bool on) {
     if (on) input_.clear();
@@ -195,9 +196,7 @@ std::uint32_t BootRomPersonality::ramSize(Placement placement) const {
     return placement == Placement::Internal ? settings_.internalRam : settings_.externalRam;
 }
 
-bool BootRomPersonality::patchable() const {
-    return settings_.model->family == 11 || settings_.model->family == 12;
-}
+bool BootRomPersonality::patchable() const { return settings_.model->family == 11 || settings_.model->family == 12; }
 
 bool BootRomPersonality::isExpectedProgram(const Bytes& image, std::size_t granularity) const {
     return settings_.expected.match(image, granularity, patchable()).has_value();
@@ -253,20 +252,26 @@ const PersonalityRegistration registration({
     "reset",
     [](ModuleLine& line) { return std::make_unique<BootRomPersonality>(line); },
     {
-        {"family", "N", "CPU family of the module (1 plays the newer ROM, as 8): 1, 7, 8 \"(\" at 2400 bit/s, "
-                        "3 at 4800; 2 XMODEM; 4, 5 baseband loader; 10 sum-checked first stage; 11, 12 UART "
-                        "download mode. Required"},
+        {"family", "N",
+         "CPU family of the module (1 plays the newer ROM, as 8): 1, 7, 8 \"(\" at 2400 bit/s, "
+         "3 at 4800; 2 XMODEM; 4, 5 baseband loader; 10 sum-checked first stage; 11, 12 UART "
+         "download mode. Required"},
         {"expect-downloader", "FILE", "the downloader the host must install; it starts the downloader personality"},
-        {"expect-uploader", "FILE", "the uploader the host must install; it starts the uploader personality "
-                                    "(the downloader when there is none)"},
+        {"expect-uploader", "FILE",
+         "the uploader the host must install; it starts the uploader personality "
+         "(the downloader when there is none)"},
         {"expect-ram-app", "FILE", "the user's RAM application the host may install; it is reported running"},
         {"builtins", "ARCHIVE", "expect the family's downloader and uploader members of this builtin archive"},
-        {"expect-first-stage", "FILE", "the first stage or loader the host must send (families 2, 10, 11, 12); "
-                                       "default: any of the standard length"},
-        {"first-stage-length", "BYTES", "length of the first stage or loader (defaults 1440, 1824, 31844, "
-                                        "30932); 0 lets the UART download mode start without one"},
-        {"internal-ram", "BYTES", "internal RAM size, where first stages and internal programs go; loads beyond "
-                                  "it are refused (default by family: " + ramDefaults(Placement::Internal) + ")"},
+        {"expect-first-stage", "FILE",
+         "the first stage or loader the host must send (families 2, 10, 11, 12); "
+         "default: any of the standard length"},
+        {"first-stage-length", "BYTES",
+         "length of the first stage or loader (defaults 1440, 1824, 31844, "
+         "30932); 0 lets the UART download mode start without one"},
+        {"internal-ram", "BYTES",
+         "internal RAM size, where first stages and internal programs go; loads beyond "
+         "it are refused (default by family: " +
+             ramDefaults(Placement::Internal) + ")"},
         {"external-ram", "BYTES", "external RAM size (default by family: " + ramDefaults(Placement::External) + ")"},
         {"udm-batch", "WORDS", "words the UART download mode asks for at a time (default 256)"},
         {"udm-info", "N", "value of the UART download mode's GETINFO reply (default 1)"},
@@ -277,8 +282,9 @@ const PersonalityRegistration registration({
          "or nothing to a wake-up call), mute (no answer; the ROM ignores what it got). Wake-up calls left "
          "without answer are logged \"boot: wake-up call N not answered\". Repeatable. Example: "
          "--rom-fault refuse@block=2+3"},
-        {"rom-never-wakes", "", "the ROM never answers anything (nor announces itself); each wake-up call it "
-                                "hears is logged \"boot: wake-up call N not answered\""},
+        {"rom-never-wakes", "",
+         "the ROM never answers anything (nor announces itself); each wake-up call it "
+         "hears is logged \"boot: wake-up call N not answered\""},
     },
     [](const ModuleConfig& config, std::string& error) {
         BootSettings settings;

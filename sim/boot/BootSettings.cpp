@@ -44,7 +44,8 @@ bool parseAction(const std::string& text, RomFault& fault) {
 
 // ACTION@KIND[=N[+K|+*]]; without "=" every answer of the kind.
 bool parseFault(const std::string& text, RomFault& fault, std::string& error) {
-    error = "--rom-fault \"" + text + "\": expected ACTION@KIND[=N[+K|+*]] (ACTION: late:MS, refuse, mute; "
+    error = "--rom-fault \"" + text +
+            "\": expected ACTION@KIND[=N[+K|+*]] (ACTION: late:MS, refuse, mute; "
             "KIND: wake, rate, block)";
     const auto at = text.find('@');
     const auto eq = text.find('=', at == std::string::npos ? 0 : at);

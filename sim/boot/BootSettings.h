@@ -27,9 +27,7 @@ struct RomFault {
     std::uint64_t first = 1;
     std::uint64_t count = 0;  // 0: every answer from first on
 
-    bool covers(std::uint64_t index) const {
-        return index >= first && (count == 0 || index < first + count);
-    }
+    bool covers(std::uint64_t index) const { return index >= first && (count == 0 || index < first + count); }
 };
 
 struct BootSettings {

@@ -46,8 +46,7 @@ bool patchedFrom(const Bytes& image, const Bytes& expected, std::size_t granular
 
 }  // namespace
 
-std::optional<ProgramMatch> ExpectedPrograms::match(const Bytes& image, std::size_t granularity,
-                                                    bool patchable) const {
+std::optional<ProgramMatch> ExpectedPrograms::match(const Bytes& image, std::size_t granularity, bool patchable) const {
     for (const auto& program : programs_) {
         if (sameAs(image, program.bytes, granularity)) return ProgramMatch{&program, false};
     }

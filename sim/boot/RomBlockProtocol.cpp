@@ -18,7 +18,10 @@ constexpr Milliseconds CALL_BURST{30};
 
 RomBlockProtocol::RomBlockProtocol(BootRom& rom, RomVariant variant, Placement placement,
                                    std::optional<std::uint32_t> wakeSpeed)
-    : rom_(rom), variant_(variant), placement_(placement), wakeSpeed_(wakeSpeed),
+    : rom_(rom),
+      variant_(variant),
+      placement_(placement),
+      wakeSpeed_(wakeSpeed),
       state_(wakeSpeed ? State::Asleep : State::Awake) {}
 
 void RomBlockProtocol::begin() {

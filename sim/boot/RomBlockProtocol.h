@@ -25,8 +25,7 @@ class RomBlockProtocol final : public BootProtocol {
 public:
     // With a wake-up speed the ROM starts asleep; without one it is a loader
     // that already runs at the line's speed.
-    RomBlockProtocol(BootRom& rom, RomVariant variant, Placement placement,
-                     std::optional<std::uint32_t> wakeSpeed);
+    RomBlockProtocol(BootRom& rom, RomVariant variant, Placement placement, std::optional<std::uint32_t> wakeSpeed);
 
     void begin() override;
     void received(std::deque<std::uint8_t>& input) override;

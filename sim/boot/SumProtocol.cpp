@@ -22,9 +22,7 @@ void SumProtocol::begin() {
     rom_.line().setCts(rom_.line().rts());
 }
 
-void SumProtocol::rtsSet(bool on) {
-    rom_.line().setCts(on);
-}
+void SumProtocol::rtsSet(bool on) { rom_.line().setCts(on); }
 
 void SumProtocol::received(std::deque<std::uint8_t>& input) {
     while (!input.empty() && state_ != State::Done) {
@@ -97,8 +95,8 @@ void SumProtocol::endOfStage(std::uint32_t checksum) {
     rom_.answer(AnswerKind::Block, {ACK}, {NAK}, [this] {
         state_ = State::Done;
         rom_.log("first stage running");
-        rom_.continueWith(std::make_unique<RomBlockProtocol>(rom_, RomVariant::Newer, Placement::External,
-                                                             std::nullopt));
+        rom_.continueWith(
+            std::make_unique<RomBlockProtocol>(rom_, RomVariant::Newer, Placement::External, std::nullopt));
     });
 }
 

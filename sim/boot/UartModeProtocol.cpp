@@ -27,9 +27,7 @@ Bytes statusWord(std::uint32_t status) {
 
 }  // namespace
 
-void UartModeProtocol::begin() {
-    rom_.setUart(115200);
-}
+void UartModeProtocol::begin() { rom_.setUart(115200); }
 
 void UartModeProtocol::breakSet(bool on) {
     if (on) awaitingWords_ = false;
@@ -95,8 +93,8 @@ void UartModeProtocol::nextRequest() {
 }
 
 void UartModeProtocol::loaderComplete() {
-    const bool headerOk = loader_.size() < loaderHeader.size() ||
-                          std::equal(loaderHeader.begin(), loaderHeader.end(), loader_.begin());
+    const bool headerOk =
+        loader_.size() < loaderHeader.size() || std::equal(loaderHeader.begin(), loaderHeader.end(), loader_.begin());
     if (!headerOk || !rom_.isFirstStage(loader_, 4)) {
         rom_.log("UART download mode: loader refused (" + std::to_string(loader_.size()) + " bytes)");
         rom_.line().send(statusWord(ABORTED));

@@ -16,9 +16,7 @@ constexpr std::uint32_t WAKE_SPEED = 2400;
 
 }  // namespace
 
-void XmodemProtocol::begin() {
-    rom_.setUart(WAKE_SPEED);
-}
+void XmodemProtocol::begin() { rom_.setUart(WAKE_SPEED); }
 
 void XmodemProtocol::received(std::deque<std::uint8_t>& input) {
     while (!input.empty() && state_ != State::Done) {
@@ -61,8 +59,7 @@ void XmodemProtocol::startWhenHostFollows() {
 
 void XmodemProtocol::block(const Bytes& packet) {
     const std::uint8_t number = packet[1];
-    const std::uint8_t sum = static_cast<std::uint8_t>(
-        std::accumulate(packet.begin() + 3, packet.end() - 1, 0u));
+    const std::uint8_t sum = static_cast<std::uint8_t>(std::accumulate(packet.begin() + 3, packet.end() - 1, 0u));
     if (static_cast<std::uint8_t>(number + packet[2]) != 0xFF || sum != packet.back()) {
         rom_.line().send(NAK);
         return;
@@ -88,8 +85,8 @@ void XmodemProtocol::endOfTransfer() {
         state_ = State::Done;
         if (!rom_.isExpectedProgram(image_, BLOCK_DATA) && rom_.isFirstStage(image_, BLOCK_DATA)) {
             rom_.log("first stage running");
-            rom_.continueWith(std::make_unique<RomBlockProtocol>(rom_, RomVariant::Newer, Placement::External,
-                                                                 std::nullopt));
+            rom_.continueWith(
+                std::make_unique<RomBlockProtocol>(rom_, RomVariant::Newer, Placement::External, std::nullopt));
         } else {
             rom_.startProgram(image_, BLOCK_DATA, Placement::Internal);
         }

@@ -44,9 +44,7 @@ constexpr std::uint32_t NOTHING_LEFT = 0xEFEFEFEF;
 constexpr std::size_t END_OF_DOWNLOAD_LENGTH = 0x5AA5;
 constexpr std::size_t TRAILER_LENGTH = 28;
 
-bool isCustomizationKind(std::uint8_t byte) {
-    return byte == 0xC0 || byte == 0xCC || byte == 0xCB;
-}
+bool isCustomizationKind(std::uint8_t byte) { return byte == 0xC0 || byte == 0xCC || byte == 0xCB; }
 
 std::string hex32(std::uint32_t value) {
     char text[16];
@@ -74,11 +72,11 @@ void ClassicDownloaderPersonality::log(const std::string& text) {
 
 bool ClassicDownloaderPersonality::answered(MessageKind kind, const Bytes& refusal) {
     switch (settings_.faults.next(kind)) {
-    case FaultAction::Mute: return false;
-    case FaultAction::Dead: line_.goDead(); return false;
-    case FaultAction::Refuse: line_.send(refusal); return false;
-    case FaultAction::Wrong: line_.send(WRONG); return false;
-    default: return true;
+        case FaultAction::Mute: return false;
+        case FaultAction::Dead: line_.goDead(); return false;
+        case FaultAction::Refuse: line_.send(refusal); return false;
+        case FaultAction::Wrong: line_.send(WRONG); return false;
+        default: return true;
     }
 }
 
@@ -124,16 +122,16 @@ bool ClassicDownloaderPersonality::step() {
         return true;
     }
     switch (phase_) {
-    case Phase::Checksum: return checksum();
-    case Phase::EraseAck:
-        if (first == ACK || first == ERASE_END) {
-            input_.pop_front();
-            eraseAck(first);
+        case Phase::Checksum: return checksum();
+        case Phase::EraseAck:
+            if (first == ACK || first == ERASE_END) {
+                input_.pop_front();
+                eraseAck(first);
+                return true;
+            }
+            phase_ = Phase::Commands;
             return true;
-        }
-        phase_ = Phase::Commands;
-        return true;
-    default: break;
+        default: break;
     }
     if (first == HANDSHAKE_CALL) {
         input_.pop_front();
@@ -350,12 +348,12 @@ bool ClassicDownloaderPersonality::dataFrame() {
         return true;
     }
     switch (writer_->write(Bytes(frame->begin() + 1, frame->end() - 1))) {
-    case ProgramWriter::Result::Stored: line_.send(DATA_STORED); break;
-    case ProgramWriter::Result::InflateError: line_.send(INFLATE_ERROR); break;
-    case ProgramWriter::Result::ProgramFailure:
-        log("programming failure at " + hex32(writer_->address() + writer_->programmed()));
-        line_.send(PROGRAM_FAILURE);
-        break;
+        case ProgramWriter::Result::Stored: line_.send(DATA_STORED); break;
+        case ProgramWriter::Result::InflateError: line_.send(INFLATE_ERROR); break;
+        case ProgramWriter::Result::ProgramFailure:
+            log("programming failure at " + hex32(writer_->address() + writer_->programmed()));
+            line_.send(PROGRAM_FAILURE);
+            break;
     }
     return true;
 }
@@ -594,13 +592,16 @@ const PersonalityRegistration registration({
         {"classic-unknown-flash", "", "the flash detection answers \"unknown flash\" (00 00 00)"},
         {"classic-sector-size", "BYTES", "erase sector (default 64K)"},
         {"classic-erase-time", "MS", "time of one erase step (default 2)"},
-        {"classic-objects-area", "ADDR+SIZE", "what the erase-objects flag erases (default: the eighth of the "
-                                              "flash below the customization area)"},
-        {"classic-custo-area", "ADDR+SIZE", "where customization blocks go (default: the last eighth of the "
-                                            "flash); the erase-customization flag erases it"},
+        {"classic-objects-area", "ADDR+SIZE",
+         "what the erase-objects flag erases (default: the eighth of the "
+         "flash below the customization area)"},
+        {"classic-custo-area", "ADDR+SIZE",
+         "where customization blocks go (default: the last eighth of the "
+         "flash); the erase-customization flag erases it"},
         {"classic-no-space-error", "N", "error byte of a customization block that does not fit (default 0x35)"},
-        {"classic-upload-block", "BYTES", "data bytes per upload frame (default 256, which crosses 115200 bit/s "
-                                          "within the host's 24 ms)"},
+        {"classic-upload-block", "BYTES",
+         "data bytes per upload frame (default 256, which crosses 115200 bit/s "
+         "within the host's 24 ms)"},
         {"classic-fault", "ACTION@KIND[=N[+K|+*]]", classicFaultHelp()},
     },
     [](const ModuleConfig& config, std::string& error) {

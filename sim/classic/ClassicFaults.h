@@ -15,9 +15,20 @@
 namespace ostrel::sim::classic {
 
 enum class MessageKind {
-    Wake, Block,                                     // boot ROM
-    Handshake, Rate, Start, Erase, Size, Data, Eod,  // RAM downloader
-    Checksum, Eeprom, Custo, Upload, Terminate,
+    Wake,
+    Block,  // boot ROM
+    Handshake,
+    Rate,
+    Start,
+    Erase,
+    Size,
+    Data,
+    Eod,  // RAM downloader
+    Checksum,
+    Eeprom,
+    Custo,
+    Upload,
+    Terminate,
     Count
 };
 

@@ -11,7 +11,7 @@ struct RateCode {
     std::uint32_t rate;
 };
 
-inline constexpr RateCode RATE_CODES[] = {{1, 2400},    {2, 4800},    {3, 9600},   {7, 115200},
+inline constexpr RateCode RATE_CODES[] = {{1, 2400},   {2, 4800},   {3, 9600},   {7, 115200},
                                           {8, 230400}, {9, 460800}, {10, 921600}};
 
 inline std::optional<std::uint32_t> rateOfCode(std::uint8_t code) {

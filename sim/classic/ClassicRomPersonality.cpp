@@ -29,9 +29,9 @@ bool isWakeFormat(const LineFormat& format, std::uint32_t rate) {
 
 const char* cpuName(Cpu cpu) {
     switch (cpu) {
-    case Cpu::Hornbeam: return "Hornbeam";
-    case Cpu::Linden: return "Linden";
-    case Cpu::Spruce: return "Spruce";
+        case Cpu::Hornbeam: return "Hornbeam";
+        case Cpu::Linden: return "Linden";
+        case Cpu::Spruce: return "Spruce";
     }
     return "";
 }
@@ -75,9 +75,7 @@ void ClassicRomPersonality::received(const std::uint8_t* bytes, std::size_t coun
     if (!input_.empty() && state_ != State::Done) line_.wakeAt(lastInput_ + QUIET);
 }
 
-void ClassicRomPersonality::lineFormatChanged(const LineFormat&) {
-    sendNakWhenHostFollows();
-}
+void ClassicRomPersonality::lineFormatChanged(const LineFormat&) { sendNakWhenHostFollows(); }
 
 void ClassicRomPersonality::timer() {
     if (input_.empty() || line_.now() - lastInput_ < QUIET) return;
@@ -89,21 +87,19 @@ void ClassicRomPersonality::process() {
     bool progress = true;
     while (progress && !input_.empty()) {
         switch (state_) {
-        case State::Asleep: progress = asleep(); break;
-        case State::Packets: progress = packet(); break;
-        case State::XmodemWaiting:
-        case State::Xmodem: progress = xmodem(); break;
-        case State::Done:
-            input_.clear();
-            progress = false;
-            break;
+            case State::Asleep: progress = asleep(); break;
+            case State::Packets: progress = packet(); break;
+            case State::XmodemWaiting:
+            case State::Xmodem: progress = xmodem(); break;
+            case State::Done:
+                input_.clear();
+                progress = false;
+                break;
         }
     }
 }
 
-bool ClassicRomPersonality::asleep() {
-    return settings_.cpu == Cpu::Linden ? speedDigit() : bootFrame();
-}
+bool ClassicRomPersonality::asleep() { return settings_.cpu == Cpu::Linden ? speedDigit() : bootFrame(); }
 
 // 0x28 0x02 0x53 code (0x53 ^ 0x02 ^ code); anything else is skipped byte
 // by byte.
@@ -217,13 +213,13 @@ void ClassicRomPersonality::xmodemBlock(const Bytes& block) {
 
 bool ClassicRomPersonality::answer(MessageKind kind, std::uint8_t normal, std::uint8_t refusal) {
     switch (settings_.faults.next(kind)) {
-    case FaultAction::Mute: return false;
-    case FaultAction::Dead: line_.goDead(); return false;
-    case FaultAction::Refuse:
-        if (refusal != 0) line_.send(refusal);
-        return false;
-    case FaultAction::Wrong: line_.send(0x45); return false;
-    default: break;
+        case FaultAction::Mute: return false;
+        case FaultAction::Dead: line_.goDead(); return false;
+        case FaultAction::Refuse:
+            if (refusal != 0) line_.send(refusal);
+            return false;
+        case FaultAction::Wrong: line_.send(0x45); return false;
+        default: break;
     }
     if (normal != 0) line_.send(normal);
     return true;
@@ -272,10 +268,12 @@ const PersonalityRegistration registration({
     {
         {"classic-cpu", "NAME", "hornbeam (1, default), linden (2) or spruce (3)"},
         {"classic-needs-ff", "", "a handset asleep: boot frames go unheard until an 0xFF arrives at 300 bit/s"},
-        {"classic-downloader", "FILE", "a RAM downloader the ROM accepts (repeatable); with none given and no "
-                                       "--classic-ram-app, any program is the downloader"},
-        {"classic-ram-app", "FILE", "a user program the ROM accepts; it is logged running and the module "
-                                    "stays silent. Any other program halts the ROM"},
+        {"classic-downloader", "FILE",
+         "a RAM downloader the ROM accepts (repeatable); with none given and no "
+         "--classic-ram-app, any program is the downloader"},
+        {"classic-ram-app", "FILE",
+         "a user program the ROM accepts; it is logged running and the module "
+         "stays silent. Any other program halts the ROM"},
     },
     [](const ModuleConfig& config, std::string& error) {
         ClassicSettings settings;

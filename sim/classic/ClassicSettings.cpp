@@ -24,9 +24,9 @@ bool size32(const ModuleConfig& config, const char* name, std::uint32_t& value, 
 bool readCpu(const ModuleConfig& config, ClassicSettings& settings, std::string& error) {
     const std::string* text = config.setting("classic-cpu");
     if (text == nullptr) return true;
-    static const std::pair<const char*, Cpu> names[] = {
-        {"1", Cpu::Hornbeam}, {"hornbeam", Cpu::Hornbeam}, {"2", Cpu::Linden},
-        {"linden", Cpu::Linden}, {"3", Cpu::Spruce}, {"spruce", Cpu::Spruce}};
+    static const std::pair<const char*, Cpu> names[] = {{"1", Cpu::Hornbeam}, {"hornbeam", Cpu::Hornbeam},
+                                                        {"2", Cpu::Linden},   {"linden", Cpu::Linden},
+                                                        {"3", Cpu::Spruce},   {"spruce", Cpu::Spruce}};
     for (const auto& [name, cpu] : names) {
         if (*text == name) {
             settings.cpu = cpu;
@@ -71,8 +71,7 @@ bool readArea(const ModuleConfig& config, const char* name, FlashArea& area, std
 
 bool readPrograms(const ModuleConfig& config, ClassicSettings& settings, std::string& error) {
     const std::pair<const char*, boot::ProgramKind> options[] = {
-        {"classic-downloader", boot::ProgramKind::Downloader},
-        {"classic-ram-app", boot::ProgramKind::RamApplication}};
+        {"classic-downloader", boot::ProgramKind::Downloader}, {"classic-ram-app", boot::ProgramKind::RamApplication}};
     for (const auto& [name, kind] : options) {
         auto it = config.settings.find(name);
         if (it == config.settings.end()) continue;
@@ -123,10 +122,10 @@ bool readClassicSettings(const ModuleConfig& config, ClassicSettings& settings, 
         !readPrograms(config, settings, error) || !readFaults(config, settings, error)) {
         return false;
     }
-    if (settings.sectorSize == 0 || settings.uploadBlock == 0 || settings.uploadBlock > 0xFFFF ||
-        noSpaceError > 0xFF) {
-        error = "--classic-sector-size, --classic-upload-block (1..65535) and --classic-no-space-error (0..255) "
-                "are out of range";
+    if (settings.sectorSize == 0 || settings.uploadBlock == 0 || settings.uploadBlock > 0xFFFF || noSpaceError > 0xFF) {
+        error =
+            "--classic-sector-size, --classic-upload-block (1..65535) and --classic-no-space-error (0..255) "
+            "are out of range";
         return false;
     }
     settings.eraseTime = Milliseconds(eraseTime);

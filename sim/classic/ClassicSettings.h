@@ -25,7 +25,7 @@ enum class Cpu { Hornbeam = 1, Linden = 2, Spruce = 3 };
 
 struct ClassicSettings {
     Cpu cpu = Cpu::Hornbeam;
-    bool needsFf = false;  // the ROM sleeps until an 0xFF arrives at 300 bit/s
+    bool needsFf = false;             // the ROM sleeps until an 0xFF arrives at 300 bit/s
     boot::ExpectedPrograms programs;  // empty: any program is the downloader
     std::array<std::uint8_t, 4> version{1, 0, 0, 1};
     bool unknownFlash = false;

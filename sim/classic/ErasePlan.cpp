@@ -8,8 +8,8 @@ namespace {
 
 constexpr std::size_t MAX_STEPS = 255;
 
-void addRegion(std::set<std::uint32_t>& sectors, std::uint64_t address, std::uint64_t size,
-               std::uint32_t sectorSize, std::uint32_t flashSize) {
+void addRegion(std::set<std::uint32_t>& sectors, std::uint64_t address, std::uint64_t size, std::uint32_t sectorSize,
+               std::uint32_t flashSize) {
     const std::uint64_t end = std::min<std::uint64_t>(address + size, flashSize);
     for (std::uint64_t at = address / sectorSize * sectorSize; at < end; at += sectorSize) {
         sectors.insert(static_cast<std::uint32_t>(at));
@@ -18,8 +18,7 @@ void addRegion(std::set<std::uint32_t>& sectors, std::uint64_t address, std::uin
 
 }  // namespace
 
-std::vector<EraseStep> planErase(const StartFrame& start, const ClassicSettings& settings,
-                                 std::uint32_t flashSize) {
+std::vector<EraseStep> planErase(const StartFrame& start, const ClassicSettings& settings, std::uint32_t flashSize) {
     std::set<std::uint32_t> sectors;
     const std::uint32_t sectorSize = settings.sectorSize;
     if (start.eraseFlags & erase::WHOLE) {

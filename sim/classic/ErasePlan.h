@@ -15,11 +15,10 @@
 namespace ostrel::sim::classic {
 
 struct EraseStep {
-    std::uint32_t address;            // reported to the host
+    std::uint32_t address;               // reported to the host
     std::vector<std::uint32_t> sectors;  // first addresses of the sectors it erases
 };
 
-std::vector<EraseStep> planErase(const StartFrame& start, const ClassicSettings& settings,
-                                 std::uint32_t flashSize);
+std::vector<EraseStep> planErase(const StartFrame& start, const ClassicSettings& settings, std::uint32_t flashSize);
 
 }  // namespace ostrel::sim::classic

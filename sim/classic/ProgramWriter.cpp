@@ -27,8 +27,8 @@ ProgramWriter::Result ProgramWriter::write(const Bytes& data) {
         inflater_ = std::make_unique<z_stream>();
         if (inflateInit(inflater_.get()) != Z_OK) return Result::InflateError;
     }
-    const Result result = inflater_ ? inflate(data) : (program(data.data(), data.size()) ? Result::Stored
-                                                                                         : Result::ProgramFailure);
+    const Result result =
+        inflater_ ? inflate(data) : (program(data.data(), data.size()) ? Result::Stored : Result::ProgramFailure);
     if (result != Result::Stored) return result;
     for (std::size_t i = 0; i < lastFrame_.size(); ++i) lanes_[(lastFrameOffset_ + i) % 4] ^= lastFrame_[i];
     lastFrame_ = data;

@@ -81,8 +81,7 @@ std::optional<StartFrame> parseStartFrame(const std::vector<std::uint8_t>& frame
     if (!items.byte(0xAA, start.operations)) return fail(why, "0xAA operation flags", items);
     if (!items.atEnd()) return fail(why, "the end of the frame", items);
     if (start.slots.size() > start.count) {
-        why = std::to_string(start.slots.size()) + " binaries described, " + std::to_string(start.count) +
-              " announced";
+        why = std::to_string(start.slots.size()) + " binaries described, " + std::to_string(start.count) + " announced";
         return std::nullopt;
     }
     return start;

@@ -35,8 +35,8 @@ struct BinarySlot {
 };
 
 struct StartFrame {
-    std::uint32_t count = 0;          // as announced; the slots may be fewer
-    std::vector<BinarySlot> slots;    // one per 0xDD/0xCC pair
+    std::uint32_t count = 0;        // as announced; the slots may be fewer
+    std::vector<BinarySlot> slots;  // one per 0xDD/0xCC pair
     std::uint8_t eraseFlags = 0;
     std::uint8_t reset = 0;
     std::uint8_t operations = 0;

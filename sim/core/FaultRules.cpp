@@ -8,7 +8,8 @@ const std::vector<FaultAction>& faultActions() {
     static const std::vector<FaultAction> actions = {
         {"corrupt-rx", "byte|frame|command|data|rate", "flip a random bit of one received byte (of the unit)"},
         {"drop-rx", "byte|frame|command|data|rate", "lose one received byte (the last of the unit)"},
-        {"corrupt-tx", "byte|frame|block|rate", "flip a random bit of one byte the module sends (of its frame or upload block)"},
+        {"corrupt-tx", "byte|frame|block|rate",
+         "flip a random bit of one byte the module sends (of its frame or upload block)"},
         {"drop-tx", "byte|frame|block|rate", "lose one byte the module sends (of its frame; an upload block's last)"},
         {"nak", "frame|command|data|size", "answer a valid frame with NAK"},
         {"refuse", "data|size", "answer a valid stream frame with ACK (0x06) instead of accepting it"},

@@ -21,9 +21,7 @@ struct FaultRule {
     std::uint64_t count = 1;  // 0: every unit from first on
     double rate = 0.0;        // > 0: random hits
 
-    bool covers(std::uint64_t index) const {
-        return index >= first && (count == 0 || index < first + count);
-    }
+    bool covers(std::uint64_t index) const { return index >= first && (count == 0 || index < first + count); }
 };
 
 struct FaultAction {

@@ -22,7 +22,9 @@ constexpr Clock::duration kReceiveCoalescing = std::chrono::milliseconds(1);
 }  // namespace
 
 Module::Module(ModuleConfig config, std::uint32_t seed, bool trace)
-    : model_(config), faults_(config.faults, seed + static_cast<std::uint32_t>(config.index), config.corruptLowestBit), trace_(trace) {
+    : model_(config),
+      faults_(config.faults, seed + static_cast<std::uint32_t>(config.index), config.corruptLowestBit),
+      trace_(trace) {
     powerOn();
 }
 
@@ -45,8 +47,7 @@ bool Module::listen(std::string& error) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(config().port);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 4) != 0) {
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 4) != 0) {
         error = "cannot listen on 127.0.0.1:" + std::to_string(config().port) + ": " + std::strerror(errno);
         return false;
     }
@@ -162,8 +163,8 @@ void Module::service(TimePoint now) {
 
 std::optional<TimePoint> Module::nextDeadline() const {
     std::optional<TimePoint> next = wake_;
-    for (const auto& due : {rxQueue_.nextDue(kReceiveCoalescing), txQueue_.nextDue(), adapterQueue_.nextDue(),
-                            arrival_}) {
+    for (const auto& due :
+         {rxQueue_.nextDue(kReceiveCoalescing), txQueue_.nextDue(), adapterQueue_.nextDue(), arrival_}) {
         if (due && (!next || *due < *next)) next = due;
     }
     return next;

@@ -36,7 +36,7 @@ struct ModuleConfig {
     // An adapter's latency timer: bytes towards the host leave at the next
     // tick of this many ms (0: at once).
     std::uint32_t adapterLatencyMs = 0;
-    std::string reportFile;  // one JSON line per client session is appended here
+    std::string reportFile;       // one JSON line per client session is appended here
     std::string outputDirectory;  // where the output files go (empty: nowhere)
     // After each final reset the module leaves (DSR low) for this many ms and
     // a fresh one takes its place; none when unset.

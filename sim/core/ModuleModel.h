@@ -38,9 +38,7 @@ public:
 
     bool acceptsMedium(std::uint32_t medium) const;
     // Media from 0x1000000 up (0xFFFFFFFF excepted) are not the module's flash.
-    static bool isExtensionMedium(std::uint32_t medium) {
-        return medium >= 0x1000000u && medium != 0xFFFFFFFFu;
-    }
+    static bool isExtensionMedium(std::uint32_t medium) { return medium >= 0x1000000u && medium != 0xFFFFFFFFu; }
     Bytes& extensionMedium(std::uint32_t medium) { return extensionMedia_[medium]; }
     const std::map<std::uint32_t, Bytes>& extensionMedia() const { return extensionMedia_; }
 

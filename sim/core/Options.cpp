@@ -119,8 +119,9 @@ const std::vector<ModuleOption>& moduleOptions() {
          [](ModuleConfig& m, const std::string& v, std::string& e) { return personality(v, m.afterReset, e); }},
         {"flash-size", "BYTES", "flash size (default 4M), reported as FLASH_SIZE",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return size32(v, m.flashSize, e); }},
-        {"flash-file", "FILE", "start with the flash holding the bytes of FILE from address 0 (the rest erased, "
-                               "0xFF); FILE may not be larger than the flash",
+        {"flash-file", "FILE",
+         "start with the flash holding the bytes of FILE from address 0 (the rest erased, "
+         "0xFF); FILE may not be larger than the flash",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return flashFile(v, m, e); }},
         {"flash-name", "TEXT", "flash name reported as FLASH_NAME (default \"SIMFLASH 32MBIT\")",
          [](ModuleConfig& m, const std::string& v, std::string&) {
@@ -131,18 +132,20 @@ const std::vector<ModuleOption>& moduleOptions() {
          [](ModuleConfig& m, const std::string& v, std::string& e) { return size32(v, m.flashId, e); }},
         {"ram-size", "BYTES", "RAM size (default 1M), reported as RAM_SIZE; plugins are loaded into it",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return size32(v, m.ramSize, e); }},
-        {"media", "LIST", "accepted medium identifiers, comma separated (default "
-                          "0,1,2,0x100,0x1000001,0x1000002,0x1000003,0xFFFFFFFF); identifiers from 0x1000000 "
-                          "(but 0xFFFFFFFF) are extension media with images of their own, the others the flash",
+        {"media", "LIST",
+         "accepted medium identifiers, comma separated (default "
+         "0,1,2,0x100,0x1000001,0x1000002,0x1000003,0xFFFFFFFF); identifiers from 0x1000000 "
+         "(but 0xFFFFFFFF) are extension media with images of their own, the others the flash",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return mediaList(v, m, e); }},
         {"var-int", "NAME=N", "one more integer variable to report (repeatable)",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return variable(v, true, m, e); }},
         {"var-str", "NAME=TEXT", "one more string variable to report (repeatable)",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return variable(v, false, m, e); }},
-        {"swap", "GAP_MS", "after each session that ended with the final reset the module leaves: its lines "
-                           "(DSR among them) drop at once and stay low for GAP_MS ms, counted again from each "
-                           "connection made meanwhile; then a fresh module of the same options arrives, its flash "
-                           "erased, reporting the string MODULE_SERIAL (\"1\", \"2\", ...)",
+        {"swap", "GAP_MS",
+         "after each session that ended with the final reset the module leaves: its lines "
+         "(DSR among them) drop at once and stay low for GAP_MS ms, counted again from each "
+         "connection made meanwhile; then a fresh module of the same options arrives, its flash "
+         "erased, reporting the string MODULE_SERIAL (\"1\", \"2\", ...)",
          [](ModuleConfig& m, const std::string& v, std::string& e) {
              std::uint32_t gap = 0;
              if (!size32(v, gap, e)) return false;
@@ -154,16 +157,18 @@ const std::vector<ModuleOption>& moduleOptions() {
              m.lineRate = true;
              return true;
          }},
-        {"adapter-latency", "MS", "hold the bytes towards the host until the next MS ms tick, as a USB serial "
-                                  "adapter's latency timer does (default 0: none)",
+        {"adapter-latency", "MS",
+         "hold the bytes towards the host until the next MS ms tick, as a USB serial "
+         "adapter's latency timer does (default 0: none)",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return size32(v, m.adapterLatencyMs, e); }},
         {"silent-modem-lines", "", "never send modem-state notifications, as a server without them",
          [](ModuleConfig& m, const std::string&, std::string&) {
              m.silentModemLines = true;
              return true;
          }},
-        {"corrupt-lowest-bit", "", "corruption faults flip the lowest bit of the byte (the worst case for XOR "
-                                   "checks) instead of a random one",
+        {"corrupt-lowest-bit", "",
+         "corruption faults flip the lowest bit of the byte (the worst case for XOR "
+         "checks) instead of a random one",
          [](ModuleConfig& m, const std::string&, std::string&) {
              m.corruptLowestBit = true;
              return true;
@@ -315,7 +320,8 @@ std::string helpText() {
            "                      and erasing), quietSeconds (the quiet time before each CTS drop for\n"
            "                      a handshake), pacingLateSeconds, pacingLateMeanMs and\n"
            "                      pacingLateMaxMs (how late line-rate pacing let each burst's last\n"
-           "                      byte go: in all, on average, at most), turnaround and streamTurnaround (the host's time from\n"
+           "                      byte go: in all, on average, at most), turnaround and streamTurnaround (the host's "
+           "time from\n"
            "                      the module's last byte to its next byte, in all the session and in\n"
            "                      data streams: count, totalMs, medianMs, p99Ms, maxMs)\n"
            "  --trace             log what every module sees and does to standard error\n"
@@ -327,7 +333,8 @@ std::string helpText() {
            "                      are the defaults of every module\n\n"
            "Module options:\n";
     for (const auto& option : moduleOptions()) {
-        std::string head = std::string("--") + option.name + (*option.argument ? std::string(" ") + option.argument : "");
+        std::string head =
+            std::string("--") + option.name + (*option.argument ? std::string(" ") + option.argument : "");
         out << "  " << head << std::string(head.size() < 20 ? 20 - head.size() : 1, ' ') << option.help << "\n";
     }
     out << "\nPERSONALITIES\n";
@@ -335,8 +342,7 @@ std::string helpText() {
         out << "  " << info->name << ": " << info->summary << "\n";
         for (const auto& option : info->options) {
             std::string head = "--" + option.name + (option.argument.empty() ? "" : " " + option.argument);
-            out << "    " << head << std::string(head.size() < 22 ? 22 - head.size() : 1, ' ') << option.help
-                << "\n";
+            out << "    " << head << std::string(head.size() < 22 ? 22 - head.size() : 1, ' ') << option.help << "\n";
         }
     }
     out << "\nFAULTS\n"

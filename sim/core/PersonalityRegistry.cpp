@@ -9,9 +9,7 @@ PersonalityRegistry& PersonalityRegistry::instance() {
     return registry;
 }
 
-void PersonalityRegistry::add(PersonalityInfo info) {
-    entries_.push_back(std::move(info));
-}
+void PersonalityRegistry::add(PersonalityInfo info) { entries_.push_back(std::move(info)); }
 
 const PersonalityInfo* PersonalityRegistry::find(const std::string& name) const {
     for (const auto& entry : entries_) {

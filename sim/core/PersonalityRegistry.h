@@ -46,9 +46,7 @@ private:
 };
 
 struct PersonalityRegistration {
-    explicit PersonalityRegistration(PersonalityInfo info) {
-        PersonalityRegistry::instance().add(std::move(info));
-    }
+    explicit PersonalityRegistration(PersonalityInfo info) { PersonalityRegistry::instance().add(std::move(info)); }
 };
 
 }  // namespace ostrel::sim

@@ -19,8 +19,7 @@ std::string spread(std::vector<double> micros) {
         max = micros.back();
     }
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "{\"count\":%zu,\"totalMs\":%.3f,\"medianMs\":%.4f,\"p99Ms\":%.4f,\"maxMs\":%.4f}",
+    std::snprintf(text, sizeof text, "{\"count\":%zu,\"totalMs\":%.3f,\"medianMs\":%.4f,\"p99Ms\":%.4f,\"maxMs\":%.4f}",
                   micros.size(), total / 1000, median / 1000, p99 / 1000, max / 1000);
     return text;
 }

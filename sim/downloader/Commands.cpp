@@ -6,24 +6,24 @@ namespace ostrel::sim::downloader {
 
 const char* commandName(std::uint8_t code) {
     switch (code) {
-    case command::PLUGIN_CALL: return "PLUGIN_CALL";
-    case command::ERASE_OBJ: return "ERASE_OBJ";
-    case command::ERASE_WHOLE: return "ERASE_WHOLE";
-    case command::ERASE_CUSTO: return "ERASE_CUSTO";
-    case command::ERASE_EMB: return "ERASE_EMB";
-    case command::INIT: return "INIT";
-    case command::VALIDATE: return "VALIDATE";
-    case command::EEPROM_PRG: return "EEPROM_PRG";
-    case command::FLASH_REMAP: return "FLASH_REMAP";
-    case command::INIT_CUSTO: return "INIT_CUSTO";
-    case command::GET_FWCKSUM: return "GET_FWCKSUM";
-    case command::HWDETECT: return "HWDETECT";
-    case command::PORT_RATE: return "PORT_RATE";
-    case command::UPLOAD: return "UPLOAD";
-    case command::RESET: return "RESET";
-    case command::RESET_FWARE: return "RESET_FWARE";
-    case command::FINAL_RESET: return "FINAL_RESET";
-    default: return "-";
+        case command::PLUGIN_CALL: return "PLUGIN_CALL";
+        case command::ERASE_OBJ: return "ERASE_OBJ";
+        case command::ERASE_WHOLE: return "ERASE_WHOLE";
+        case command::ERASE_CUSTO: return "ERASE_CUSTO";
+        case command::ERASE_EMB: return "ERASE_EMB";
+        case command::INIT: return "INIT";
+        case command::VALIDATE: return "VALIDATE";
+        case command::EEPROM_PRG: return "EEPROM_PRG";
+        case command::FLASH_REMAP: return "FLASH_REMAP";
+        case command::INIT_CUSTO: return "INIT_CUSTO";
+        case command::GET_FWCKSUM: return "GET_FWCKSUM";
+        case command::HWDETECT: return "HWDETECT";
+        case command::PORT_RATE: return "PORT_RATE";
+        case command::UPLOAD: return "UPLOAD";
+        case command::RESET: return "RESET";
+        case command::RESET_FWARE: return "RESET_FWARE";
+        case command::FINAL_RESET: return "FINAL_RESET";
+        default: return "-";
     }
 }
 
@@ -38,57 +38,49 @@ CommandOutcome Commands::run(const Bytes& payload) {
     if (const Reply* reply = settings_.scripted(code, ++runs_[code])) return {*reply};
 
     switch (code) {
-    case command::PLUGIN_CALL:
-        return {pluginCall(payload)};
-    case command::ERASE_WHOLE:
-        return {eraseWhole()};
-    case command::ERASE_OBJ:
-    case command::ERASE_CUSTO:
-    case command::ERASE_EMB:
-        return {Reply::plain(100, settings_.busyAnswers)};
-    case command::VALIDATE:
-    case command::FLASH_REMAP:
-    case command::INIT_CUSTO:
-        return {Reply::plain()};
-    case command::INIT:
-        return init(arguments);
-    case command::EEPROM_PRG:
-        if (arguments.size() < 4) return {Reply::error(targetError::INVALID_ARGUMENT)};
-        model_.eeprom().push_back({readBig32(arguments.data()), Bytes(arguments.begin() + 4, arguments.end())});
-        return {Reply::plain()};
-    case command::GET_FWCKSUM:
-        return {firmwareChecksum(arguments)};
-    case command::HWDETECT:
-        return {hardwareDetect()};
-    case command::PORT_RATE: {
-        if (arguments.size() != 4 || readBig32(arguments.data()) == 0) {
-            return {Reply::error(targetError::INVALID_ARGUMENT)};
+        case command::PLUGIN_CALL: return {pluginCall(payload)};
+        case command::ERASE_WHOLE: return {eraseWhole()};
+        case command::ERASE_OBJ:
+        case command::ERASE_CUSTO:
+        case command::ERASE_EMB: return {Reply::plain(100, settings_.busyAnswers)};
+        case command::VALIDATE:
+        case command::FLASH_REMAP:
+        case command::INIT_CUSTO: return {Reply::plain()};
+        case command::INIT: return init(arguments);
+        case command::EEPROM_PRG:
+            if (arguments.size() < 4) return {Reply::error(targetError::INVALID_ARGUMENT)};
+            model_.eeprom().push_back({readBig32(arguments.data()), Bytes(arguments.begin() + 4, arguments.end())});
+            return {Reply::plain()};
+        case command::GET_FWCKSUM: return {firmwareChecksum(arguments)};
+        case command::HWDETECT: return {hardwareDetect()};
+        case command::PORT_RATE: {
+            if (arguments.size() != 4 || readBig32(arguments.data()) == 0) {
+                return {Reply::error(targetError::INVALID_ARGUMENT)};
+            }
+            CommandOutcome outcome{Reply::plain()};
+            outcome.rate = readBig32(arguments.data());
+            return outcome;
         }
-        CommandOutcome outcome{Reply::plain()};
-        outcome.rate = readBig32(arguments.data());
-        return outcome;
-    }
-    case command::UPLOAD: {
-        // Start address and size; the answer is the first block size.
-        if (arguments.size() != 8) return {Reply::error(targetError::INVALID_ARGUMENT)};
-        const std::uint32_t address = readBig32(arguments.data()), size = readBig32(arguments.data() + 4);
-        if (std::uint64_t{address} + size > model_.flash().size()) {
-            return {Reply::error(targetError::MEDIUM_TOO_SMALL)};
+        case command::UPLOAD: {
+            // Start address and size; the answer is the first block size.
+            if (arguments.size() != 8) return {Reply::error(targetError::INVALID_ARGUMENT)};
+            const std::uint32_t address = readBig32(arguments.data()), size = readBig32(arguments.data() + 4);
+            if (std::uint64_t{address} + size > model_.flash().size()) {
+                return {Reply::error(targetError::MEDIUM_TOO_SMALL)};
+            }
+            CommandOutcome outcome{Reply::integer(settings_.uploadBlock)};
+            outcome.upload = CommandOutcome::Region{address, size, settings_.uploadBlock};
+            return outcome;
         }
-        CommandOutcome outcome{Reply::integer(settings_.uploadBlock)};
-        outcome.upload = CommandOutcome::Region{address, size, settings_.uploadBlock};
-        return outcome;
-    }
-    case command::RESET:
-    case command::RESET_FWARE:
-    case command::FINAL_RESET: {
-        CommandOutcome outcome{Reply::plain()};
-        outcome.reset = true;
-        outcome.finalReset = code == command::FINAL_RESET;
-        return outcome;
-    }
-    default:
-        return {Reply::refusal(ReplyPart::Kind::CantDo)};
+        case command::RESET:
+        case command::RESET_FWARE:
+        case command::FINAL_RESET: {
+            CommandOutcome outcome{Reply::plain()};
+            outcome.reset = true;
+            outcome.finalReset = code == command::FINAL_RESET;
+            return outcome;
+        }
+        default: return {Reply::refusal(ReplyPart::Kind::CantDo)};
     }
 }
 
@@ -122,7 +114,8 @@ CommandOutcome Commands::init(const Bytes& arguments) {
     }
     std::erase_if(checks_, [&](const auto& entry) {
         const auto [start, length] = entry.first;
-        return std::uint64_t{start} < std::uint64_t{address} + size && std::uint64_t{address} < std::uint64_t{start} + length;
+        return std::uint64_t{start} < std::uint64_t{address} + size &&
+               std::uint64_t{address} < std::uint64_t{start} + length;
     });
     CommandOutcome outcome{Reply::plain()};
     outcome.stream = target;
@@ -133,8 +126,8 @@ Reply Commands::closeStream(const Bytes& frame, const StreamReceiver& stream, bo
     const StreamTarget& target = stream.target();
     if (streamed) {
         char line[160];
-        std::snprintf(line, sizeof line, "stream %llu bytes to %s",
-                      static_cast<unsigned long long>(stream.received()), target.describe().c_str());
+        std::snprintf(line, sizeof line, "stream %llu bytes to %s", static_cast<unsigned long long>(stream.received()),
+                      target.describe().c_str());
         model_.logCommand(line);
     }
     model_.logCommand("close " + (frame.empty() ? std::string("-") : toHex(frame)));

@@ -50,12 +50,12 @@ struct CommandOutcome {
     Reply reply;
     std::optional<StreamTarget> stream = {};  // a stream follows the reply
     std::optional<std::uint32_t> rate = {};   // the downloader's new baud rate after the reply
-    bool reset = false;                  // the module resets after the reply
-    bool finalReset = false;             // ...as the host's last command of a job
+    bool reset = false;                       // the module resets after the reply
+    bool finalReset = false;                  // ...as the host's last command of a job
     struct Region {
         std::uint32_t address, size, blockSize;
     };
-    std::optional<Region> upload = {};   // the region goes out after the reply
+    std::optional<Region> upload = {};  // the region goes out after the reply
 };
 
 class Commands {

@@ -78,14 +78,10 @@ void CtsHandshake::schedule() {
     }
 }
 
-TimePoint CtsHandshake::lastActivity() const {
-    return std::max({lastInput_, tx_.lastSent(), upload_.lastSent()});
-}
+TimePoint CtsHandshake::lastActivity() const { return std::max({lastInput_, tx_.lastSent(), upload_.lastSent()}); }
 
 // Quiet means waiting for the host with CTS up: nothing left to send, or a
 // frame sent and no answer yet.
-bool CtsHandshake::waitingQuietly() const {
-    return line_.cts() && !syncing_ && (tx_.idle() || tx_.awaitingAnswer());
-}
+bool CtsHandshake::waitingQuietly() const { return line_.cts() && !syncing_ && (tx_.idle() || tx_.awaitingAnswer()); }
 
 }  // namespace ostrel::sim::downloader

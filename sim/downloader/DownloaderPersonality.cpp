@@ -5,7 +5,11 @@
 namespace ostrel::sim::downloader {
 
 DownloaderPersonality::DownloaderPersonality(ModuleLine& line)
-    : line_(line), settings_(checkedDownloaderSettings(line.config())), stream_(line.model()), tx_(line), upload_(line),
+    : line_(line),
+      settings_(checkedDownloaderSettings(line.config())),
+      stream_(line.model()),
+      tx_(line),
+      upload_(line),
       handshake_(line, input_, tx_, upload_, settings_.resyncAfter) {
     commands_ = std::make_unique<Commands>(line.model(), settings_);
 }
@@ -22,9 +26,7 @@ void DownloaderPersonality::connected() {
     handshake_.restart();
 }
 
-void DownloaderPersonality::disconnected() {
-    handshake_.restart();
-}
+void DownloaderPersonality::disconnected() { handshake_.restart(); }
 
 void DownloaderPersonality::received(const std::uint8_t* bytes, std::size_t count) {
     handshake_.heard(bytes, count);
@@ -109,16 +111,12 @@ void DownloaderPersonality::handleUnit(const Unit& unit) {
         return;
     }
     switch (unit.kind) {
-    case Unit::Kind::Size:
-        handleSize(unit.size);
-        break;
-    case Unit::Kind::Data:
-        handleData(unit);
-        break;
-    default:
-        tx_.byte(answer::ACK);
-        handleFrame(unit.payload);
-        break;
+        case Unit::Kind::Size: handleSize(unit.size); break;
+        case Unit::Kind::Data: handleData(unit); break;
+        default:
+            tx_.byte(answer::ACK);
+            handleFrame(unit.payload);
+            break;
     }
 }
 
@@ -230,8 +228,9 @@ const PersonalityRegistration registration({
     "EEPROM_PRG parameters, PORT_RATE, resets; it also plays the RAM uploader (command 0x60 and its blocks)",
     [](ModuleLine& line) { return std::make_unique<DownloaderPersonality>(line); },
     {
-        {"slow-flash", "N[:MS]", "answer \"still working\" (0xD8) N times, MS apart (default 10), before storing "
-                                 "each data frame and during erase steps"},
+        {"slow-flash", "N[:MS]",
+         "answer \"still working\" (0xD8) N times, MS apart (default 10), before storing "
+         "each data frame and during erase steps"},
         {"reply", "CODE[#K]=SCRIPT",
          "replace what the module does for command CODE (0x00: plugin calls), every time or only the K-th "
          "time, by a reply SCRIPT: comma-separated items premsg:TEXT (message before the acceptance), "
@@ -244,11 +243,13 @@ const PersonalityRegistration registration({
         {"downloader-rate", "BAUD", "the rate the downloader starts at (default 115200)"},
         {"upload-block", "BYTES", "first block size the upload command 0x60 answers (default 4096, at most 8192)"},
         {"refuse-hello", "", "answer the host's version hello with NAK instead of ACK"},
-        {"echo-checks", "", "GET_FWCKSUM answers the check value the host sent with the region's image, "
-                            "whatever the flash holds: a module whose check proves nothing (by default it answers "
-                            "the CRC-32 of the flash bytes, so files carry the CRC-32 of their image)"},
-        {"computed-checks", "", "GET_FWCKSUM answers the CRC-32 of the flash bytes: the default, accepted for "
-                                "older scripts"},
+        {"echo-checks", "",
+         "GET_FWCKSUM answers the check value the host sent with the region's image, "
+         "whatever the flash holds: a module whose check proves nothing (by default it answers "
+         "the CRC-32 of the flash bytes, so files carry the CRC-32 of their image)"},
+        {"computed-checks", "",
+         "GET_FWCKSUM answers the CRC-32 of the flash bytes: the default, accepted for "
+         "older scripts"},
     },
     [](const ModuleConfig& config, std::string& error) {
         DownloaderSettings settings;

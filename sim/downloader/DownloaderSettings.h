@@ -18,13 +18,13 @@ struct ScriptedReply {
 };
 
 struct DownloaderSettings {
-    unsigned busyAnswers = 0;            // "still working" answers before each storage answer
+    unsigned busyAnswers = 0;  // "still working" answers before each storage answer
     Milliseconds busyInterval{10};
-    Milliseconds resyncAfter{30};        // quiet time after which CTS drops
-    std::uint32_t baudRate = 115200;     // the rate the downloader starts at
-    std::uint32_t uploadBlock = 4096;    // first block size of an upload
-    bool refuseHello = false;            // answer the host's version hello with NAK
-    bool echoChecks = false;             // GET_FWCKSUM gives back the check value the host sent
+    Milliseconds resyncAfter{30};      // quiet time after which CTS drops
+    std::uint32_t baudRate = 115200;   // the rate the downloader starts at
+    std::uint32_t uploadBlock = 4096;  // first block size of an upload
+    bool refuseHello = false;          // answer the host's version hello with NAK
+    bool echoChecks = false;           // GET_FWCKSUM gives back the check value the host sent
     std::map<std::uint8_t, std::vector<ScriptedReply>> replies;
 
     // The scripted reply for the count-th run of a command, if any.

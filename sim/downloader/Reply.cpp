@@ -31,9 +31,7 @@ Reply Reply::plain(std::uint32_t estimate, unsigned busy) {
     return Reply{{step}, {}};
 }
 
-Reply Reply::data(Bytes bytes) {
-    return Reply{{ReplyPart{Kind::DataStep, 0, std::move(bytes)}}, {}};
-}
+Reply Reply::data(Bytes bytes) { return Reply{{ReplyPart{Kind::DataStep, 0, std::move(bytes)}}, {}}; }
 
 Reply Reply::integer(std::uint32_t value) {
     Bytes bytes;
@@ -41,17 +39,11 @@ Reply Reply::integer(std::uint32_t value) {
     return data(std::move(bytes));
 }
 
-Reply Reply::text(const std::string& text) {
-    return data(Bytes(text.begin(), text.end()));
-}
+Reply Reply::text(const std::string& text) { return data(Bytes(text.begin(), text.end())); }
 
-Reply Reply::error(std::uint32_t number) {
-    return Reply{{ReplyPart{Kind::Error, number}}, {}};
-}
+Reply Reply::error(std::uint32_t number) { return Reply{{ReplyPart{Kind::Error, number}}, {}}; }
 
-Reply Reply::refusal(Kind kind) {
-    return Reply{{ReplyPart{kind}}, {}};
-}
+Reply Reply::refusal(Kind kind) { return Reply{{ReplyPart{kind}}, {}}; }
 
 namespace {
 
@@ -72,9 +64,7 @@ bool hexBytes(const std::string& text, Bytes& bytes) {
     return true;
 }
 
-Bytes textBytes(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
+Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 }  // namespace
 
@@ -92,9 +82,8 @@ std::optional<Reply> parseReplyScript(const std::string& script, std::string& er
             error = "reply item \"" + item + "\": " + what;
             return std::nullopt;
         };
-        ReplyPart* lastPlain = reply.parts.empty() || reply.parts.back().kind != Kind::PlainStep
-                                   ? nullptr
-                                   : &reply.parts.back();
+        ReplyPart* lastPlain =
+            reply.parts.empty() || reply.parts.back().kind != Kind::PlainStep ? nullptr : &reply.parts.back();
         if (word == "premsg" || word == "msg") {
             reply.parts.push_back({word == "premsg" ? Kind::Message : Kind::MessageStep, 0, textBytes(argument)});
         } else if (word == "error" || word == "steperror") {

@@ -27,9 +27,9 @@ struct ReplyPart {
         Raw,          // bytes sent as they are
     };
     Kind kind;
-    std::uint32_t value = 0;  // error number; step time estimate in ms
-    Bytes bytes = {};         // data or message text
-    unsigned busy = 0;        // "still working" answers inside a plain step
+    std::uint32_t value = 0;              // error number; step time estimate in ms
+    Bytes bytes = {};                     // data or message text
+    unsigned busy = 0;                    // "still working" answers inside a plain step
     std::vector<std::string> notes = {};  // messages inside a plain step
 };
 

@@ -7,15 +7,9 @@ namespace ostrel::sim::downloader {
 std::string StreamTarget::describe() const {
     char text[96];
     switch (where) {
-    case Where::Flash:
-        std::snprintf(text, sizeof text, "flash at 0x%08X", static_cast<unsigned>(address));
-        break;
-    case Where::Extension:
-        std::snprintf(text, sizeof text, "medium 0x%08X", static_cast<unsigned>(medium));
-        break;
-    case Where::Ram:
-        std::snprintf(text, sizeof text, "RAM (plugin)");
-        break;
+        case Where::Flash: std::snprintf(text, sizeof text, "flash at 0x%08X", static_cast<unsigned>(address)); break;
+        case Where::Extension: std::snprintf(text, sizeof text, "medium 0x%08X", static_cast<unsigned>(medium)); break;
+        case Where::Ram: std::snprintf(text, sizeof text, "RAM (plugin)"); break;
     }
     return text;
 }
@@ -48,22 +42,22 @@ bool StreamReceiver::store(const Bytes& data) {
 
 bool StreamReceiver::place(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
     switch (target_.where) {
-    case StreamTarget::Where::Flash: {
-        if (!target_.trailer && offset + count > target_.expected) return false;
-        const std::uint64_t at = std::uint64_t{target_.address} + offset;
-        if (at + count > model_.flash().size()) return false;
-        return model_.writeFlash(static_cast<std::uint32_t>(at), bytes, count);
-    }
-    case StreamTarget::Where::Extension: {
-        Bytes& image = model_.extensionMedium(target_.medium);
-        if (target_.expected != 0 && offset + count > target_.expected) return false;
-        image.insert(image.end(), bytes, bytes + count);
-        return true;
-    }
-    case StreamTarget::Where::Ram:
-        if (offset + count > model_.config().ramSize) return false;
-        ram_.insert(ram_.end(), bytes, bytes + count);
-        return true;
+        case StreamTarget::Where::Flash: {
+            if (!target_.trailer && offset + count > target_.expected) return false;
+            const std::uint64_t at = std::uint64_t{target_.address} + offset;
+            if (at + count > model_.flash().size()) return false;
+            return model_.writeFlash(static_cast<std::uint32_t>(at), bytes, count);
+        }
+        case StreamTarget::Where::Extension: {
+            Bytes& image = model_.extensionMedium(target_.medium);
+            if (target_.expected != 0 && offset + count > target_.expected) return false;
+            image.insert(image.end(), bytes, bytes + count);
+            return true;
+        }
+        case StreamTarget::Where::Ram:
+            if (offset + count > model_.config().ramSize) return false;
+            ram_.insert(ram_.end(), bytes, bytes + count);
+            return true;
     }
     return false;
 }

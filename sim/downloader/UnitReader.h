@@ -15,8 +15,8 @@ namespace ostrel::sim::downloader {
 struct Unit {
     enum class Kind { Frame, Size, Data, Stray };
     Kind kind = Kind::Frame;
-    Bytes payload;            // frame payload; data of a data frame
-    std::uint16_t size = 0;   // announced frame size
+    Bytes payload;           // frame payload; data of a data frame
+    std::uint16_t size = 0;  // announced frame size
     std::uint8_t sequence = 0;
     bool checkOk = true;
 };

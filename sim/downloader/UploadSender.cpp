@@ -96,8 +96,6 @@ void UploadSender::answer(std::uint8_t byte) {
     awaitHandshake(false);
 }
 
-void UploadSender::unanswered() {
-    lost_ = awaitingAnswer();
-}
+void UploadSender::unanswered() { lost_ = awaitingAnswer(); }
 
 }  // namespace ostrel::sim::downloader

@@ -13,18 +13,18 @@ namespace ostrel::sim::downloader {
 using Bytes = std::vector<std::uint8_t>;
 
 namespace answer {
-inline constexpr std::uint8_t ACK = 0x06;          // frame received correctly
-inline constexpr std::uint8_t NAK = 0x15;          // frame refused: resynchronise and repeat
-inline constexpr std::uint8_t ERROR = 0x45;        // an error number follows; storing failed
-inline constexpr std::uint8_t FAILED = 0x18;       // command failed; stored data corrupt
-inline constexpr std::uint8_t STEP_DONE = 0xEF;    // a plain step is done
-inline constexpr std::uint8_t ACCEPTED = 0xD4;     // command, step, frame size or data frame taken
-inline constexpr std::uint8_t DATA_STEP = 0xAA;    // this step carries a data frame
-inline constexpr std::uint8_t BUSY = 0xD8;         // still working
-inline constexpr std::uint8_t FULL = 0x19;         // command failed; medium full
-inline constexpr std::uint8_t CANT_DO = 0xDD;      // command unavailable
-inline constexpr std::uint8_t COMPLETE = 0x55;     // command complete; data stored; stream complete
-inline constexpr std::uint8_t MESSAGE = 0x4D;      // a message frame follows
+inline constexpr std::uint8_t ACK = 0x06;        // frame received correctly
+inline constexpr std::uint8_t NAK = 0x15;        // frame refused: resynchronise and repeat
+inline constexpr std::uint8_t ERROR = 0x45;      // an error number follows; storing failed
+inline constexpr std::uint8_t FAILED = 0x18;     // command failed; stored data corrupt
+inline constexpr std::uint8_t STEP_DONE = 0xEF;  // a plain step is done
+inline constexpr std::uint8_t ACCEPTED = 0xD4;   // command, step, frame size or data frame taken
+inline constexpr std::uint8_t DATA_STEP = 0xAA;  // this step carries a data frame
+inline constexpr std::uint8_t BUSY = 0xD8;       // still working
+inline constexpr std::uint8_t FULL = 0x19;       // command failed; medium full
+inline constexpr std::uint8_t CANT_DO = 0xDD;    // command unavailable
+inline constexpr std::uint8_t COMPLETE = 0x55;   // command complete; data stored; stream complete
+inline constexpr std::uint8_t MESSAGE = 0x4D;    // a message frame follows
 }  // namespace answer
 
 inline constexpr std::uint8_t COMMAND_MARK = 0xEE;  // first payload byte of every command frame
@@ -32,7 +32,7 @@ inline constexpr std::uint8_t SIZE_MESSAGE = 0x54;  // 'T', size (2 bytes), chec
 inline constexpr std::uint8_t DATA_MESSAGE = 0x52;  // 'R', sequence number, data, check
 inline constexpr std::uint16_t END_OF_STREAM = 0x5AA5;
 inline constexpr std::size_t MAX_DATA_LENGTH = 1573;
-inline constexpr std::size_t HELLO_LENGTH = 9;      // version handshake payload
+inline constexpr std::size_t HELLO_LENGTH = 9;  // version handshake payload
 
 inline std::uint8_t xorOf(const std::uint8_t* bytes, std::size_t count) {
     std::uint8_t x = 0;

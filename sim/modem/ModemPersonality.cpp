@@ -35,7 +35,9 @@ std::string upperCase(std::string text) {
     return text;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // The rate of a decimal text when the modem supports it, else 0.
 std::uint32_t supportedRate(const std::string& text) {

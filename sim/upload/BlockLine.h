@@ -53,9 +53,9 @@ public:
 
 private:
     ModuleLine& line_;
-    std::uint64_t blocks_ = 0;   // blocks the sender handed over, for the fault rules
-    std::uint8_t headers_ = 0;   // headers that went out, as the host counts them
-    Bytes copy_;                 // a block to send again once it is acknowledged
+    std::uint64_t blocks_ = 0;  // blocks the sender handed over, for the fault rules
+    std::uint8_t headers_ = 0;  // headers that went out, as the host counts them
+    Bytes copy_;                // a block to send again once it is acknowledged
 };
 
 }  // namespace ostrel::sim::upload

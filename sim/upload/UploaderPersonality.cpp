@@ -12,8 +12,12 @@ namespace answer = downloader::answer;
 namespace command = downloader::command;
 
 UploaderPersonality::UploaderPersonality(ModuleLine& line)
-    : line_(line), settings_(downloader::checkedDownloaderSettings(line.config())), tx_(line), blockLine_(line),
-      upload_(blockLine_), handshake_(line, input_, tx_, upload_, settings_.resyncAfter) {
+    : line_(line),
+      settings_(downloader::checkedDownloaderSettings(line.config())),
+      tx_(line),
+      blockLine_(line),
+      upload_(blockLine_),
+      handshake_(line, input_, tx_, upload_, settings_.resyncAfter) {
     commands_ = std::make_unique<downloader::Commands>(line.model(), settings_);
 }
 
@@ -88,15 +92,13 @@ void UploaderPersonality::handleUnit(const Unit& unit) {
 // The uploader's own commands, and any that a --reply script gives it.
 bool UploaderPersonality::carries(std::uint8_t code) const {
     switch (code) {
-    case command::HWDETECT:
-    case command::PORT_RATE:
-    case command::UPLOAD:
-    case command::RESET:
-    case command::RESET_FWARE:
-    case command::FINAL_RESET:
-        return true;
-    default:
-        return settings_.replies.count(code) != 0;
+        case command::HWDETECT:
+        case command::PORT_RATE:
+        case command::UPLOAD:
+        case command::RESET:
+        case command::RESET_FWARE:
+        case command::FINAL_RESET: return true;
+        default: return settings_.replies.count(code) != 0;
     }
 }
 

@@ -44,8 +44,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // The first line that satisfies match, or "" when none came in time.
-    std::string waitForLine(const std::function<bool(const std::string&)>& match,
-                            int timeoutMs = 10000) {
+    std::string waitForLine(const std::function<bool(const std::string&)>& match, int timeoutMs = 10000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
@@ -53,8 +52,8 @@ public:
                 pending_.erase(0, end + 1);
                 if (match(line)) return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || out_ < 0) return {};
             pollfd p{out_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};

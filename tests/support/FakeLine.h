@@ -35,19 +35,19 @@ struct FakeTarget {
     explicit FakeTarget(CtsAnswer answer) : ctsAnswer(answer) {}
 
     CtsAnswer ctsAnswer = CtsAnswer::WhenWaited;
-    std::deque<std::uint8_t> incoming;   // what the host will read
-    Bytes written;                       // everything the host wrote
-    std::vector<Bytes> writes;           // the same, one entry per write
-    std::vector<int> rates;              // every rate the host set
+    std::deque<std::uint8_t> incoming;  // what the host will read
+    Bytes written;                      // everything the host wrote
+    std::vector<Bytes> writes;          // the same, one entry per write
+    std::vector<int> rates;             // every rate the host set
     bool cts = true;
     bool rts = false;
     bool modemLines = true;
     bool openRefused = false;
-    bool keepInputOnPurge = false;       // a target that sends on through purges
+    bool keepInputOnPurge = false;  // a target that sends on through purges
     bool waitWhenEmpty = false;
-    int handshakes = 0;                  // times the host dropped RTS
-    int resynchronisations = 0;          // times the host raised RTS
-    std::vector<int> readTimeouts;       // the time-out of every read
+    int handshakes = 0;             // times the host dropped RTS
+    int resynchronisations = 0;     // times the host raised RTS
+    std::vector<int> readTimeouts;  // the time-out of every read
     LineSettings settings;
     // Called after each write with its bytes, and after RTS rises again
     // following a handshake.
@@ -114,8 +114,7 @@ public:
         const bool raised = on && !target_->rts;
         target_->rts = on;
         if (target_->ctsAnswer == FakeTarget::CtsAnswer::AtOnce) target_->cts = !on;
-        if (raised && target_->handshakes > 0 && target_->onResynchronised)
-            target_->onResynchronised(*target_);
+        if (raised && target_->handshakes > 0 && target_->onResynchronised) target_->onResynchronised(*target_);
     }
     void setDtr(bool) override {}
     void setBreak(bool) override {}
@@ -127,8 +126,10 @@ public:
     void waitModemChange(int) override {
         checkStop();
         if (target_->ctsAnswer == FakeTarget::CtsAnswer::AtOnce) return;
-        if (target_->cts && target_->rts) target_->cts = false;
-        else if (!target_->cts && !target_->rts) target_->cts = true;
+        if (target_->cts && target_->rts)
+            target_->cts = false;
+        else if (!target_->cts && !target_->rts)
+            target_->cts = true;
     }
 
 private:

@@ -15,8 +15,7 @@ inline AppSettings LargeSettings(int version) {
     AppSettings settings;
     settings.rate = version == 0 ? "115200" : "921600";
     const char fill = version == 0 ? 'a' : 'b';
-    for (int i = 0; i < 1500; ++i)
-        settings.binFiles.push_back(std::to_string(i) + std::string(1500, fill) + ".bin");
+    for (int i = 0; i < 1500; ++i) settings.binFiles.push_back(std::to_string(i) + std::string(1500, fill) + ".bin");
     return settings;
 }
 

@@ -168,42 +168,42 @@ private:
     // Telnet: data, IAC IAC, IAC verb option, IAC SB ... IAC SE.
     void decode(std::uint8_t b) {
         switch (state_) {
-        case State::Data:
-            if (b == IAC) {
-                state_ = State::Iac;
-            } else {
-                data_.push_back(b);
-            }
-            break;
-        case State::Iac:
-            if (b == IAC) {
-                data_.push_back(b);
-                state_ = State::Data;
-            } else if (b == SB) {
-                sub_.clear();
-                state_ = State::Sub;
-            } else {
-                state_ = b >= 0xFB ? State::Option : State::Data;
-            }
-            break;
-        case State::Option: state_ = State::Data; break;
-        case State::Sub:
-            if (b == IAC) {
-                state_ = State::SubIac;
-            } else {
-                sub_.push_back(b);
-            }
-            break;
-        case State::SubIac:
-            if (b == SE) {
-                if (sub_.size() == 3 && sub_[0] == COM_PORT && sub_[1] == NOTIFY_MODEMSTATE) modem_ = sub_[2];
-                if (sub_.size() >= 2 && sub_[0] == COM_PORT && sub_[1] == SIGNATURE_ANSWER) ++signatures_;
-                state_ = State::Data;
-            } else {
-                sub_.push_back(b);
-                state_ = State::Sub;
-            }
-            break;
+            case State::Data:
+                if (b == IAC) {
+                    state_ = State::Iac;
+                } else {
+                    data_.push_back(b);
+                }
+                break;
+            case State::Iac:
+                if (b == IAC) {
+                    data_.push_back(b);
+                    state_ = State::Data;
+                } else if (b == SB) {
+                    sub_.clear();
+                    state_ = State::Sub;
+                } else {
+                    state_ = b >= 0xFB ? State::Option : State::Data;
+                }
+                break;
+            case State::Option: state_ = State::Data; break;
+            case State::Sub:
+                if (b == IAC) {
+                    state_ = State::SubIac;
+                } else {
+                    sub_.push_back(b);
+                }
+                break;
+            case State::SubIac:
+                if (b == SE) {
+                    if (sub_.size() == 3 && sub_[0] == COM_PORT && sub_[1] == NOTIFY_MODEMSTATE) modem_ = sub_[2];
+                    if (sub_.size() >= 2 && sub_[0] == COM_PORT && sub_[1] == SIGNATURE_ANSWER) ++signatures_;
+                    state_ = State::Data;
+                } else {
+                    sub_.push_back(b);
+                    state_ = State::Sub;
+                }
+                break;
         }
     }
 

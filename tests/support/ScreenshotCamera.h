@@ -34,8 +34,10 @@ public:
     explicit Camera(std::string dir) : dir_(std::move(dir)) { std::filesystem::create_directories(dir_); }
     void Take(QWidget* widget, const std::string& name) {
         const std::string path = dir_ + "/" + name + ".png";
-        if (!widget->grab().save(QString::fromStdString(path))) std::cerr << "cannot write " << path << "\n";
-        else std::cout << path << "\n";
+        if (!widget->grab().save(QString::fromStdString(path)))
+            std::cerr << "cannot write " << path << "\n";
+        else
+            std::cout << path << "\n";
     }
 
     const std::string& Directory() const { return dir_; }

@@ -78,8 +78,8 @@ private:
         ssize_t n;
         while ((n = ::recv(client, chunk, sizeof chunk, 0)) > 0) {
             received_.insert(received_.end(), chunk, chunk + n);
-            if (!opened && std::search(received_.begin(), received_.end(), rtsOn.begin(),
-                                       rtsOn.end()) != received_.end()) {
+            if (!opened &&
+                std::search(received_.begin(), received_.end(), rtsOn.begin(), rtsOn.end()) != received_.end()) {
                 opened = true;
                 ::send(client, afterOpen_.data(), afterOpen_.size(), MSG_NOSIGNAL);
             }

@@ -57,9 +57,7 @@ public:
 
     const std::vector<std::uint16_t>& ports() const { return ports_; }
     std::uint16_t port(std::size_t module = 0) const { return ports_.at(module); }
-    std::string url(std::size_t module = 0) const {
-        return "rfc2217://127.0.0.1:" + std::to_string(port(module));
-    }
+    std::string url(std::size_t module = 0) const { return "rfc2217://127.0.0.1:" + std::to_string(port(module)); }
     pid_t pid() const { return pid_; }
 
     // Asks for the output files now (SIGUSR1); they are written
@@ -153,8 +151,7 @@ private:
     void readPorts(std::size_t expected, std::chrono::milliseconds timeout) {
         const std::string marker = " listening on rfc2217://127.0.0.1:";
         while (ports_.size() < expected) {
-            const std::string line =
-                nextLine(timeout, "report " + std::to_string(expected) + " listening module(s)");
+            const std::string line = nextLine(timeout, "report " + std::to_string(expected) + " listening module(s)");
             const auto at = line.find(marker);
             if (at != std::string::npos) {
                 ports_.push_back(static_cast<std::uint16_t>(std::stoul(line.substr(at + marker.size()))));
@@ -167,8 +164,8 @@ private:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         std::size_t end;
         while ((end = printed_.find('\n')) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd p{output_, POLLIN, 0};
             char buffer[512];
             ssize_t n = 0;
@@ -194,9 +191,9 @@ private:
     std::string program_;
     pid_t pid_ = -1;
     int exitStatus_ = -1;
-    int output_ = -1;       // the simulator's standard output
-    int steps_ = -1;        // its standard input, for clock steps
-    std::string printed_;   // what it printed and was not read yet
+    int output_ = -1;      // the simulator's standard output
+    int steps_ = -1;       // its standard input, for clock steps
+    std::string printed_;  // what it printed and was not read yet
     std::vector<std::uint16_t> ports_;
 };
 

@@ -17,8 +17,7 @@ public:
     explicit TempDir(const std::string& tag = "test") {
         static std::atomic<int> counter{0};
         path_ = std::filesystem::temp_directory_path() /
-                ("ostrel-" + tag + "-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(counter++));
+                ("ostrel-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -97,9 +97,8 @@ std::optional<std::vector<ArchiveEntry>> EntriesOf(const Plan& plan, std::ostrea
         }
         const auto equals = word.find('=');
         const std::string path = equals == std::string::npos ? word : word.substr(equals + 1);
-        const std::string member = equals == std::string::npos
-                                       ? std::filesystem::path(path).filename().string()
-                                       : word.substr(0, equals);
+        const std::string member =
+            equals == std::string::npos ? std::filesystem::path(path).filename().string() : word.substr(0, equals);
         if (member.empty()) {
             err << "qpf-pack: no member name in " << word << "\n";
             return std::nullopt;

@@ -2,6 +2,4 @@
 
 #include "package/archive/pack/QpfPack.h"
 
-int main(int argc, char** argv) {
-    return ostrel::QpfPack(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
-}
+int main(int argc, char** argv) { return ostrel::QpfPack(std::vector<std::string>(argv + 1, argv + argc), std::cerr); }

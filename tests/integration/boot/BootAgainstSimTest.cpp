@@ -43,8 +43,8 @@ std::string FirstStageFile(CpuFamily family) {
 // ostrel-sim playing one family's boot ROM that expects the builtin
 // programs (and our first stage, where the family has one).
 std::vector<std::string> RomArguments(CpuFamily family, std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments = {"--personality", "boot-rom", "--family", std::to_string(family),
-                                          "--builtins", kBuiltins};
+    std::vector<std::string> arguments = {"--personality",        "boot-rom",   "--family",
+                                          std::to_string(family), "--builtins", kBuiltins};
     if (const std::string stage = FirstStageFile(family); !stage.empty()) {
         arguments.push_back("--expect-first-stage");
         arguments.push_back(stage);
@@ -137,8 +137,8 @@ TEST_F(BootAgainstSim, EveryFamilyReachesItsDownloader) {
         CpuFamily family;
         CpuFamily romFamily;
         CpuFamily finalFamily;
-    } cases[] = {{1, 1, 8}, {1, 7, 7}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5},
-                 {8, 8, 8}, {10, 10, 10}, {11, 11, 11}, {12, 12, 12}};
+    } cases[] = {{1, 1, 8}, {1, 7, 7}, {2, 2, 2},    {3, 3, 3},    {4, 4, 4},
+                 {5, 5, 5}, {8, 8, 8}, {10, 10, 10}, {11, 11, 11}, {12, 12, 12}};
     for (const auto& c : cases) {
         for (const int rate : {115200, 460800}) {
             SCOPED_TRACE("family " + std::to_string(c.romFamily) + " at " + std::to_string(rate));
@@ -183,14 +183,14 @@ TEST_F(BootAgainstSim, SpeedsAreClippedToWhatTheRomRuns) {
         int rate;
         CpuFamily finalFamily;
         int romSpeed;
-    } cases[] = {{1, 7, 460800, 7, 115200}, {1, 8, 230400, 8, 230400}, {4, 4, 921600, 4, 460800},
-                 {4, 4, 4800, 4, 115200}};
+    } cases[] = {
+        {1, 7, 460800, 7, 115200}, {1, 8, 230400, 8, 230400}, {4, 4, 921600, 4, 460800}, {4, 4, 4800, 4, 115200}};
     for (const auto& c : cases) {
         SCOPED_TRACE("family " + std::to_string(c.romFamily) + " at " + std::to_string(c.rate));
         start(RomArguments(c.romFamily));
         Succeeds([&] {
-            const BootResult boot = Boot(
-                link().port(), BootRequest::of(JobContext(Job(c.family, c.rate).options)), environment_);
+            const BootResult boot =
+                Boot(link().port(), BootRequest::of(JobContext(Job(c.family, c.rate).options)), environment_);
             EXPECT_EQ(boot.family, c.finalFamily);
             EXPECT_EQ(speed(), c.romSpeed);
         });
@@ -203,8 +203,7 @@ TEST_F(BootAgainstSim, AutodetectionFindsEachProbedFamily) {
         start(RomArguments(family));
         // The UART download mode is probed when five detections in a row failed.
         AutodetectFailures() = family == 11 ? 5 : 0;
-        const CpuFamily found =
-            bootAndInstall(link(), JobContext(Job(0, 115200).options), false, environment_);
+        const CpuFamily found = bootAndInstall(link(), JobContext(Job(0, 115200).options), false, environment_);
         EXPECT_EQ(found, family == 1 ? 8 : family);
         expectSession(115200);
     }
@@ -218,14 +217,10 @@ TEST_F(BootAgainstSim, RamApplicationsGoWhereTheJobAsks) {
         int place;  // 1 external, 2 internal
         std::size_t size;
     } cases[] = {
-        {"70 bytes in 32-byte blocks", 8, 1, 70},
-        {"300 bytes by XMODEM", 2, 2, 300},
-        {"first stage, then blocks", 2, 1, 300},
-        {"baseband internal", 4, 2, 1000},
-        {"baseband external", 4, 1, 1000},
-        {"second baseband internal", 5, 2, 1000},
-        {"second baseband external", 5, 1, 1000},
-        {"UART mode", 11, 2, 500},
+        {"70 bytes in 32-byte blocks", 8, 1, 70}, {"300 bytes by XMODEM", 2, 2, 300},
+        {"first stage, then blocks", 2, 1, 300},  {"baseband internal", 4, 2, 1000},
+        {"baseband external", 4, 1, 1000},        {"second baseband internal", 5, 2, 1000},
+        {"second baseband external", 5, 1, 1000}, {"UART mode", 11, 2, 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

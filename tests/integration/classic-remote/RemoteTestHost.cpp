@@ -97,7 +97,8 @@ public:
             std::lock_guard lock(mutex_);
             ended_.emplace_back(thread.job().portName, &thread);
         }
-        QMetaObject::invokeMethod(qApp, [this] { CollectEnded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [this] { CollectEnded(); }, Qt::QueuedConnection);
     }
 
     void StopAll() {
@@ -146,8 +147,10 @@ int main(int argc, char** argv) {
     DdeServiceTimings timings;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--programs") programs = args[i + 1].toStdString();
-        else if (args[i] == "--progress-ms") timings.progressPeriod = std::chrono::milliseconds(args[i + 1].toInt());
+        if (args[i] == "--programs")
+            programs = args[i + 1].toStdString();
+        else if (args[i] == "--progress-ms")
+            timings.progressPeriod = std::chrono::milliseconds(args[i + 1].toInt());
     }
     JobsHost host(programs);
     DBusDdeService service(host, timings);

@@ -48,9 +48,8 @@ protected:
     ProgramRun run(const std::string& arguments) {
         // The module's answers may come late on a loaded machine.
         const std::string command = "OSTREL_TIMEOUT_SCALE=5 OSTREL_HOME=" + dir.path().string() + " " +
-                                    OSTREL_CLASSIC_PATH +
-                                    " -Console " + arguments + " </dev/null >" + dir.file("stdout.txt") + " 2>" +
-                                    dir.file("stderr.txt");
+                                    OSTREL_CLASSIC_PATH + " -Console " + arguments + " </dev/null >" +
+                                    dir.file("stdout.txt") + " 2>" + dir.file("stderr.txt");
         ProgramRun result;
         const int raw = std::system(command.c_str());
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -109,9 +108,10 @@ TEST_F(ClassicConsole, ARunThatStartsNoDownloadEndsWithTwo) {
     dir.write("Ostrel.ini", "[Download]\nWorking Dir=" + dir.path().string() + "\nRate=115200\n");
     const ProgramRun result = run("-NoBanner -COM COM9 -BIN fw.bin");
     EXPECT_EQ(result.status, 2) << result.stderrText;
-    EXPECT_EQ(result.stderrText, "No download was started: -AutoStart (or the AutoStart setting) and -C are not "
-                                 "given; start one with -AutoStart (ostrel-classic -COM COM1 -BIN fw.bin "
-                                 "-AutoStart) or -C N\n");
+    EXPECT_EQ(result.stderrText,
+              "No download was started: -AutoStart (or the AutoStart setting) and -C are not "
+              "given; start one with -AutoStart (ostrel-classic -COM COM1 -BIN fw.bin "
+              "-AutoStart) or -C N\n");
 }
 
 TEST_F(ClassicConsole, JsonLinesFollowTheJobOnStdout) {
@@ -125,8 +125,9 @@ TEST_F(ClassicConsole, JsonLinesFollowTheJobOnStdout) {
         << lines.front();
     EXPECT_TRUE(Has(lines.front(), "\"files\":[\"" + dir.file("fw.bin") + "\"],\"rate\":\"115200\",\"total\":3000"));
     EXPECT_TRUE(Has(result.stdoutText, "{\"event\":\"phase\",\"port\":\"COM4\",\"status\":"));
-    EXPECT_TRUE(Has(result.stdoutText, "{\"event\":\"result\",\"port\":\"COM4\",\"code\":0,\"message\":\"Process "
-                                       "successful\",\"line\":\"COM4: [0] Process successful\""));
+    EXPECT_TRUE(Has(result.stdoutText,
+                    "{\"event\":\"result\",\"port\":\"COM4\",\"code\":0,\"message\":\"Process "
+                    "successful\",\"line\":\"COM4: [0] Process successful\""));
     EXPECT_EQ(lines.back().rfind("{\"event\":\"summary\",\"ports\":1,\"succeeded\":1,\"failed\":0,", 0), 0u)
         << lines.back();
     for (const std::string& line : lines) EXPECT_EQ(line.rfind("{\"event\":", 0), 0u) << line;
@@ -192,7 +193,8 @@ TEST_F(ClassicConsole, ADoubtfulPortListEndsWithTwo) {
     for (const auto& [arguments, message] : std::vector<std::pair<std::string, std::string>>{
              {"-Ports COM1 -C 2", "-Ports and -C cannot be given together"},
              {"-Ports COM1,COM1", "-Ports names COM1 twice"},
-             {"-Ports " + dir.file("usb-None_*"), "-Ports: the pattern " + dir.file("usb-None_*") + " matches no device"},
+             {"-Ports " + dir.file("usb-None_*"),
+              "-Ports: the pattern " + dir.file("usb-None_*") + " matches no device"},
          }) {
         const ProgramRun result = run(arguments + " -BIN fw.bin");
         EXPECT_EQ(result.status, 2) << arguments;
@@ -222,18 +224,36 @@ TEST_P(ClassicConsoleRefusal, EndsWithItsStatusAndTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, ClassicConsoleRefusal,
     ::testing::Values(
-        RefusalCase{"headerVersion0x103", {{"new.qpb", Compressed(Pattern(100), 0, 0x103)}}, "-BIN new.qpb", 2,
+        RefusalCase{"headerVersion0x103",
+                    {{"new.qpb", Compressed(Pattern(100), 0, 0x103)}},
+                    "-BIN new.qpb",
+                    2,
                     "Fatal error : Ostrel version too old to handle new.qpb"},
-        RefusalCase{"noRate", {{"fw.bin", Pattern(10)}}, "-BIN fw.bin -r fast", 2,
+        RefusalCase{"noRate",
+                    {{"fw.bin", Pattern(10)}},
+                    "-BIN fw.bin -r fast",
+                    2,
                     "Fatal error : the rate \"fast\" is not a number of bits per second"},
-        RefusalCase{"noPort", {{"fw.bin", Pattern(10)}}, "-BIN fw.bin", 1,
+        RefusalCase{"noPort",
+                    {{"fw.bin", Pattern(10)}},
+                    "-BIN fw.bin",
+                    1,
                     "ostrel-classic: COM9: [10] The serial port is already in use or is not available"},
-        RefusalCase{"warningAnsweredNo", {{"fw.bin", Pattern(10)}}, "-BIN fw.bin -L 100", 1,
+        RefusalCase{"warningAnsweredNo",
+                    {{"fw.bin", Pattern(10)}},
+                    "-BIN fw.bin -L 100",
+                    1,
                     "WARNING !!!\nThe download address is not equal to 0\nThe target could not start anymore\nAre "
                     "you sure ?\nNo (nobody can answer on this terminal)"},
-        RefusalCase{"strictUnknownOption", {{"fw.bin", Pattern(10)}}, "-BIN fw.bin -bin x -Strict", 2,
+        RefusalCase{"strictUnknownOption",
+                    {{"fw.bin", Pattern(10)}},
+                    "-BIN fw.bin -bin x -Strict",
+                    2,
                     "Warning: unknown option -bin (did you mean -BIN?)"},
-        RefusalCase{"strictBadValue", {{"fw.bin", Pattern(10)}}, "-BIN fw.bin -L nothex -Strict", 2,
+        RefusalCase{"strictBadValue",
+                    {{"fw.bin", Pattern(10)}},
+                    "-BIN fw.bin -L nothex -Strict",
+                    2,
                     "Warning: -L nothex is not a hexadecimal number: the start address is 0"}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -258,8 +278,9 @@ TEST_F(ClassicConsole, TwoBinariesAtTheSameAddressOrOverlappingAreRefused) {
         << result.stderrText;
     writeSettings("Bin Files Number=2\nBin File #0=a.qpb\nBin File #1=c.qpb\n");
     result = run("-COM COM9");
-    EXPECT_TRUE(Has(result.stderrText, "Fatal error : same binary download start address (0x00001000)\na.qpb has "
-                                       "the same start address as c.qpb"))
+    EXPECT_TRUE(Has(result.stderrText,
+                    "Fatal error : same binary download start address (0x00001000)\na.qpb has "
+                    "the same start address as c.qpb"))
         << result.stderrText;
 }
 

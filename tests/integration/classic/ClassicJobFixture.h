@@ -67,7 +67,8 @@ public:
     // from 1) on their way from the host to the module.
     void startSim(std::vector<std::string> options, const std::vector<int>& corruptedBytes = {}) {
         options.insert(options.begin(), {"--output-dir", outputs.path().string()});
-        for (int byte : corruptedBytes) options.insert(options.end(), {"--fault", "corrupt-rx@byte=" + std::to_string(byte)});
+        for (int byte : corruptedBytes)
+            options.insert(options.end(), {"--fault", "corrupt-rx@byte=" + std::to_string(byte)});
         sim = std::make_unique<SimProcess>(options);
     }
 

@@ -32,8 +32,7 @@ struct JobCase {
 // frame); the other positions lie after the start frame and the erase.
 constexpr int kBootPacket = 20;
 
-class ClassicJob : public ClassicJobFixture,
-                   public ::testing::WithParamInterface<std::tuple<JobCase, bool>> {};
+class ClassicJob : public ClassicJobFixture, public ::testing::WithParamInterface<std::tuple<JobCase, bool>> {};
 
 TEST_P(ClassicJob, EndsWithItsCodeAndTheModuleHoldsWhatWasSent) {
     const auto& [c, corrupting] = GetParam();
@@ -78,7 +77,8 @@ const JobCase kJobs[] = {
          f.job.binaries = {"fw.bin"};
          return std::vector<std::string>{"--personality", "classic-rom", "--classic-cpu", "hornbeam"};
      },
-     0, "Process successful",
+     0,
+     "Process successful",
      [](ClassicJobFixture& f, const classic::ClassicJobView& view) {
          const Bytes image = f.flash();
          EXPECT_EQ(Slice(image, 0, 5001), Pattern(5001));
@@ -87,14 +87,16 @@ const JobCase kJobs[] = {
          EXPECT_EQ(view.checksumText, ChecksumText(Pattern(5001), trailer));
          EXPECT_EQ(view.flashSizeText, "4096 Ko");
          EXPECT_NE(TempDir::read(f.outputs.file("module0.commands.txt")).find("correct"), std::string::npos);
-     }, {kBootPacket, 3000}},
+     },
+     {kBootPacket, 3000}},
     {"plainBinaryOnALinePacedAtItsRate",
      [](ClassicJobFixture& f) {
          f.file("fw.bin", Pattern(3000));
          f.job.binaries = {"fw.bin"};
          return std::vector<std::string>{"--personality", "classic-rom", "--line-rate"};
      },
-     0, "Process successful",
+     0,
+     "Process successful",
      [](ClassicJobFixture& f, const classic::ClassicJobView&) { EXPECT_EQ(Slice(f.flash(), 0, 3000), Pattern(3000)); },
      {kBootPacket, 1000}},
     {"compressedQpb",
@@ -103,11 +105,13 @@ const JobCase kJobs[] = {
          f.job.binaries = {"fw.qpb"};
          return std::vector<std::string>{"--personality", "classic-rom", "--classic-cpu", "spruce"};
      },
-     0, "Process successful",
+     0,
+     "Process successful",
      [](ClassicJobFixture& f, const classic::ClassicJobView& view) {
          EXPECT_EQ(Slice(f.flash(), 0x20000, 40000), Pattern(40000, 3));
          EXPECT_EQ(view.checksumText, "") << "a compressed binary has no checksum";
-     }, {kBootPacket, 320}},
+     },
+     {kBootPacket, 320}},
     {"threeBinaries",
      [](ClassicJobFixture& f) {
          f.file("a.qpb", Compressed(Pattern(3000, 1), 0x10000));
@@ -116,14 +120,16 @@ const JobCase kJobs[] = {
          f.job.binaries = {"a.qpb", "b.bin", "c.qpb"};
          return std::vector<std::string>{"--personality", "classic-rom"};
      },
-     0, "Process successful",
+     0,
+     "Process successful",
      [](ClassicJobFixture& f, const classic::ClassicJobView&) {
          const Bytes image = f.flash();
          EXPECT_EQ(Slice(image, 0x10000, 3000), Pattern(3000, 1));
          EXPECT_EQ(Slice(image, 0x100000, 2500), PlainAt(0x100000, 2500));
          EXPECT_EQ(Slice(image, 0x100000 + 2500, 4), Bytes(4, 0xFF)) << "no trailer after several binaries";
          EXPECT_EQ(Slice(image, 0x200000, 7000), Pattern(7000, 2));
-     }, {kBootPacket, 400, 3000}},
+     },
+     {kBootPacket, 400, 3000}},
     {"eepromOldAndNewFormat",
      [](ClassicJobFixture& f) {
          f.file("old.e2p", Bytes{'W', 'T', 'h', 'i', 'n', 'D', 'a', 'c', 'S', 'u', 'm', '\n',
@@ -133,10 +139,12 @@ const JobCase kJobs[] = {
          f.job.eepromFiles = {"old.e2p", "new.e2p"};
          return std::vector<std::string>{"--personality", "classic-rom"};
      },
-     0, "Process successful",
+     0,
+     "Process successful",
      [](ClassicJobFixture& f, const classic::ClassicJobView&) {
          EXPECT_EQ(f.output("eeprom.txt"), "0000602C 04030201\n0000012C 01FE0102\n");
-     }, {kBootPacket, 270}},
+     },
+     {kBootPacket, 270}},
     {"customizationFile",
      [](ClassicJobFixture& f) {
          Bytes cus{'Q', 'C', 'U', 'S', 'C', 'U', 'S', 'T', 'V', 'O', 'L', 'K', 0xB8, 0x0B, 0, 0};
@@ -146,12 +154,14 @@ const JobCase kJobs[] = {
          f.job.customizationFiles = {"c.cus"};
          return std::vector<std::string>{"--personality", "classic-rom"};
      },
-     0, "Process successful",
+     0,
+     "Process successful",
      [](ClassicJobFixture& f, const classic::ClassicJobView&) {
          const Bytes image = f.flash();
          const std::uint32_t at = CustomizationAddress(TempDir::read(f.outputs.file("module0.commands.txt")), 3000);
          EXPECT_EQ(Slice(image, at, 3000), Pattern(3000, 9));
-     }, {kBootPacket, 300}},
+     },
+     {kBootPacket, 300}},
     {"uploadToAFile",
      [](ClassicJobFixture& f) {
          f.file("image.bin", FlashImage());
@@ -162,33 +172,39 @@ const JobCase kJobs[] = {
          f.job.uploadSize = 0x3000;
          return std::vector<std::string>{"--personality", "classic-rom", "--flash-file", f.dir.file("image.bin")};
      },
-     0, "Process successful",
+     0,
+     "Process successful",
      [](ClassicJobFixture& f, const classic::ClassicJobView&) {
          const std::string up = TempDir::read(f.dir.file("up.bin"));
          EXPECT_EQ(Bytes(up.begin(), up.end()), Slice(FlashImage(), 0x1000, 0x3000));
-     }, {kBootPacket, 270}},
+     },
+     {kBootPacket, 270}},
     {"eraseOnly",
      [](ClassicJobFixture& f) {
          f.file("image.bin", FlashImage());
          f.job.eraseWholeFlash = true;
          return std::vector<std::string>{"--personality", "classic-rom", "--flash-file", f.dir.file("image.bin")};
      },
-     0, "Process successful",
+     0,
+     "Process successful",
      [](ClassicJobFixture& f, const classic::ClassicJobView&) {
          EXPECT_EQ(Slice(f.flash(), 0, 64 * 1024), Bytes(64 * 1024, 0xFF));
-     }, {kBootPacket}},
+     },
+     {kBootPacket}},
     {"internalRam",
      [](ClassicJobFixture& f) {
          f.file("app.bin", Pattern(700, 4));
          f.job.binaries = {"app.bin"};
          f.job.downloadPlace = DownloadPlace::InternalRam;
-         return std::vector<std::string>{"--personality", "classic-rom", "--classic-cpu", "hornbeam",
-                                         "--classic-ram-app", f.dir.file("app.bin")};
+         return std::vector<std::string>{"--personality", "classic-rom",       "--classic-cpu",
+                                         "hornbeam",      "--classic-ram-app", f.dir.file("app.bin")};
      },
-     0, "Process successful",
+     0,
+     "Process successful",
      [](ClassicJobFixture& f, const classic::ClassicJobView&) {
          EXPECT_TRUE(f.logEventually("RAM application " + f.dir.file("app.bin") + " running (700 bytes)"));
-     }, {kBootPacket}},
+     },
+     {kBootPacket}},
     {"externalRam",
      [](ClassicJobFixture& f) {
          f.file("app.bin", Pattern(3000, 6));
@@ -197,22 +213,30 @@ const JobCase kJobs[] = {
          f.job.downloadPlace = DownloadPlace::ExternalRam;
          return std::vector<std::string>{"--personality", "classic-rom", "--classic-cpu", "linden"};
      },
-     0, "Download successful",
+     0,
+     "Download successful",
      [](ClassicJobFixture& f, const classic::ClassicJobView&) {
          EXPECT_TRUE(f.logEventually("program running in external RAM"));
-     }, {1000}},
+     },
+     {1000}},
     {"wrongVersion",
      [](ClassicJobFixture& f) {
          f.job.eraseObjects = true;
          return std::vector<std::string>{"--personality", "classic-rom", "--classic-version", "9.8.7.6"};
      },
-     25, "Bad downloader version", nullptr, {kBootPacket}},
+     25,
+     "Bad downloader version",
+     nullptr,
+     {kBootPacket}},
     {"silentModule",
      [](ClassicJobFixture& f) {
          f.job.tryNumber = 3;
          return std::vector<std::string>{"--personality", "classic-rom", "--classic-fault", "dead@wake=1"};
      },
-     12, "Cannot boot up remote CPU", nullptr, {3}},
+     12,
+     "Cannot boot up remote CPU",
+     nullptr,
+     {3}},
     {"silentAfterTheStartFrame",
      [](ClassicJobFixture& f) {
          f.timings.startFrameAnswer = 1000;
@@ -220,7 +244,10 @@ const JobCase kJobs[] = {
          f.job.eraseObjects = true;
          return std::vector<std::string>{"--personality", "classic-rom", "--classic-fault", "dead@start=1"};
      },
-     28, "Start frame has not been acknowledged", nullptr, {kBootPacket}},
+     28,
+     "Start frame has not been acknowledged",
+     nullptr,
+     {kBootPacket}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ClassicJob, ::testing::Combine(::testing::ValuesIn(kJobs), ::testing::Bool()),

@@ -31,12 +31,11 @@ protected:
         argv.push_back(nullptr);
 
         // Registration writes under the scratch directory, not the user's.
-        std::vector<std::string> env{"OSTREL_HOME=" + home_.path().string(),
-                                     "XDG_DATA_HOME=" + home_.file("data")};
+        std::vector<std::string> env{"OSTREL_HOME=" + home_.path().string(), "XDG_DATA_HOME=" + home_.file("data")};
         for (char** e = environ; *e; ++e) {
             const std::string_view var(*e);
-            if (!var.starts_with("OSTREL_HOME=") && !var.starts_with("XDG_DATA_HOME=") && !var.starts_with("DISPLAY=") &&
-                !var.starts_with("WAYLAND_DISPLAY=")) {
+            if (!var.starts_with("OSTREL_HOME=") && !var.starts_with("XDG_DATA_HOME=") &&
+                !var.starts_with("DISPLAY=") && !var.starts_with("WAYLAND_DISPLAY=")) {
                 env.emplace_back(var);
             }
         }
@@ -48,8 +47,7 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
         RunResult result;
         const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -125,16 +123,18 @@ std::string FirstRunFile() {
 }
 
 TEST_F(CommandLineRunTest, FirstRunStoresTheOptionsOverTheDefaults) {
-    const RunResult run = Run({"-Console", "-SaveSettings", "-r", "460800", "-COM", "COM7", "-e", "a.e2p;b.e2p",
-                               "-L", "0x10000", "-NoBanner"});
+    const RunResult run = Run({"-Console", "-SaveSettings", "-r", "460800", "-COM", "COM7", "-e", "a.e2p;b.e2p", "-L",
+                               "0x10000", "-NoBanner"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(Settings(), FirstRunFile());
 }
 
 TEST_F(CommandLineRunTest, SecondRunStartsFromTheStoredFile) {
-    ASSERT_EQ(Run({"-Console", "-SaveSettings", "-r", "460800", "-COM", "COM7", "-e", "a.e2p;b.e2p", "-L",
-                   "0x10000", "-NoBanner"}).exitCode, 0);
+    ASSERT_EQ(Run({"-Console", "-SaveSettings", "-r", "460800", "-COM", "COM7", "-e", "a.e2p;b.e2p", "-L", "0x10000",
+                   "-NoBanner"})
+                  .exitCode,
+              0);
     const RunResult run = Run({"/Console", "-SaveSettings", "-COM", "COM3", "-BIN", "fw.bin", "-PATH", "."});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors, "") << "the stored No Banner Display still applies";
@@ -143,21 +143,23 @@ TEST_F(CommandLineRunTest, SecondRunStartsFromTheStoredFile) {
     auto replace = [&](const std::string& from, const std::string& to) {
         expected.replace(expected.find(from), from.size(), to);
     };
-    replace("Working Dir=" + std::filesystem::current_path().string() + "\n", "Working Dir=" + home + "\nWorking Dirs Number=1\nWorking Dir #0=" +
-                                    home + "\nBin Files Number=1\nBin File #0=fw.bin\n");
+    replace("Working Dir=" + std::filesystem::current_path().string() + "\n",
+            "Working Dir=" + home + "\nWorking Dirs Number=1\nWorking Dir #0=" + home +
+                "\nBin Files Number=1\nBin File #0=fw.bin\n");
     replace("COM7", "COM3");
     EXPECT_EQ(Settings(), expected);
 }
 
 TEST_F(CommandLineRunTest, OddValuesLoadAndAreRewrittenClean) {
     // Non-numbers, an absurd count, an empty pair: a file of pairs all the same.
-    home_.write("Ostrel.ini", "[Download]\nRate=fast\nStart Address=nowhere\nBin Files Number=999999999\n==\n"
-                              "[Advanced]\nTry Number=x\nRestrict Download Place=1\n");
+    home_.write("Ostrel.ini",
+                "[Download]\nRate=fast\nStart Address=nowhere\nBin Files Number=999999999\n==\n"
+                "[Advanced]\nTry Number=x\nRestrict Download Place=1\n");
     const RunResult run = Run({"-Console", "-NoBanner", "-SaveSettings"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     const std::string saved = Settings();
-    for (const char* line : {"Rate=fast\n", "Start Address=0x00000000\n", "Try Number=20\n",
-                             "Download Place=2\n", "Beep=0\n", "No Banner Display=1\n"}) {
+    for (const char* line : {"Rate=fast\n", "Start Address=0x00000000\n", "Try Number=20\n", "Download Place=2\n",
+                             "Beep=0\n", "No Banner Display=1\n"}) {
         EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
     }
 }
@@ -172,9 +174,10 @@ TEST_F(CommandLineRunTest, SettingsThatCannotBeReadOrParsedAreReportedAndKept) {
         std::function<void()> make;
         std::string reason;
     };
-    for (const Case& c : std::vector<Case>{
-             {"garbage", [&] { home_.write("Ostrel.ini", garbage); }, "\" line 1 holds a NUL byte"},
-             {"a directory", [&] { std::filesystem::create_directory(iniPath_); }, "\" cannot be read: Is a directory"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"garbage", [&] { home_.write("Ostrel.ini", garbage); }, "\" line 1 holds a NUL byte"},
+                           {"a directory", [&] { std::filesystem::create_directory(iniPath_); },
+                            "\" cannot be read: Is a directory"}}) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(iniPath_);
         c.make();
@@ -182,8 +185,10 @@ TEST_F(CommandLineRunTest, SettingsThatCannotBeReadOrParsedAreReportedAndKept) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.errors.find("The settings were not saved: \"" + iniPath_ + c.reason), std::string::npos)
             << run.errors;
-        if (std::filesystem::is_regular_file(iniPath_)) EXPECT_EQ(Settings(), garbage);
-        else EXPECT_TRUE(std::filesystem::is_directory(iniPath_));
+        if (std::filesystem::is_regular_file(iniPath_))
+            EXPECT_EQ(Settings(), garbage);
+        else
+            EXPECT_TRUE(std::filesystem::is_directory(iniPath_));
     }
 }
 

@@ -105,9 +105,11 @@ TEST_F(ConsoleConventionsTest, SaveSettingsNeverWritesOverAFileItCouldNotParse) 
     home_.write("Ostrel.ini", text);
     auto run = Run({"-NoBanner", "-r", "921600", "-SaveSettings"});
     EXPECT_EQ(run.finish(), 1) << run.errors();
-    const std::string problem = "\"" + home_.file("Ostrel.ini") + "\" line 3 is neither a [section] nor a name=value pair";
-    EXPECT_NE(run.errors().find("Warning: The settings were not saved: " + problem + ", and the file is left as it is\n"),
-              std::string::npos)
+    const std::string problem =
+        "\"" + home_.file("Ostrel.ini") + "\" line 3 is neither a [section] nor a name=value pair";
+    EXPECT_NE(
+        run.errors().find("Warning: The settings were not saved: " + problem + ", and the file is left as it is\n"),
+        std::string::npos)
         << run.errors();
     EXPECT_EQ(test::TempDir::read(home_.file("Ostrel.ini")), text);
 }

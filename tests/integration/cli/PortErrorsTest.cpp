@@ -60,11 +60,13 @@ TEST(PortErrorsTest, EachReasonIsSaidAndTheRunFails) {
              {"rfc2217://nohost", "", "rfc2217://nohost is not a valid rfc2217://host:port address"},
              // A stable name whose adapter is not plugged in.
              {home.file("usb-Gone_X9-if00-port0"), "",
-              home.file("usb-Gone_X9-if00-port0") + " points nowhere: it leads to /dev/ttyOstrelGone, which is not there"},
+              home.file("usb-Gone_X9-if00-port0") +
+                  " points nowhere: it leads to /dev/ttyOstrelGone, which is not there"},
          }) {
         SCOPED_TRACE(c.message);
         home.write("Ports.ini", c.ports);
-        test::OstrelProcess run(home.path().string(), {"-NoBanner", "-AutoStart", "-NoWarnings", "-EraseObj", "-COM", c.port});
+        test::OstrelProcess run(home.path().string(),
+                                {"-NoBanner", "-AutoStart", "-NoWarnings", "-EraseObj", "-COM", c.port});
         EXPECT_EQ(run.finish(), 1);
         // The reason is in the job's result line too.
         const std::size_t result = run.errors().find("[ERR 000014@");
@@ -80,7 +82,8 @@ TEST(PortErrorsTest, EachReasonIsSaidAndTheRunFails) {
         // Besides those two lines the reason is not repeated.
         const std::string reason = c.message.substr(c.message.find(' '));
         std::size_t times = 0;
-        for (std::size_t at = 0; (at = run.errors().find(reason, at)) != std::string::npos; at += reason.size()) ++times;
+        for (std::size_t at = 0; (at = run.errors().find(reason, at)) != std::string::npos; at += reason.size())
+            ++times;
         EXPECT_EQ(times, 2u) << run.errors();
     }
 }
@@ -96,8 +99,8 @@ TEST(PortErrorsTest, AStableLinkIsUsedAndAVanishedDeviceEndsTheJob) {
     const std::string link = home.file("usb-Maker_X_A1B2C3-if00-port0");
     struct Case {
         std::string port;
-        std::string ports;  // Ports.ini
-        std::string prefix; // before the device in the message
+        std::string ports;   // Ports.ini
+        std::string prefix;  // before the device in the message
     };
     for (const Case& c : std::vector<Case>{{link, "", ""}, {"COM1", "[Ports]\nCOM1=" + link + "\n", "COM1: "}}) {
         SCOPED_TRACE(c.port);

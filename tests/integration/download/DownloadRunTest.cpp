@@ -60,9 +60,9 @@ protected:
     // write their flash image into the output directory; `perModule` adds
     // options to single modules.
     std::vector<std::string> Modules(std::size_t count, const std::vector<std::vector<std::string>>& perModule = {}) {
-        std::vector<std::string> args{"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8",
-                                      "--builtins", OSTREL_BUILTINS,
-                                      "--flash-size", "256K", "--output-dir", out_.path().string()};
+        std::vector<std::string> args{"--personality", "boot-rom", "--after-reset", "boot-rom",
+                                      "--family",      "8",        "--builtins",    OSTREL_BUILTINS,
+                                      "--flash-size",  "256K",     "--output-dir",  out_.path().string()};
         for (std::size_t i = 0; i < count; ++i) {
             args.push_back("--module");
             if (i < perModule.size()) args.insert(args.end(), perModule[i].begin(), perModule[i].end());
@@ -172,7 +172,8 @@ TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
     files.write("notzip.qpk", "not an archive");
     std::ostringstream packErrors;
     files.write("control", "corvane package[1.0] named \"broken\"\n{\n file: ;\n");
-    ASSERT_EQ(QpfPack({files.file("broken.qpk"), "control=" + files.file("control")}, packErrors), 0) << packErrors.str();
+    ASSERT_EQ(QpfPack({files.file("broken.qpk"), "control=" + files.file("control")}, packErrors), 0)
+        << packErrors.str();
     const std::string dir = files.path().string();
     struct Case {
         std::vector<std::string> args;
@@ -183,16 +184,21 @@ TEST_F(DownloadRunTest, PreflightRefusalsEndWithTwoBeforeThePortOpens) {
              {{"-BIN", "missing.bin"}, "", "Cannot open file " + dir + "/missing.bin: No such file or directory"},
              {{"-BIN", "empty.bin"}, "", "empty.bin is empty"},
              {{"-BIN", "sample.qpb", "-e", "good.e2p;bad.e2p"}, "", "While parsing " + dir + "/bad.e2p, at line "},
-             {{"-BIN", "sample.qpb", "-e", "big.e2p"}, "",
+             {{"-BIN", "sample.qpb", "-e", "big.e2p"},
+              "",
               "While parsing " + dir + "/big.e2p, at line 4: the parameter Big is too large to send: 250 data bytes"},
              {{"-BIN", "notzip.qpk"}, "", dir + "/notzip.qpk: "},
              {{"-BIN", "broken.qpk"}, "", "The package of " + dir + "/broken.qpk does not parse: "},
              {{"-BIN", "sample.qpb", "-r", "fast"}, "", "The rate fast is not a speed in bits per second"},
-             {{"-BIN", "sample.qpb"}, "[Download]\nRate=\n", "The rate setting is empty: set \"Rate\" in " + Home("Ostrel.ini")},
-             {{"-BIN", "sample.qpb", "-r", "12345"}, "[Download]\nRate=115200\nCPU Type=1\n",
+             {{"-BIN", "sample.qpb"},
+              "[Download]\nRate=\n",
+              "The rate setting is empty: set \"Rate\" in " + Home("Ostrel.ini")},
+             {{"-BIN", "sample.qpb", "-r", "12345"},
+              "[Download]\nRate=115200\nCPU Type=1\n",
               "The rate 12345 is not one the boot ROM of Alder takes: 2400, 4800, 9600, 19200, 38400, 57600, "
               "115200, 230400, 460800"},
-             {{"-BIN", "sample.qpb"}, "[Download]\nRate=921600\nCPU Type=13\n",
+             {{"-BIN", "sample.qpb"},
+              "[Download]\nRate=921600\nCPU Type=13\n",
               "The rate 921600 is not one the boot ROM of Nutmeg takes: "},
              {{"-BIN", "sample.qpb", "-C", "0"}, "", "-C 0 is outside 1..254"},
              {{"-BIN", "sample.qpb", "-C", "255"}, "", "-C 255 is outside 1..254"},
@@ -229,12 +235,16 @@ TEST_F(DownloadRunTest, RunsThatWouldDoNothingEndWithTwoAndLeaveThePortAlone) {
              {{"-COM", "COM1", "-BIN", "sample.qpb"}, "", notStarted + "-AutoStart (or the AutoStart setting)"},
              {{"--port", "COM1", "write_flash", "sample.qpb"}, "", notStarted},
              {{"-COM", "COM1", "-BIN", "sample.qpb", "-C", "many"}, "", notStarted + "-C many names no port count"},
-             {{"-COM", "COM1", "-BIN", "sample.qpb", "-AutoStart"}, "", notStarted + "a start warning was not confirmed"},
+             {{"-COM", "COM1", "-BIN", "sample.qpb", "-AutoStart"},
+              "",
+              notStarted + "a start warning was not confirmed"},
              {{"-COM", "COM1", "-AutoStart", "-NoWarnings"}, "", "Nothing to download, erase or upload: "},
-             {{"-COM", "COM1", "-AutoStart", "-NoWarnings", "-PATH", gone, "-BIN", "sample.qpb"}, "",
+             {{"-COM", "COM1", "-AutoStart", "-NoWarnings", "-PATH", gone, "-BIN", "sample.qpb"},
+              "",
               "The working directory " + gone + " does not exist"},
              {{"-COM", "COM1", "-AutoStart", "-NoWarnings", "-BIN", user.file("sample.qpb")},
-              "[Download]\nWorking Dir=" + gone + "\n", "The working directory " + gone + " does not exist"},
+              "[Download]\nWorking Dir=" + gone + "\n",
+              "The working directory " + gone + " does not exist"},
          }) {
         SCOPED_TRACE(c.message);
         std::filesystem::remove(Home("Ostrel.ini"));
@@ -349,7 +359,8 @@ TEST_F(DownloadRunTest, PhasesOfTheResultAddUpToWhatTheModuleSaw) {
     EXPECT_EQ(names, (std::vector<std::string>{"wake-up", "ROM speed", "downloader load", "handshake",
                                                "target variables", "erase", "stream", "closing", "reset"}));
 
-    const QJsonObject session = QJsonDocument::fromJson(QByteArray::fromStdString(test::TempDir::read(report))).object();
+    const QJsonObject session =
+        QJsonDocument::fromJson(QByteArray::fromStdString(test::TempDir::read(report))).object();
     EXPECT_EQ(sent, session["fromHost"].toInteger()) << test::TempDir::read(report);
     EXPECT_GT(received, 0);
     EXPECT_LE(received, session["toHost"].toInteger()) << test::TempDir::read(report);
@@ -360,7 +371,8 @@ TEST_F(DownloadRunTest, PhasesOfTheResultAddUpToWhatTheModuleSaw) {
     EXPECT_LE(session["lineSeconds"].toDouble(), bytes * 11 / 2400) << test::TempDir::read(report);
     EXPECT_GT(session["quietSeconds"].toDouble(), 0.0) << test::TempDir::read(report);
 
-    const std::regex total("\\n  total +0\\.000 +[0-9.]+ +" + std::to_string(sent) + " +" + std::to_string(received) + "\\n");
+    const std::regex total("\\n  total +0\\.000 +[0-9.]+ +" + std::to_string(sent) + " +" + std::to_string(received) +
+                           "\\n");
     EXPECT_NE(run.errors().find("COM1 phases:\n"), std::string::npos) << run.errors();
     EXPECT_TRUE(std::regex_search(run.errors(), total)) << run.errors();
 }
@@ -373,15 +385,14 @@ TEST_F(DownloadRunTest, PhasesOfTheResultAddUpToWhatTheModuleSaw) {
 TEST_F(DownloadRunTest, SixtyFourPortsWithEightFailingLeaveTheOthersUnaffected) {
     constexpr int kPorts = 64;
     constexpr int kUnheard = 5;
-    const std::map<int, std::vector<std::string>> failing{
-        {kUnheard, {}},
-        {12, {"--fault", "dead@data=20"}},
-        {19, {"--fault", "corrupt-rx@data=3+*"}},
-        {26, {"--flash-size", "32K"}},
-        {33, {"--reply", "0x51=cantdo"}},
-        {40, {"--refuse-hello"}},
-        {47, {"--fault", "store-fail@data=2"}},
-        {54, {"--rom-never-wakes"}}};
+    const std::map<int, std::vector<std::string>> failing{{kUnheard, {}},
+                                                          {12, {"--fault", "dead@data=20"}},
+                                                          {19, {"--fault", "corrupt-rx@data=3+*"}},
+                                                          {26, {"--flash-size", "32K"}},
+                                                          {33, {"--reply", "0x51=cantdo"}},
+                                                          {40, {"--refuse-hello"}},
+                                                          {47, {"--fault", "store-fail@data=2"}},
+                                                          {54, {"--rom-never-wakes"}}};
     std::vector<int> served;
     std::vector<std::vector<std::string>> perModule;
     for (int port = 1; port <= kPorts; ++port) {
@@ -603,8 +614,8 @@ TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
              {"whole", common + "Upload Whole=1\n", flash, 0, RLIM_INFINITY, ""},
              {"region", common + "Upload Whole=0\nUpload Start Address=0x10010\nUpload Size=0x3000\n",
               flash.substr(0x10010, 0x3000), 0, RLIM_INFINITY, ""},
-             {"past the flash", common + "Upload Whole=0\nUpload Start Address=0x3F000\nUpload Size=0x2000\n", "",
-              190, RLIM_INFINITY, ""},
+             {"past the flash", common + "Upload Whole=0\nUpload Start Address=0x3F000\nUpload Size=0x2000\n", "", 190,
+              RLIM_INFINITY, ""},
              {"into a full disk", common + "Upload Whole=1\n", previous, 130, 128 * 1024,
               " / Cannot write into " + Home("") + "/up.bin: File too large)"}}) {
         test::SimProcess sim(Modules(1));
@@ -627,7 +638,8 @@ TEST_F(DownloadRunTest, UploadsReadTheFlashOrARegionAndRefuseARegionPastIt) {
                 phases.push_back(phase.toObject()["name"].toString().toStdString());
         EXPECT_EQ(std::vector<std::string>(phases.end() - std::min<std::size_t>(phases.size(), 4), phases.end()),
                   (std::vector<std::string>{"uploader load", "handshake", "target variables", "upload"}))
-            << c.what << "\n" << run.output();
+            << c.what << "\n"
+            << run.output();
         char line[32];
         std::snprintf(line, sizeof line, "[ERR 0000%02X@01]", static_cast<unsigned>(c.code));
         EXPECT_NE(run.errors().find(line), std::string::npos) << c.what << "\n" << run.errors();
@@ -673,9 +685,8 @@ protected:
         std::tm local{};
         ::localtime_r(&kRawWritten, &local);
         char text[28];
-        const int length = std::snprintf(text, sizeof text, "%zu %02d%02d%02d %02d:%02d", raw_.size(),
-                                         local.tm_mon + 1, local.tm_mday, local.tm_year % 100, local.tm_hour,
-                                         local.tm_min);
+        const int length = std::snprintf(text, sizeof text, "%zu %02d%02d%02d %02d:%02d", raw_.size(), local.tm_mon + 1,
+                                         local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min);
         std::string trailer(28, ' ');
         trailer.replace(0, length + 1, text, length + 1);
         trailer[27] = '\0';
@@ -766,11 +777,14 @@ TEST_F(DownloadFilesTest, EachKindOfFileLeavesTheExpectedImage) {
               {"20 INIT 0000000800004E200003000000000000", "stream 20000 bytes to flash at 0x00030000",
                AppClosingFrame()},
               ""},
-             {"customization file", {"-FullPathFile", files_.file("custo.cus")}, {}, Flash({{0x38000, &custo_}}),
-              {"20 INIT 0000000400000BD80003800000000001", "close -"}, ""},
+             {"customization file",
+              {"-FullPathFile", files_.file("custo.cus")},
+              {},
+              Flash({{0x38000, &custo_}}),
+              {"20 INIT 0000000400000BD80003800000000001", "close -"},
+              ""},
              {"EEPROM parameters", {"-PATH", dir, "-e", "params.e2p"}, {}, Flash({}), {}, "0000012C 01FE0102\n"},
-             {"package archive", {"-PATH", dir, "-BIN", "mixed.qpk"}, {}, mixedFlash, mixedLog,
-              "0000012C 01FE0102\n"},
+             {"package archive", {"-PATH", dir, "-BIN", "mixed.qpk"}, {}, mixedFlash, mixedLog, "0000012C 01FE0102\n"},
              {"package archive over a line that corrupts and refuses frames",
               {"-PATH", dir, "-BIN", "mixed.qpk"},
               {"--fault", "corrupt-rx@data=3", "--fault", "nak@size=2", "--fault", "corrupt-tx@frame=4"},
@@ -805,8 +819,8 @@ TEST_F(DownloadFilesTest, EachKindOfFileLeavesTheExpectedImage) {
 TEST_F(DownloadFilesTest, EepromFilesBesideAPackageGetOneWarningThatStrictCounts) {
     const std::string warning =
         "Warning: the EEPROM files params.e2p (-e) are not sent: the package mixed.qpk decides what is sent\n";
-    const std::vector<std::string> args{"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", files_.path().string(),
-                                        "-BIN", "mixed.qpk", "-e", "params.e2p"};
+    const std::vector<std::string> args{"-AutoStart",           "-NoWarnings", "-COM",      "COM1", "-PATH",
+                                        files_.path().string(), "-BIN",        "mixed.qpk", "-e",   "params.e2p"};
     {
         test::WatchedPort port;
         MapPorts({port.url()});
@@ -848,7 +862,8 @@ TEST_F(DownloadFilesTest, JsonTargetAndTotalAreWhatTheModuleAndTheJobSay) {
         auto run = Start({"-AutoStart", "-NoWarnings", "-COM", "COM1", "-PATH", c.dir, "-BIN", c.file, "-Json"});
         ASSERT_EQ(run.finish(), 0) << run.errors();
         std::map<std::string, std::vector<QJsonObject>> byKind;
-        for (const QJsonObject& event : JsonEvents(run.output())) byKind[event["event"].toString().toStdString()].push_back(event);
+        for (const QJsonObject& event : JsonEvents(run.output()))
+            byKind[event["event"].toString().toStdString()].push_back(event);
         ASSERT_EQ(byKind["target"].size(), 1u) << run.output();
         const QJsonObject target = byKind["target"].front();
         EXPECT_EQ(target["id"].toInteger(), 0x00123456);
@@ -1009,7 +1024,8 @@ TEST_F(VerifyRunTest, AFlashThatCannotBeReadBackFailsTheVerify) {
     const Run run = Download("image.bin", {"--fault", "corrupt-tx@block=3+*"}, {"-COM", "COM1", "-Verify"});
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_FALSE(FirstDifference(run, 0));
-    EXPECT_NE(run.errors.find("[ERR 000061@01] " + MessageOf(97) + " (Uploading the memory... / COM1: the flash "
+    EXPECT_NE(run.errors.find("[ERR 000061@01] " + MessageOf(97) +
+                              " (Uploading the memory... / COM1: the flash "
                               "cannot be read back: image.bin at 0x00002000: no valid block after 10 attempts)"),
               std::string::npos)
         << run.errors;
@@ -1023,9 +1039,9 @@ TEST_F(VerifyRunTest, ACleanDownloadIsProvenByCheckValueOrReadBack) {
         bool asked;     // GET_FWCKSUM was sent
         bool readBack;  // the region was read back
     };
-    for (const Case& c : {Case{"raw binary", "image.bin", {}, false, true},
-                          Case{"check value", "checked.qpb", {}, true, false},
-                          Case{"module without GET_FWCKSUM", "checked.qpb", {"--reply", "0x33=cantdo"}, true, true}}) {
+    for (const Case& c :
+         {Case{"raw binary", "image.bin", {}, false, true}, Case{"check value", "checked.qpb", {}, true, false},
+          Case{"module without GET_FWCKSUM", "checked.qpb", {"--reply", "0x33=cantdo"}, true, true}}) {
         SCOPED_TRACE(c.what);
         const Run run = Download(c.file, c.moduleOptions, {"-COM", "COM1", "-Verify"});
         EXPECT_EQ(run.status, 0) << run.errors;

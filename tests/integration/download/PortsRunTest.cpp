@@ -25,15 +25,16 @@ protected:
     PortsRunTest() { std::filesystem::create_symlink(OSTREL_BUILTINS, home_.file("builtins.qpf")); }
 
     test::OstrelProcess Start(const std::string& ports, std::vector<std::string> more = {}) {
-        std::vector<std::string> args{"-Console", "-NoBanner", "-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb",
-                                      "-Ports", ports};
+        std::vector<std::string> args{"-Console", "-NoBanner",  "-PATH",  OSTREL_SAMPLE_DIR,
+                                      "-BIN",     "sample.qpb", "-Ports", ports};
         args.insert(args.end(), more.begin(), more.end());
         return test::OstrelProcess(home_.path().string(), args);
     }
     test::SimProcess Modules(int count) {
-        std::vector<std::string> args{"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8",
-                                      "--builtins", OSTREL_BUILTINS, "--flash-size", "256K",
-                                      "--output-dir", out_.path().string(), "--count", std::to_string(count)};
+        std::vector<std::string> args{
+            "--personality", "boot-rom",           "--after-reset", "boot-rom", "--family",     "8",
+            "--builtins",    OSTREL_BUILTINS,      "--flash-size",  "256K",     "--output-dir", out_.path().string(),
+            "--count",       std::to_string(count)};
         return test::SimProcess(args);
     }
     static std::string ExpectedFlash() {
@@ -57,7 +58,8 @@ protected:
 TEST_F(PortsRunTest, ExactlyTheListedPortsAreFlashed) {
     test::SimProcess sim = Modules(3);
     const test::WatchedPort unlisted;
-    home_.write("Ports.ini", "[Ports]\nCOM1=" + sim.url(0) + "\nCOM2=" + unlisted.url() + "\nCOM3=" + sim.url(1) + "\n");
+    home_.write("Ports.ini",
+                "[Ports]\nCOM1=" + sim.url(0) + "\nCOM2=" + unlisted.url() + "\nCOM3=" + sim.url(1) + "\n");
     auto run = Start("COM1, COM3," + sim.url(2), {"-Json"});
     EXPECT_EQ(run.finish(), 0) << run.errors();
     EXPECT_NE(run.errors().find("Ports of this run: COM1, COM3, " + sim.url(2)), std::string::npos) << run.errors();
@@ -128,8 +130,9 @@ TEST_F(PortsRunTest, ADoubtfulListIsAUsageErrorAndOpensNoPort) {
         std::string message;
     };
     for (const Case& c : std::vector<Case>{
-             {home_.file("by-id") + "/usb-None_*", {}, "-Ports: the pattern " + home_.file("by-id") +
-                                                           "/usb-None_* matches no device"},
+             {home_.file("by-id") + "/usb-None_*",
+              {},
+              "-Ports: the pattern " + home_.file("by-id") + "/usb-None_* matches no device"},
              {"COM1,COM1", {}, "-Ports names COM1 twice"},
              {"COM1," + port.url(), {}, "-Ports: COM1 and " + port.url() + " are the same port (" + port.url() + ")"},
              {"COM1", {"-C", "2"}, "-Ports and -C cannot be given together"},

@@ -53,8 +53,8 @@ struct Session {
         }
         CommandChannelSink sink(*channel);
         cvEepromSinkFactory factory(sink);
-        cvEepromParser parser(names, [&](const std::string& name) { return test::TempDir::read(dir.file(name)); },
-                              factory);
+        cvEepromParser parser(
+            names, [&](const std::string& name) { return test::TempDir::read(dir.file(name)); }, factory);
         parser.parseAll();
     }
 
@@ -98,10 +98,12 @@ TEST(EepromToSimulatedModule, BothFormatsArriveAsTheFilesSay) {
               "00000011 07\n"
               "00000056 0102\n"
               "000002A8 0102030405060708090A0B0C0D0E0F1070110100\n"
-              "00000020 " + ramp + "FFFFFFFF\n"
-              "0000012C 01FE0102\n"
-              "00000A00 48656C6C6F000000\n"
-              "80000001 EFBEADDEFFFFFFFF\n");
+              "00000020 " +
+                  ramp +
+                  "FFFFFFFF\n"
+                  "0000012C 01FE0102\n"
+                  "00000A00 48656C6C6F000000\n"
+                  "80000001 EFBEADDEFFFFFFFF\n");
 }
 
 TEST(EepromToSimulatedModule, AFailingThirdParameterLeavesTheFirstTwoWritten) {

@@ -24,12 +24,13 @@ protected:
 
     // COM1 and COM2 lead to modules; COM3 to an address where nothing listens.
     void MapPorts(const test::SimProcess& sim) {
-        home_.write("Ports.ini", "[Ports]\nCOM1=" + sim.url(0) + "\nCOM2=" + sim.url(1) +
-                                     "\nCOM3=rfc2217://127.0.0.1:1\n");
+        home_.write("Ports.ini",
+                    "[Ports]\nCOM1=" + sim.url(0) + "\nCOM2=" + sim.url(1) + "\nCOM3=rfc2217://127.0.0.1:1\n");
     }
     test::SimProcess Modules() {
-        return test::SimProcess({"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8", "--builtins", OSTREL_BUILTINS,
-                                 "--flash-size", "256K", "--count", "2", "--output-dir", out_.path().string()});
+        return test::SimProcess({"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8",
+                                 "--builtins", OSTREL_BUILTINS, "--flash-size", "256K", "--count", "2", "--output-dir",
+                                 out_.path().string()});
     }
     test::OstrelProcess Run(std::vector<std::string> args) {
         args.insert(args.begin(), {"-Console", "-NoBanner", "-NoWarnings"});
@@ -129,8 +130,7 @@ TEST_F(JournalRunTest, AJournalThatCannotBeWrittenIsReportedOnceAndChangesNoResu
     EXPECT_NE(first, std::string::npos) << run.errors();
     EXPECT_EQ(run.errors().find(warning, first + 1), std::string::npos) << run.errors();
 
-    auto none = Run({"-COM", "COM1", "-PATH", home_.path().string(), "-BIN", "fw.bin", "-AutoStart",
-                     "-NoJournal"});
+    auto none = Run({"-COM", "COM1", "-PATH", home_.path().string(), "-BIN", "fw.bin", "-AutoStart", "-NoJournal"});
     EXPECT_EQ(none.finish(), 0) << none.errors();
     EXPECT_FALSE(std::filesystem::exists(JournalFile()));
     EXPECT_FALSE(std::filesystem::exists(nowhere));

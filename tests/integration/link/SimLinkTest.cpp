@@ -46,9 +46,9 @@ struct Session {
     // INIT for a file with a header into medium 0 (the flash), the stream,
     // and the closing frame.
     void download(const Bytes& data, std::uint32_t address, StreamTimeouts timeouts = {}) {
-        channel->execute(cvCodeCommand(
-            0x20, Concat({BigEndian32(4), BigEndian32(static_cast<std::uint32_t>(data.size())), BigEndian32(address),
-                          BigEndian32(0)})));
+        channel->execute(
+            cvCodeCommand(0x20, Concat({BigEndian32(4), BigEndian32(static_cast<std::uint32_t>(data.size())),
+                                        BigEndian32(address), BigEndian32(0)})));
         MemoryByteSource source(data.data(), data.size());
         cvStreamSender(*link, source, timeouts).send();
         channel->sendRawAndReceive(nullptr, 0);
@@ -62,8 +62,7 @@ struct Session {
 
 Bytes Pattern(std::size_t size, unsigned seed) {
     Bytes data(size);
-    for (std::size_t i = 0; i < size; ++i)
-        data[i] = static_cast<std::uint8_t>((i * 131 + seed) ^ (i >> 7));
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>((i * 131 + seed) ^ (i >> 7));
     return data;
 }
 
@@ -72,8 +71,7 @@ TEST(SimLink, FramesBothWays) {
     Session s({"--reply", "0x33=data:00FFFF7F0D0A"});
     const Bytes arguments = {0xFF, 0x00, 0xFF, 0xFE};
     EXPECT_EQ(s.channel->execute(cvCodeCommand(0x33, arguments)), 6);
-    EXPECT_EQ(Bytes(s.channel->data(), s.channel->data() + 6),
-              (Bytes{0x00, 0xFF, 0xFF, 0x7F, 0x0D, 0x0A}));
+    EXPECT_EQ(Bytes(s.channel->data(), s.channel->data() + 6), (Bytes{0x00, 0xFF, 0xFF, 0x7F, 0x0D, 0x0A}));
     // The command frame (8 bytes) and the ACK of the data frame.
     EXPECT_EQ(s.sent.load(), 9);
     const std::string log = (s.sim->stop(), test::TempDir::read(s.dir.file("module0.commands.txt")));
@@ -107,8 +105,8 @@ TEST(SimLink, StreamLandsByteExactInFlash) {
     const Bytes data = Pattern(3200, 1);
     const std::uint32_t address = 0x10000;
     const std::int32_t before = s.sent.load();
-    s.channel->execute(cvCodeCommand(
-        0x20, Concat({BigEndian32(4), BigEndian32(3200), BigEndian32(address), BigEndian32(0)})));
+    s.channel->execute(
+        cvCodeCommand(0x20, Concat({BigEndian32(4), BigEndian32(3200), BigEndian32(address), BigEndian32(0)})));
     const std::int32_t initSent = s.sent.load() - before;
     MemoryByteSource source(data.data(), data.size());
     cvStreamSender(*s.link, source).send();
@@ -133,8 +131,7 @@ TEST(SimLink, StillWorkingAnswersExtendTheStorageWait) {
 }
 
 TEST(SimLink, StreamSurvivesLineFaults) {
-    Session s({"--fault", "corrupt-rx@data=2", "--fault", "nak@size=2", "--fault",
-               "refuse@data=4"});
+    Session s({"--fault", "corrupt-rx@data=2", "--fault", "nak@size=2", "--fault", "refuse@data=4"});
     const Bytes data = Pattern(6000, 3);
     s.download(data, 0x2000);
     const std::string flash = s.flashImage();
@@ -148,9 +145,8 @@ TEST(SimLink, StorageErrorsEndTheStream) {
 }
 
 TEST(SimLink, CommandRepliesWithSteps) {
-    Session s({"--reply", "0x31=plain", "--reply", "0x21=plain,msg:checking,plain:200",
-               "--reply", "0x10=error:10", "--reply", "0x11=error:11", "--reply",
-               "0x12=premsg:hello,count:3,plain,complete"});
+    Session s({"--reply", "0x31=plain", "--reply", "0x21=plain,msg:checking,plain:200", "--reply", "0x10=error:10",
+               "--reply", "0x11=error:11", "--reply", "0x12=premsg:hello,count:3,plain,complete"});
     EXPECT_EQ(s.channel->execute(cvCodeCommand(0x31)), 0);
     EXPECT_EQ(s.observer.lastStep, 1u);
 

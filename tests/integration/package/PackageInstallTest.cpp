@@ -56,8 +56,8 @@ std::string KeyOf(const std::string& text, const std::string& key) {
 class PackageUser : public ::testing::Test {
 protected:
     PackageUser() {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "OSTREL_HOME", "DISPLAY",
-                                 "WAYLAND_DISPLAY"})
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "OSTREL_HOME", "DISPLAY", "WAYLAND_DISPLAY"})
             ::unsetenv(name);
         ::setenv("HOME", home_.path().c_str(), 1);
         fs::create_directories(home_.file("run"));
@@ -78,8 +78,9 @@ protected:
         return flash.replace(0x10000, image.size(), image);
     }
     std::vector<std::string> BootRomModule() const {
-        return {"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8", "--builtins",
-                OSTREL_BUILTINS, "--flash-size", "256K", "--output-dir", out_.path().string(), "--module"};
+        return {"--personality", "boot-rom",      "--after-reset", "boot-rom", "--family",     "8",
+                "--builtins",    OSTREL_BUILTINS, "--flash-size",  "256K",     "--output-dir", out_.path().string(),
+                "--module"};
     }
 
     test::TempDir home_{"package-home"};
@@ -88,15 +89,26 @@ protected:
 };
 
 TEST(PackageLayout, HoldsEveryProgramItsDataItsPagesAndItsDocuments) {
-    for (const char* file :
-         {"/usr/bin/ostrel", "/usr/bin/ostrel-sim", "/usr/bin/ostrel-classic", "/usr/bin/tamsic",
-          "/usr/share/ostrel/builtins.qpf", "/usr/share/ostrel/help/20088.html", "/usr/share/ostrel/sample/sample.qpk",
-          "/usr/share/ostrel/classic/dwlcpu1.bin", "/usr/share/ostrel/classic/dwlcpu2.bin",
-          "/usr/share/ostrel/classic/dwlcpu3.bin", "/usr/share/ostrel/classic/Splash.bmp",
-          "/usr/share/ostrel/classic/help/20088.html", "/usr/share/man/man1/ostrel.1.gz",
-          "/usr/share/man/man1/ostrel-sim.1.gz", "/usr/share/man/man1/ostrel-classic.1.gz",
-          "/usr/share/man/man1/tamsic.1.gz", "/usr/share/doc/ostrel/copyright", "/usr/share/doc/ostrel/changelog.gz",
-          "/usr/share/doc/ostrel/README.Debian", "/usr/share/mime/packages/ostrel.xml"})
+    for (const char* file : {"/usr/bin/ostrel",
+                             "/usr/bin/ostrel-sim",
+                             "/usr/bin/ostrel-classic",
+                             "/usr/bin/tamsic",
+                             "/usr/share/ostrel/builtins.qpf",
+                             "/usr/share/ostrel/help/20088.html",
+                             "/usr/share/ostrel/sample/sample.qpk",
+                             "/usr/share/ostrel/classic/dwlcpu1.bin",
+                             "/usr/share/ostrel/classic/dwlcpu2.bin",
+                             "/usr/share/ostrel/classic/dwlcpu3.bin",
+                             "/usr/share/ostrel/classic/Splash.bmp",
+                             "/usr/share/ostrel/classic/help/20088.html",
+                             "/usr/share/man/man1/ostrel.1.gz",
+                             "/usr/share/man/man1/ostrel-sim.1.gz",
+                             "/usr/share/man/man1/ostrel-classic.1.gz",
+                             "/usr/share/man/man1/tamsic.1.gz",
+                             "/usr/share/doc/ostrel/copyright",
+                             "/usr/share/doc/ostrel/changelog.gz",
+                             "/usr/share/doc/ostrel/README.Debian",
+                             "/usr/share/mime/packages/ostrel.xml"})
         EXPECT_TRUE(fs::is_regular_file(Installed(file))) << file;
 
     // Each window program has a desktop entry whose icon the package holds;
@@ -109,7 +121,8 @@ TEST(PackageLayout, HoldsEveryProgramItsDataItsPagesAndItsDocuments) {
             << program << " Icon=" << icon;
         EXPECT_EQ(KeyOf(entry, "Exec").rfind(program, 0), 0u) << entry;
     }
-    const std::string types = KeyOf(test::TempDir::read(Installed("/usr/share/applications/ostrel.desktop")), "MimeType");
+    const std::string types =
+        KeyOf(test::TempDir::read(Installed("/usr/share/applications/ostrel.desktop")), "MimeType");
     const std::string mime = test::TempDir::read(Installed("/usr/share/mime/packages/ostrel.xml"));
     for (const char* extension : {"bin", "qpb", "e2p", "cus"}) {
         const std::string type = std::string("application/x-ostrel-") + extension;
@@ -126,8 +139,7 @@ TEST(PackageLayout, HoldsEveryProgramItsDataItsPagesAndItsDocuments) {
 }
 
 TEST(PackageLayout, TheServiceFileStartsThePackagedProgram) {
-    const std::string service =
-        test::TempDir::read(Installed("/usr/share/dbus-1/services/ostrel.application.service"));
+    const std::string service = test::TempDir::read(Installed("/usr/share/dbus-1/services/ostrel.application.service"));
     EXPECT_EQ(KeyOf(service, "Name"), "ostrel.application");
     EXPECT_EQ(KeyOf(service, "Exec"), "/usr/bin/ostrel -Embedding");
 }
@@ -136,8 +148,9 @@ TEST_F(PackageUser, TheConsoleDownloadsFromThePackagedDataAndWritesOnlyIntoHome)
     test::SimProcess sim(BootRomModule());
     MapCom1("ostrel", sim.url());
     const fs::file_time_type binTime = fs::last_write_time(Installed("/usr/bin"));
-    test::OstrelProcess run("", {"-Console", "-NoBanner", "-NoWarnings", "-COM", "COM1", "-PATH", kSample, "-BIN",
-                                 "sample.qpb", "-AutoStart", "-C", "1"},
+    test::OstrelProcess run("",
+                            {"-Console", "-NoBanner", "-NoWarnings", "-COM", "COM1", "-PATH", kSample, "-BIN",
+                             "sample.qpb", "-AutoStart", "-C", "1"},
                             Installed("/usr/bin/ostrel"));
     EXPECT_EQ(run.finish(), 0) << run.errors();
     EXPECT_NE(run.errors().find("Process successful"), std::string::npos) << run.errors();
@@ -157,11 +170,11 @@ TEST_F(PackageUser, TheWindowDownloadsUnderAVirtualDisplay) {
     // A window that waits for an answer (a refused start's message box)
     // is ended after a time far beyond a download's, so that the test
     // fails rather than hangs; the display goes with the program.
-    test::OstrelProcess run("",
-                            {"-a", "-n", firstDisplay, "/usr/bin/timeout", "120", Installed("/usr/bin/ostrel"),
-                             "-NoBanner", "-NoWarnings", "-COM", "COM1", "-PATH", kSample, "-BIN", "sample.qpb",
-                             "-AutoStart", "-AutoQuit"},
-                            "/usr/bin/xvfb-run");
+    test::OstrelProcess run(
+        "",
+        {"-a", "-n", firstDisplay, "/usr/bin/timeout", "120", Installed("/usr/bin/ostrel"), "-NoBanner", "-NoWarnings",
+         "-COM", "COM1", "-PATH", kSample, "-BIN", "sample.qpb", "-AutoStart", "-AutoQuit"},
+        "/usr/bin/xvfb-run");
     EXPECT_EQ(run.finish(), 0) << run.errors();
     sim.stop();
     EXPECT_TRUE(Flash() == SampleFlash()) << run.errors();
@@ -172,9 +185,9 @@ TEST_F(PackageUser, TheClassicConsoleDownloadsWithThePackagedRamPrograms) {
     MapCom1("ostrel-classic", sim.url());
     const test::Bytes image = test::Pattern(3000, 7);
     work_.write("fw.bin", std::string(image.begin(), image.end()));
-    test::OstrelProcess run("", {"-Console", "-COM", "COM1", "-PATH", work_.path().string(), "-BIN", "fw.bin",
-                                 "-AutoStart"},
-                            Installed("/usr/bin/ostrel-classic"));
+    test::OstrelProcess run(
+        "", {"-Console", "-COM", "COM1", "-PATH", work_.path().string(), "-BIN", "fw.bin", "-AutoStart"},
+        Installed("/usr/bin/ostrel-classic"));
     EXPECT_EQ(run.finish(), 0) << run.errors();
     EXPECT_NE(run.errors().find("COM1: [0] Process successful"), std::string::npos) << run.errors();
     sim.stop();
@@ -188,18 +201,19 @@ TEST_F(PackageUser, FilesInTheConfigurationDirectoryTakePrecedence) {
     test::SimProcess sim(BootRomModule());
     MapCom1("ostrel", sim.url());
     home_.write(".config/ostrel/builtins.qpf", "not an archive");
-    test::OstrelProcess ostrel("", {"-Console", "-NoBanner", "-NoWarnings", "-COM", "COM1", "-PATH", kSample, "-BIN",
-                                    "sample.qpb", "-AutoStart"},
-                               Installed("/usr/bin/ostrel"));
+    test::OstrelProcess ostrel(
+        "",
+        {"-Console", "-NoBanner", "-NoWarnings", "-COM", "COM1", "-PATH", kSample, "-BIN", "sample.qpb", "-AutoStart"},
+        Installed("/usr/bin/ostrel"));
     EXPECT_NE(ostrel.finish(), 0);
     EXPECT_NE(ostrel.errors().find("Cannot open or read the downloader"), std::string::npos) << ostrel.errors();
 
     MapCom1("ostrel-classic", sim.url());
     home_.write(".config/ostrel-classic/dwlcpu1.bin", "the module maker's own");
     work_.write("fw.bin", std::string(100, 'x'));
-    test::OstrelProcess classic("", {"-Console", "-COM", "COM1", "-PATH", work_.path().string(), "-BIN", "fw.bin",
-                                     "-AutoStart"},
-                                Installed("/usr/bin/ostrel-classic"));
+    test::OstrelProcess classic(
+        "", {"-Console", "-COM", "COM1", "-PATH", work_.path().string(), "-BIN", "fw.bin", "-AutoStart"},
+        Installed("/usr/bin/ostrel-classic"));
     EXPECT_NE(classic.finish(), 0);
     EXPECT_NE(classic.errors().find("dwlcpu2.bin could not be found"), std::string::npos) << classic.errors();
 }
@@ -218,14 +232,18 @@ TEST_F(PackageUser, TheBusStartsThePackagedServerOnDemand) {
     work_.write("bus.conf",
                 "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig><type>session</type><listen>" + address + "</listen>\n"
-                "<servicedir>" + services + "</servicedir>\n"
-                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                "<busconfig><type>session</type><listen>" +
+                    address +
+                    "</listen>\n"
+                    "<servicedir>" +
+                    services +
+                    "</servicedir>\n"
+                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     // The server the bus starts reaches the bus through this variable.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    test::ChildProcess bus({"/usr/bin/dbus-daemon", "--config-file=" + work_.file("bus.conf"), "--nofork",
-                            "--print-address"});
+    test::ChildProcess bus(
+        {"/usr/bin/dbus-daemon", "--config-file=" + work_.file("bus.conf"), "--nofork", "--print-address"});
     ASSERT_FALSE(bus.waitForLine([](const std::string& line) { return !line.empty(); }, 20000).empty());
 
     const int status = Shell("/usr/bin/python3 " OSTREL_ACTIVATE_CLIENT " " + address, work_.file("client.txt"));

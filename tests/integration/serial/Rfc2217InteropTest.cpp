@@ -16,17 +16,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool Has(const std::string& line, const std::string& part) {
-    return line.find(part) != std::string::npos;
-}
+bool Has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
 
 class Rfc2217Interop : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_ = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{"/usr/bin/python3", LOOP_SERVER});
-        const std::string line =
-            server_->waitForLine([](const std::string& l) { return l.rfind("port ", 0) == 0; });
+        server_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{"/usr/bin/python3", LOOP_SERVER});
+        const std::string line = server_->waitForLine([](const std::string& l) { return l.rfind("port ", 0) == 0; });
         ASSERT_FALSE(line.empty()) << "the server did not start";
         line_ = std::make_unique<Rfc2217Line>("rfc2217://127.0.0.1:" + line.substr(5));
         ASSERT_TRUE(line_->open(stop_)) << line_->lastError();
@@ -45,8 +41,7 @@ protected:
 
     // Waits at most 5 s for the modem inputs to become `wanted`.
     bool modemBecomes(ModemStatus wanted) {
-        for (int slice = 0; slice < 50 && line_->modemStatus() != wanted; ++slice)
-            line_->waitModemChange(100);
+        for (int slice = 0; slice < 50 && line_->modemStatus() != wanted; ++slice) line_->waitModemChange(100);
         return line_->modemStatus() == wanted;
     }
 

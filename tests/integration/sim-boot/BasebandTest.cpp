@@ -100,15 +100,15 @@ TEST_F(BasebandBoot, Family5ReadiesItsExternalRamWithItsOwnWords) {
 TEST_F(BasebandBoot, LoadsOutsideUsableRamAndWrongRecordsAreRefused) {
     start({"--family", "4", "--internal-ram", "64"});
     sync();
-    exchange({'R', 9}, NAK);                                       // no such speed code
-    exchange(concat(command('D', 0), Bytes(16, 0x55)), NAK);      // not the queried record
+    exchange({'R', 9}, NAK);                                  // no such speed code
+    exchange(concat(command('D', 0), Bytes(16, 0x55)), NAK);  // not the queried record
     exchange(command('S', 0x18000000), O);
-    exchange(loadBlock(Bytes(8, 1)), NAK);                        // controller not set up yet
+    exchange(loadBlock(Bytes(8, 1)), NAK);  // controller not set up yet
     exchange(command('S', 0x0C000000), O);
     exchange(loadBlock(Bytes(64, 1)), O);
-    exchange(loadBlock(Bytes(4, 1)), NAK);                        // past the internal RAM
+    exchange(loadBlock(Bytes(4, 1)), NAK);  // past the internal RAM
     exchange(command('S', 0x40000000), O);
-    port->write({'J'});                                           // nothing was loaded there
+    port->write({'J'});  // nothing was loaded there
     expectSilence();
     EXPECT_NE(commandLog().find("boot: halted: jump to 0x40000000, where no program was loaded"), std::string::npos);
 }

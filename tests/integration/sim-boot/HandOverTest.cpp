@@ -38,7 +38,8 @@ protected:
 TEST_F(HandOver, UploaderMemberOfTheBuiltinArchiveStarts) {
     const Bytes uploader = programBytes(120, 30);
     start({"--family", "8", "--builtins",
-           archive({{"DWLDER_KITE.BIN", programBytes(150, 31)}, {"uplder_kite.bin", uploader},
+           archive({{"DWLDER_KITE.BIN", programBytes(150, 31)},
+                    {"uplder_kite.bin", uploader},
                     {"dwlder_lark.bin", programBytes(10, 32)}})});
     bootFamily8With(uploader);
     expectDownloaderAt115200();

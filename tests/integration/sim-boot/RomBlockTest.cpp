@@ -39,8 +39,7 @@ TEST_P(RomBootTest, WakesAgreesSpeedTakesBlocksAndStartsTheDownloader) {
     expectSilence();        // the empty block has no answer
 
     expectDownloaderAt115200();
-    EXPECT_NE(commandLog().find("boot: downloader " + dir.file("dwlder.bin") +
-                                " running in external RAM (70 bytes)"),
+    EXPECT_NE(commandLog().find("boot: downloader " + dir.file("dwlder.bin") + " running in external RAM (70 bytes)"),
               std::string::npos);
 }
 
@@ -77,10 +76,10 @@ TEST_F(RomBlockTest, SpeedPacketsOfAnotherRomAreRefused) {
     Bytes badCheck = counted({0x53, 7, 0x43, 0x01});
     badCheck.back() ^= 0x01;
     const std::vector<Refusal> refusals = {
-        {"8", 2400, counted({0x53, 7})},                // the older layout
-        {"8", 2400, counted({0x53, 7, 0x43, 0x02})},    // family 3's mark
-        {"3", 4800, counted({0x53, 7, 0x43, 0x01})},    // family 8's mark
-        {"8", 2400, counted({0x53, 10, 0x43, 0x01})},   // no such rate code
+        {"8", 2400, counted({0x53, 7})},               // the older layout
+        {"8", 2400, counted({0x53, 7, 0x43, 0x02})},   // family 3's mark
+        {"3", 4800, counted({0x53, 7, 0x43, 0x01})},   // family 8's mark
+        {"8", 2400, counted({0x53, 10, 0x43, 0x01})},  // no such rate code
         {"8", 2400, badCheck},
     };
     for (const auto& r : refusals) {

@@ -91,10 +91,10 @@ TEST_F(UartModeBoot, LoaderWithoutItsHeaderIsAborted) {
 TEST_F(UartModeBoot, InfoValueUnknownCommandsAndBreak) {
     start({"--family", "11", "--udm-info", "2", "--rom-fault", "refuse@wake=1"});
     port->setFormat(115200);
-    exchange(getInfo, NAK);          // refused once
-    exchange(little32(9), NAK);      // no such command
-    exchange(sendWords, NAK);        // no transfer running
-    port->write({0x01, 0x00});       // half a word, then a break
+    exchange(getInfo, NAK);      // refused once
+    exchange(little32(9), NAK);  // no such command
+    exchange(sendWords, NAK);    // no transfer running
+    port->write({0x01, 0x00});   // half a word, then a break
     port->setBreak(true);
     port->setBreak(false);
     expectInfo(2);

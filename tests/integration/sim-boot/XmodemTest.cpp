@@ -43,9 +43,9 @@ TEST_F(XmodemBoot, ProgramSentDirectlyRunsFromInternalRam) {
     wake();
     sendByXmodem(program);
     expectSilence();
-    EXPECT_NE(commandLog().find("boot: RAM application " + dir.file("app.bin") +
-                                " running in internal RAM (300 bytes)"),
-              std::string::npos);
+    EXPECT_NE(
+        commandLog().find("boot: RAM application " + dir.file("app.bin") + " running in internal RAM (300 bytes)"),
+        std::string::npos);
 }
 
 TEST_F(XmodemBoot, FirstStageLoadsTheDownloaderIntoExternalRam) {

@@ -215,13 +215,14 @@ TEST_P(ClassicEraseFlags, EraseReportsOneAddressPerStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, ClassicEraseFlags,
-                         ::testing::Values(EraseCase{0x01, "1M", 16, 0x0},          // whole flash
-                                           EraseCase{0x02, "1M", 2, 0xC0000},       // objects area
-                                           EraseCase{0x10, "1M", 2, 0xE0000},       // customization area
+                         ::testing::Values(EraseCase{0x01, "1M", 16, 0x0},     // whole flash
+                                           EraseCase{0x02, "1M", 2, 0xC0000},  // objects area
+                                           EraseCase{0x10, "1M", 2, 0xE0000},  // customization area
                                            EraseCase{0x12, "1M", 4, 0xC0000},
-                                           EraseCase{0x01, "32M", 171, 0x0}),      // 512 sectors, 3 a step
+                                           EraseCase{0x01, "32M", 171, 0x0}),  // 512 sectors, 3 a step
                          [](const auto& tested) {
-                             return caseName("flags" + std::to_string(tested.param.flags) + "_" + tested.param.flashSize);
+                             return caseName("flags" + std::to_string(tested.param.flags) + "_" +
+                                             tested.param.flashSize);
                          });
 
 }  // namespace

@@ -54,16 +54,16 @@ TEST_P(ClassicMessageFaults, MessageIsRefused) {
     exchange(GetParam().message, GetParam().answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, ClassicMessageFaults,
-    ::testing::Values(MessageFault{"refuse@erase", {0xE0}, {NAK}},
-                      MessageFault{"refuse@size", {0x54, 0x00, 0x10, 0x44}, {NAK}},
-                      MessageFault{"refuse@eod", {0x54, 0x5A, 0xA5, 0xAB}, {NAK}},
-                      MessageFault{"refuse@eeprom", {0x1F}, {NAK}},
-                      MessageFault{"refuse@custo", {0xCC, 0x07, 0x00, 0, 0, 0, 4, 0xCC ^ 0x07 ^ 4},
-                                   {ACK, 0xC9, 0x00, 0x35, 0x00}},
-                      MessageFault{"refuse@terminate", {0x1C}, {NAK}}),
-    [](const auto& tested) { return caseName(tested.param.rule); });
+INSTANTIATE_TEST_SUITE_P(Rules, ClassicMessageFaults,
+                         ::testing::Values(MessageFault{"refuse@erase", {0xE0}, {NAK}},
+                                           MessageFault{"refuse@size", {0x54, 0x00, 0x10, 0x44}, {NAK}},
+                                           MessageFault{"refuse@eod", {0x54, 0x5A, 0xA5, 0xAB}, {NAK}},
+                                           MessageFault{"refuse@eeprom", {0x1F}, {NAK}},
+                                           MessageFault{"refuse@custo",
+                                                        {0xCC, 0x07, 0x00, 0, 0, 0, 4, 0xCC ^ 0x07 ^ 4},
+                                                        {ACK, 0xC9, 0x00, 0x35, 0x00}},
+                                           MessageFault{"refuse@terminate", {0x1C}, {NAK}}),
+                         [](const auto& tested) { return caseName(tested.param.rule); });
 
 TEST_F(ClassicFaults, RefusedStartFrameGetsNoDetection) {
     startDownloader({"--classic-fault", "refuse@start=1"});

@@ -8,9 +8,7 @@
 namespace ostrel::test {
 namespace {
 
-Bytes bootFrame(std::uint8_t code) {
-    return {0x28, 0x02, 0x53, code, static_cast<std::uint8_t>(0x53 ^ 0x02 ^ code)};
-}
+Bytes bootFrame(std::uint8_t code) { return {0x28, 0x02, 0x53, code, static_cast<std::uint8_t>(0x53 ^ 0x02 ^ code)}; }
 
 Bytes xmodemBlock(std::uint8_t number, const Bytes& image, std::size_t at) {
     Bytes block{0x01, number, static_cast<std::uint8_t>(0xFF - number)};
@@ -90,12 +88,13 @@ TEST_P(ClassicRomLoad, LoadsTheDownloaderAndHandsOverAt2400) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cpus, ClassicRomLoad,
-                         ::testing::Values(LoadCase{"hornbeam", 7, 115200, 33},   // 32 + 1 bytes
+                         ::testing::Values(LoadCase{"hornbeam", 7, 115200, 33},  // 32 + 1 bytes
                                            LoadCase{"spruce", 10, 921600, 64},
-                                           LoadCase{"linden", 7, 115200, 129},    // two blocks, zero-padded
-                                           LoadCase{"linden", 3, 9600, 128}),    // one block
+                                           LoadCase{"linden", 7, 115200, 129},  // two blocks, zero-padded
+                                           LoadCase{"linden", 3, 9600, 128}),   // one block
                          [](const auto& tested) {
-                             return caseName(std::string(tested.param.cpu) + "_" + std::to_string(tested.param.imageSize));
+                             return caseName(std::string(tested.param.cpu) + "_" +
+                                             std::to_string(tested.param.imageSize));
                          });
 
 TEST_F(ClassicRom, RamApplicationRunsAndTheModuleStaysSilent) {
@@ -107,8 +106,7 @@ TEST_F(ClassicRom, RamApplicationRunsAndTheModuleStaysSilent) {
     port->setFormat(2400);
     port->write({0x5A});
     expectSilence();
-    EXPECT_NE(output("commands.txt").find("boot: RAM application " + path + " running (40 bytes)"),
-              std::string::npos);
+    EXPECT_NE(output("commands.txt").find("boot: RAM application " + path + " running (40 bytes)"), std::string::npos);
 }
 
 TEST_F(ClassicRom, AnUnexpectedProgramHaltsTheRom) {

@@ -10,9 +10,13 @@ using ClassicSteps = ClassicSession;
 
 // 0x0E, n + 6, identifier, n, 0x00, data, XOR.
 Bytes eepromFrame(std::uint16_t identifier, const Bytes& data) {
-    Bytes frame{0x0E, static_cast<std::uint8_t>(data.size() + 6), static_cast<std::uint8_t>(identifier),
-                static_cast<std::uint8_t>(identifier >> 8), static_cast<std::uint8_t>(data.size()),
-                static_cast<std::uint8_t>(data.size() >> 8), 0x00};
+    Bytes frame{0x0E,
+                static_cast<std::uint8_t>(data.size() + 6),
+                static_cast<std::uint8_t>(identifier),
+                static_cast<std::uint8_t>(identifier >> 8),
+                static_cast<std::uint8_t>(data.size()),
+                static_cast<std::uint8_t>(data.size() >> 8),
+                0x00};
     frame.insert(frame.end(), data.begin(), data.end());
     return withXor(frame);
 }

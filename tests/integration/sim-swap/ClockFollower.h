@@ -13,18 +13,19 @@ namespace ostrel::test {
 
 class ClockFollower {
 public:
-    explicit ClockFollower(SimProcess& sim) : thread_([this, &sim] {
-        using namespace std::chrono;
-        auto last = steady_clock::now();
-        while (!stop_) {
-            std::this_thread::sleep_for(milliseconds(2));
-            const auto now = steady_clock::now();
-            const auto step = duration_cast<milliseconds>(now - last);
-            if (step.count() == 0) continue;
-            sim.advanceClock(step);
-            last += step;
-        }
-    }) {}
+    explicit ClockFollower(SimProcess& sim)
+        : thread_([this, &sim] {
+              using namespace std::chrono;
+              auto last = steady_clock::now();
+              while (!stop_) {
+                  std::this_thread::sleep_for(milliseconds(2));
+                  const auto now = steady_clock::now();
+                  const auto step = duration_cast<milliseconds>(now - last);
+                  if (step.count() == 0) continue;
+                  sim.advanceClock(step);
+                  last += step;
+              }
+          }) {}
     ~ClockFollower() {
         stop_ = true;
         thread_.join();

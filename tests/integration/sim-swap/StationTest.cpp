@@ -34,10 +34,10 @@ protected:
         sim_.reset();
         std::filesystem::remove_all(out_.path());
         std::filesystem::create_directories(out_.path());
-        more.insert(more.begin(), {
-            "--stepped-clock", "--swap", std::to_string(gapMs), "--count", std::to_string(modules), "--personality",
-            "boot-rom", "--after-reset", "boot-rom", "--family", "8", "--builtins", OSTREL_BUILTINS, "--flash-size",
-            "256K", "--output-dir", out_.path().string()});
+        more.insert(more.begin(),
+                    {"--stepped-clock", "--swap", std::to_string(gapMs), "--count", std::to_string(modules),
+                     "--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8", "--builtins",
+                     OSTREL_BUILTINS, "--flash-size", "256K", "--output-dir", out_.path().string()});
         sim_.emplace(more);
         std::string ports = "[Ports]\n";
         for (int i = 0; i < modules; ++i) ports += "COM" + std::to_string(i + 1) + "=" + sim_->url(i) + "\n";
@@ -46,8 +46,8 @@ protected:
     }
 
     std::unique_ptr<OstrelProcess> Station(std::vector<std::string> arguments) {
-        std::vector<std::string> all{"-Console", "-NoBanner", "-NoWarnings", "-PATH", OSTREL_SAMPLE_DIR,
-                                     "-BIN", "sample.qpb", "-Journal", Journal()};
+        std::vector<std::string> all{"-Console", "-NoBanner",  "-NoWarnings", "-PATH",  OSTREL_SAMPLE_DIR,
+                                     "-BIN",     "sample.qpb", "-Journal",    Journal()};
         all.insert(all.end(), arguments.begin(), arguments.end());
         return std::make_unique<OstrelProcess>(home_.path().string(), all, OSTREL_PROGRAM);
     }

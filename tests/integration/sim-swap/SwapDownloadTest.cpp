@@ -45,7 +45,7 @@ protected:
         EXPECT_EQ(client.settle(), Bytes{});
         while (client.comPortPending()) EXPECT_EQ(client.nextComPort()[1] & DELTA_DSR, 0);
         sim.advanceClock(milliseconds(1));
-        for (Bytes sub;; ) {
+        for (Bytes sub;;) {
             sub = client.nextComPort();
             if (sub[0] != NOTIFY_MODEMSTATE || !(sub[1] & DELTA_DSR)) continue;
             EXPECT_EQ(sub[1] & DSR, DSR);
@@ -62,9 +62,9 @@ protected:
 TEST_F(SwapDownloadTest, EachModuleOfTheLineIsFlashedFromErasedAndKeptInItsOwnFile) {
     // The first module comes with old contents in the whole flash.
     const std::string old = home_.write("old.bin", std::string(kFlashSize, '\x00'));
-    SimProcess sim({"--stepped-clock", "--swap", std::to_string(kGapMs), "--personality", "boot-rom",
-                    "--after-reset", "boot-rom", "--family", "8", "--builtins", OSTREL_BUILTINS, "--flash-size",
-                    "256K", "--flash-file", old, "--output-dir", out_.path().string()});
+    SimProcess sim({"--stepped-clock", "--swap", std::to_string(kGapMs), "--personality", "boot-rom", "--after-reset",
+                    "boot-rom", "--family", "8", "--builtins", OSTREL_BUILTINS, "--flash-size", "256K", "--flash-file",
+                    old, "--output-dir", out_.path().string()});
     home_.write("Ports.ini", "[Ports]\nCOM1=" + sim.url() + "\n");
 
     EXPECT_EQ(Download(sim), 0);

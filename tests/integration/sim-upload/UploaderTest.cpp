@@ -22,7 +22,8 @@ Bytes flashBytes() {
 
 Bytes slice(std::size_t at, std::size_t count) {
     const Bytes flash = flashBytes();
-    return Bytes(flash.begin() + static_cast<std::ptrdiff_t>(at), flash.begin() + static_cast<std::ptrdiff_t>(at + count));
+    return Bytes(flash.begin() + static_cast<std::ptrdiff_t>(at),
+                 flash.begin() + static_cast<std::ptrdiff_t>(at + count));
 }
 
 class Uploader : public ::testing::Test {
@@ -31,14 +32,16 @@ protected:
     void start(std::vector<std::string> options, std::uint32_t blockSize) {
         const Bytes flash = flashBytes();
         const std::string image = dir.write("flash.bin", std::string(flash.begin(), flash.end()));
-        options.insert(options.end(), {"--personality", "uploader", "--flash-size", std::to_string(FLASH_SIZE),
-                                       "--flash-file", image, "--upload-block", std::to_string(blockSize),
-                                       "--output-dir", dir.path().string()});
+        options.insert(options.end(),
+                       {"--personality", "uploader", "--flash-size", std::to_string(FLASH_SIZE), "--flash-file", image,
+                        "--upload-block", std::to_string(blockSize), "--output-dir", dir.path().string()});
         sim = std::make_unique<SimProcess>(options);
         session = std::make_unique<UploadSession>(sim->port());
     }
 
-    void expectBlock(std::uint8_t header, const Bytes& data) { EXPECT_EQ(session->client.readData(data.size() + 4), block(header, data)); }
+    void expectBlock(std::uint8_t header, const Bytes& data) {
+        EXPECT_EQ(session->client.readData(data.size() + 4), block(header, data));
+    }
     void answer(std::uint8_t byte) { session->client.sendData({byte}); }
     // Nothing comes, neither at once nor once the line has been quiet
     // (CTS drops for a handshake).
@@ -79,9 +82,9 @@ TEST_F(Uploader, RegionsComeBackByteForByte) {
     const Case cases[] = {
         {0, FLASH_SIZE, "RRRRRRRRT0"},  // the whole flash, a multiple of the block size
         {8, 16, "RRT0"},
-        {5, 3, "T3RT0"},                // shorter than one block
-        {63, 1, "T1RT0"},               // the flash's last byte
-        {60, 0, "T0"},                  // nothing: the end at once
+        {5, 3, "T3RT0"},   // shorter than one block
+        {63, 1, "T1RT0"},  // the flash's last byte
+        {60, 0, "T0"},     // nothing: the end at once
     };
     start({}, 8);
     // One session: after each upload the uploader takes the next command.
@@ -199,7 +202,8 @@ TEST(UploaderOptions, FlashFileThatCannotBeUsedStopsTheSimulatorWithAMessage) {
     const Case cases[] = {
         {"--flash-file " + dir.file("missing.bin"), "--flash-file: cannot read the flash image"},
         {"--flash-file " + dir.path().string(), "--flash-file: cannot read the flash image"},
-        {"--flash-size 64 --flash-file " + big, "--flash-file \"" + big + "\" holds 65 bytes, more than the flash size 64"},
+        {"--flash-size 64 --flash-file " + big,
+         "--flash-file \"" + big + "\" holds 65 bytes, more than the flash size 64"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);

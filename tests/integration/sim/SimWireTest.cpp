@@ -32,13 +32,12 @@ TEST(SimWire, NegotiatesTelnetOptionsAndAnswersComPortCommands) {
     client.comPort(5, {11});
     client.comPort(5, {10});
     client.comPort(12, {3});
-    EXPECT_EQ(client.readRaw(10 * 2 + 7 * 4),
-              (Bytes{0xFF, 0xFA, 44, 101, 0x00, 0x01, 0xC2, 0x00, 0xFF, 0xF0,  //
-                     0xFF, 0xFA, 44, 101, 0x00, 0x01, 0xC2, 0x00, 0xFF, 0xF0,  //
-                     0xFF, 0xFA, 44, 102, 8, 0xFF, 0xF0,                       //
-                     0xFF, 0xFA, 44, 105, 11, 0xFF, 0xF0,                      //
-                     0xFF, 0xFA, 44, 105, 11, 0xFF, 0xF0,                      //
-                     0xFF, 0xFA, 44, 112, 3, 0xFF, 0xF0}));
+    EXPECT_EQ(client.readRaw(10 * 2 + 7 * 4), (Bytes{0xFF, 0xFA, 44, 101, 0x00, 0x01, 0xC2, 0x00, 0xFF, 0xF0,  //
+                                                     0xFF, 0xFA, 44, 101, 0x00, 0x01, 0xC2, 0x00, 0xFF, 0xF0,  //
+                                                     0xFF, 0xFA, 44, 102, 8,    0xFF, 0xF0,                    //
+                                                     0xFF, 0xFA, 44, 105, 11,   0xFF, 0xF0,                    //
+                                                     0xFF, 0xFA, 44, 105, 11,   0xFF, 0xF0,                    //
+                                                     0xFF, 0xFA, 44, 112, 3,    0xFF, 0xF0}));
 }
 
 TEST(SimWire, LoopbackEchoesDataWithEscapedIacAndFollowsRtsAndDtr) {
@@ -50,7 +49,7 @@ TEST(SimWire, LoopbackEchoesDataWithEscapedIacAndFollowsRtsAndDtr) {
 
     client.comPort(5, {11});  // RTS on: CTS follows
     EXPECT_EQ(client.waitCts(true) & (CTS | DELTA_CTS), CTS | DELTA_CTS);
-    client.comPort(5, {8});   // DTR on: DSR follows
+    client.comPort(5, {8});  // DTR on: DSR follows
     for (;;) {
         const Bytes sub = client.nextComPort();
         if (sub[0] == NOTIFY_MODEMSTATE && (sub[1] & 0x02)) {
@@ -89,13 +88,17 @@ TEST(SimWire, CommandFrameRoundTripReadsTheVariableList) {
     // HWDETECT: 02 EE 50, check 02^EE^50.
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
     // ACK, accepted with one step, a data step (estimate 0), its frame.
-    EXPECT_EQ(client.readData(1 + 5 + 5 + 13),
-              (Bytes{0x06, 0xD4, 0, 0, 0, 1, 0xAA, 0, 0, 0, 0, 0x0B, 's', 'F', 'L', 'A', 'S', 'H', '_', 'N', 'A',
-                     'M', 'E', 0x0B ^ 's' ^ 'F' ^ 'L' ^ 'A' ^ 'S' ^ 'H' ^ '_' ^ 'N' ^ 'A' ^ 'M' ^ 'E'}));
+    EXPECT_EQ(
+        client.readData(1 + 5 + 5 + 13),
+        (Bytes{0x06, 0xD4, 0,   0,   0,   1,
+               0xAA, 0,    0,   0,   0,   0x0B,
+               's',  'F',  'L', 'A', 'S', 'H',
+               '_',  'N',  'A', 'M', 'E', 0x0B ^ 's' ^ 'F' ^ 'L' ^ 'A' ^ 'S' ^ 'H' ^ '_' ^ 'N' ^ 'A' ^ 'M' ^ 'E'}));
     client.sendData({0x06});
     client.handshake();
     client.sendData({0x02, 0xEE, 0x50, 0xBC});
-    EXPECT_EQ(client.readData(11 + 4), (Bytes{0x06, 0xD4, 0, 0, 0, 1, 0xAA, 0, 0, 0, 0, 0x02, 'F', '1', 0x02 ^ 'F' ^ '1'}));
+    EXPECT_EQ(client.readData(11 + 4),
+              (Bytes{0x06, 0xD4, 0, 0, 0, 1, 0xAA, 0, 0, 0, 0, 0x02, 'F', '1', 0x02 ^ 'F' ^ '1'}));
 }
 
 TEST(SimWire, AnUnacknowledgedFrameGoesAgainAfterTheHandshake) {
@@ -158,15 +161,22 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ErrorTen", "0x10=error:10", {0xEE, 0x10}, {{0x45, 0, 0, 0, 10}}},
         ReplyCase{"ErrorEleven", "0x10=error:11", {0xEE, 0x10}, {{0x45, 0, 0, 0, 11}}},
         ReplyCase{"CantDo", "0x13=cantdo", {0xEE, 0x13}, {{0xDD}}},
-        ReplyCase{"RawBytesFirst", "0x13=raw:07,plain", {0xEE, 0x13}, {{0x07, 0xD4, 0, 0, 0, 1, 0xD4, 0, 0, 0, 0, 0xEF}}},
-        ReplyCase{"StillWorking", "0x21=plain:1500,busy:2", {0xEE, 0x21},
+        ReplyCase{
+            "RawBytesFirst", "0x13=raw:07,plain", {0xEE, 0x13}, {{0x07, 0xD4, 0, 0, 0, 1, 0xD4, 0, 0, 0, 0, 0xEF}}},
+        ReplyCase{"StillWorking",
+                  "0x21=plain:1500,busy:2",
+                  {0xEE, 0x21},
                   {{0xD4, 0, 0, 0, 1, 0xD4, 0, 0, 0x05, 0xDC, 0xD8, 0xD8, 0xEF}}},
         // Two counted steps with a message step between them.
-        ReplyCase{"MessageBetweenSteps", "0x21=plain,msg:hi,plain", {0xEE, 0x21},
+        ReplyCase{"MessageBetweenSteps",
+                  "0x21=plain,msg:hi,plain",
+                  {0xEE, 0x21},
                   {{0xD4, 0, 0, 0, 2, 0xD4, 0, 0, 0, 0, 0xEF, 0x4D, 0, 0, 0, 0, 0x02, 'h', 'i', 0x02 ^ 'h' ^ 'i'},
                    {0xD4, 0, 0, 0, 0, 0xEF}}},
         // Without a script: PORT_RATE with a rate, without one, an unknown command.
-        ReplyCase{"PortRate", "0x10=fail", {0xEE, 0x51, 0x00, 0x01, 0xC2, 0x00},
+        ReplyCase{"PortRate",
+                  "0x10=fail",
+                  {0xEE, 0x51, 0x00, 0x01, 0xC2, 0x00},
                   {{0xD4, 0, 0, 0, 1, 0xD4, 0, 0, 0, 0, 0xEF}}},
         ReplyCase{"PortRateWithoutRate", "0x10=fail", {0xEE, 0x51}, {{0x45, 0, 0, 0, 3}}},
         ReplyCase{"UnknownCommand", "0x10=fail", {0xEE, 0x77}, {{0xDD}}}),

@@ -81,10 +81,13 @@ struct Files {
         gps = Pattern(4000, 4);
         write("gps.qpb", Packaged(258, 4000, 0x1000001, 0, 1, 0, 0, gps));
         write("tools.plg", Plugin("tools", 0x5150, 600));
-        write("params.e2p", {'W', 'T', 'h', 'i', 'n', 'D', 'a', 'c', 'V', 'a', 'l', 'u', 'e', '\n', '5', '1', '3', '\n'});
+        write("params.e2p",
+              {'W', 'T', 'h', 'i', 'n', 'D', 'a', 'c', 'V', 'a', 'l', 'u', 'e', '\n', '5', '1', '3', '\n'});
     }
 
-    void write(const std::string& name, const Bytes& bytes) { dir.write(name, std::string(bytes.begin(), bytes.end())); }
+    void write(const std::string& name, const Bytes& bytes) {
+        dir.write(name, std::string(bytes.begin(), bytes.end()));
+    }
     void place(std::uint32_t at, const Bytes& bytes) { std::copy(bytes.begin(), bytes.end(), flash.begin() + at); }
 };
 

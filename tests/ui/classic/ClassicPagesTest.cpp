@@ -79,7 +79,8 @@ private slots:
     }
 
     void pagesCarryEverySettingBothWays() {
-        for (const char* name : {"z.bin", "a.qpb", "a.bin", "p.e2p", "c.cus", "ignored.txt"}) host_->home.write(name, "x");
+        for (const char* name : {"z.bin", "a.qpb", "a.bin", "p.e2p", "c.cus", "ignored.txt"})
+            host_->home.write(name, "x");
         ClassicSettings& s = host_->settings;
         s.workingDir = host_->home.path().string() + "/";  // the trailing slash is dropped
         s.recentWorkingDirs = {"/one", "/two"};
@@ -176,12 +177,14 @@ private slots:
         using Tree = ostrel::test::FakeSerialTree;
         const auto dev = [&](const char* name) { return QString::fromStdString(tree.devicePath(name)); };
         const QString uartLink = QString::fromStdString(tree.byId(Tree::kUartLink));
-        host_->home.write("Ports.ini", "[Ports]\nCOM1=rfc2217://127.0.0.1:1\nCOM3=" + tree.byId(Tree::kUartLink) + "\n");
+        host_->home.write("Ports.ini",
+                          "[Ports]\nCOM1=rfc2217://127.0.0.1:1\nCOM3=" + tree.byId(Tree::kUartLink) + "\n");
         window_ = std::make_unique<ClassicMainDialog>(*host_);
         auto* ports = Find<QComboBox>(window_.get(), control::download::kPort);
-        QCOMPARE(Items(ports), (QStringList{"COM1  rfc2217://127.0.0.1:1", "COM3  " + dev("ttyUSB0") + "  FT232R USB UART A1B2C3",
-                                            dev("ttyACM0") + "  Cellular Module", dev("ttyS0") + "  serial8250",
-                                            dev("ttyUSB1") + "  QW-Serial QW0001"}));
+        QCOMPARE(Items(ports),
+                 (QStringList{"COM1  rfc2217://127.0.0.1:1", "COM3  " + dev("ttyUSB0") + "  FT232R USB UART A1B2C3",
+                              dev("ttyACM0") + "  Cellular Module", dev("ttyS0") + "  serial8250",
+                              dev("ttyUSB1") + "  QW-Serial QW0001"}));
         QStringList values;
         for (int i = 0; i < ports->count(); ++i) values << ports->itemData(i).toString();
         QCOMPARE(values, (QStringList{"COM1", "COM3", dev("ttyACM0"), dev("ttyS0"),

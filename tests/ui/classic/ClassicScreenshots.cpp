@@ -94,10 +94,12 @@ void TakeRunOnTwoPorts(Camera& camera) {
     const auto program = line.Open({"-C", "2"}, QSize(620, 720));
     ClassicMainDialog* window = program->Window();
     QWidget* panel = Find<QWidget>(window, control::window::kMonitoring);
-    ostrel::test::WaitFor([&program] {
-        const auto jobs = program->Controller().Jobs();
-        return jobs.size() == 2 && jobs.back().progress > 0;
-    }, 120000);
+    ostrel::test::WaitFor(
+        [&program] {
+            const auto jobs = program->Controller().Jobs();
+            return jobs.size() == 2 && jobs.back().progress > 0;
+        },
+        120000);
     Settle(2800);
     camera.Take(window, "classic-run-two-ports");
     ostrel::test::WaitFor([panel] { return Find<QPushButton>(panel, control::window::kStartAbort)->isEnabled(); },
@@ -140,7 +142,8 @@ int Run(const std::string& outputDir) {
     job.rate = "921600";
     job.eraseObjects = true;
     host.stored["COM2"] = job;
-    host.running["COM2"] = ClassicJobDisplay{"COM2", "Programming flash", 0, 64, "Flash 4 MB", "4096 Ko", "", 9, 0, true};
+    host.running["COM2"] =
+        ClassicJobDisplay{"COM2", "Programming flash", 0, 64, "Flash 4 MB", "4096 Ko", "", 9, 0, true};
     window.SetRemoteMode(true);
     window.ShowStoredOptions("COM2");
     window.findChild<QListWidget*>(QString::number(control::remote::kPorts))->setCurrentRow(1);

@@ -198,8 +198,10 @@ private slots:
         QString text;
         auto* answer = new ModalAnswer([&text](QWidget* box) {
             text = static_cast<QMessageBox*>(box)->text();
-            if (QAbstractButton* no = static_cast<QMessageBox*>(box)->button(QMessageBox::No)) no->click();
-            else box->close();
+            if (QAbstractButton* no = static_cast<QMessageBox*>(box)->button(QMessageBox::No))
+                no->click();
+            else
+                box->close();
         });
         Start()->click();
         QVERIFY(answer->Answered());
@@ -273,9 +275,9 @@ private slots:
     // are written once with both ports.
     void aRunOnTwoPortsListsEachPortAndKeepsTheControlsUntilItsEnd() {
         files_->write("fw.bin", Pattern(64000));
-        sim_ = std::make_unique<SimProcess>(std::vector<std::string>{
-            "--personality", "classic-rom", "--output-dir", outputs_->path().string(), "--line-rate", "--module",
-            "--module"});
+        sim_ = std::make_unique<SimProcess>(std::vector<std::string>{"--personality", "classic-rom", "--output-dir",
+                                                                     outputs_->path().string(), "--line-rate",
+                                                                     "--module", "--module"});
         home_->write("Ports.ini", "[Ports]\nCOM1=" + sim_->url(0) + "\nCOM2=" + sim_->url(1) + "\n");
         Open({"-PATH", files_->path().string(), "-BIN", "fw.bin", "-C", "2"});
         auto* list = Window()->findChild<QTreeWidget*>("jobs");

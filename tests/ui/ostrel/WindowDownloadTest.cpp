@@ -37,7 +37,8 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::EnabledChange) changes.emplace_back(button_.isEnabled(), controller_.LastErrorCode(1));
+        if (event->type() == QEvent::EnabledChange)
+            changes.emplace_back(button_.isEnabled(), controller_.LastErrorCode(1));
         return false;
     }
 
@@ -163,8 +164,10 @@ private slots:
         ModalAnswer prompt([&](QWidget* dialog) {
             caption = dialog->windowTitle();
             question = Find<QWidget>(dialog, control::prompt::kQuestion)->property("text").toString();
-            if (button == 0) dialog->close();
-            else Find<QAbstractButton>(dialog, button)->click();
+            if (button == 0)
+                dialog->close();
+            else
+                Find<QAbstractButton>(dialog, button)->click();
         });
         Find<QPushButton>(program_->Window(), control::window::kStartAbort)->click();
         QTRY_VERIFY_WITH_TIMEOUT(program_->Controller().LastErrorCode(1) != -1, kWaitMs);
@@ -270,7 +273,7 @@ private slots:
         QFETCH(bool, downloading);
         StartSim(1, true);
         std::vector<std::string> args{"ostrel", "-NoBanner", "-COM", "COM1", "-PATH", files_->path().string(),
-                                      "-BIN", "long.bin"};
+                                      "-BIN",   "long.bin"};
         if (downloading) args.push_back("-AutoStart");
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
@@ -312,17 +315,17 @@ private slots:
 private:
     // ask.qpk: a package that asks yes or no and fails on No.
     void WritePromptPackage() {
-        files_->write("control", "corvane package[1.0] named \"ask\"\n{\n"
-                                 "integer go = promptBoolean(\"Go on?\");\n"
-                                 "if (go < 1) call die(\"refused\");\n}\n");
+        files_->write("control",
+                      "corvane package[1.0] named \"ask\"\n{\n"
+                      "integer go = promptBoolean(\"Go on?\");\n"
+                      "if (go < 1) call die(\"refused\");\n}\n");
         std::ostringstream err;
-        QVERIFY2(QpfPack({files_->file("ask.qpk"), "control=" + files_->file("control")}, err) == 0,
-                 err.str().c_str());
+        QVERIFY2(QpfPack({files_->file("ask.qpk"), "control=" + files_->file("control")}, err) == 0, err.str().c_str());
     }
     void StartSim(std::size_t modules, bool paced) {
-        std::vector<std::string> args{"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8",
-                                      "--builtins", OSTREL_BUILTINS, "--flash-size", "256K",
-                                      "--output-dir", out_->path().string()};
+        std::vector<std::string> args{"--personality", "boot-rom", "--after-reset", "boot-rom",
+                                      "--family",      "8",        "--builtins",    OSTREL_BUILTINS,
+                                      "--flash-size",  "256K",     "--output-dir",  out_->path().string()};
         if (paced) args.push_back("--line-rate");
         for (std::size_t i = 0; i < modules; ++i) args.push_back("--module");
         sim_ = std::make_unique<SimProcess>(args);

@@ -144,7 +144,7 @@ private slots:
         RateMeter meter(115200);
         QCOMPARE(meter.Sample(1000, 0), 0u);
         QCOMPARE(meter.Sample(2000, 0), 0u);
-        QCOMPARE(meter.Sample(3000, 5000), 0u);      // one second of data: no sample yet
+        QCOMPARE(meter.Sample(3000, 5000), 0u);       // one second of data: no sample yet
         QCOMPARE(meter.Sample(5000, 30000), 10000u);  // 30000 bytes in the 3 s since 2000 ms
     }
 
@@ -207,8 +207,8 @@ private slots:
         QTest::newRow("one bin") << 0 << QStringList{"a.bin"} << QStringList{"a.bin"} << true;
         QTest::newRow("a bin goes alone") << 0 << QStringList{"a.bin", "b.bin"} << QStringList{"b.bin"} << true;
         QTest::newRow("a qpb drops the bin") << 0 << QStringList{"a.bin", "p.qpb"} << QStringList{"p.qpb"} << true;
-        QTest::newRow("qpb files go together") << 0 << QStringList{"p.qpb", "q.qpb"} << QStringList{"p.qpb", "q.qpb"}
-                                               << true;
+        QTest::newRow("qpb files go together")
+            << 0 << QStringList{"p.qpb", "q.qpb"} << QStringList{"p.qpb", "q.qpb"} << true;
         QTest::newRow("a bin drops the qpb") << 0 << QStringList{"p.qpb", "a.bin"} << QStringList{"a.bin"} << true;
         QTest::newRow("a qpk goes alone and clears the others")
             << 0 << QStringList{"p.qpb", "k.qpk"} << QStringList{"k.qpk"} << false;
@@ -239,13 +239,14 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString dir = "FILES";  // the test's folder of files
         const QString fixedRates = "[Download]\nCPU Type=" + QString::number(RowWithFixedRates()) + "\n";
-        QTest::newRow("empty binary") << QStringList{"-PATH", dir, "-BIN", "empty.bin"} << "" << "empty.bin is empty";
+        QTest::newRow("empty binary") << QStringList{"-PATH", dir, "-BIN", "empty.bin"} << ""
+                                      << "empty.bin is empty";
         QTest::newRow("no rate") << QStringList{"-PATH", dir, "-BIN", "a.bin"} << "[Download]\nRate=\n"
                                  << "The rate setting is empty";
         QTest::newRow("rate the ROM does not take") << QStringList{"-PATH", dir, "-BIN", "a.bin", "-r", "12345"}
                                                     << fixedRates << "The rate 12345 is not one the boot ROM";
         QTest::newRow("package that does not parse") << QStringList{"-PATH", dir, "-BIN", "k.qpk"} << ""
-                                                      << "k.qpk";
+                                                     << "k.qpk";
         QTest::newRow("file gone since it was listed") << QStringList{"-PATH", dir, "-BIN", "doomed.bin"} << ""
                                                        << "Cannot open file";
     }
@@ -307,8 +308,8 @@ private slots:
         QTRY_VERIFY(VigilRunning());
         MessageBoxes boxes;
         const auto standIn = [&calls] { return std::make_unique<VigilStandIn>(calls); };
-        program_ = home_->Open({"-NoBanner", "-r", "115200", "-PATH", files_->path().string(), "-BIN", "a.bin",
-                                "-COM", "COM1", "-AutoStart"},
+        program_ = home_->Open({"-NoBanner", "-r", "115200", "-PATH", files_->path().string(), "-BIN", "a.bin", "-COM",
+                                "COM1", "-AutoStart"},
                                [&standIn](WindowProgram& program) { program.SetVigilConnector(standIn); });
         QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join("\n")));
         QCOMPARE(calls.disconnects, 1);
@@ -380,11 +381,16 @@ private slots:
         // directory, its "...", file name, upload start, upload size, the
         // Download page's binary list.
         QTest::addColumn<QString>("enabled");
-        QTest::newRow("download into flash") << "" << "11111110000001";
-        QTest::newRow("download into RAM") << "Download Place=2" << "11101110000001";
-        QTest::newRow("restricted to internal RAM") << "Restrict Download Place=1" << "01101110000001";
-        QTest::newRow("whole-flash upload") << "Upload=1\nUpload Whole=1" << "00000001111000";
-        QTest::newRow("range upload") << "Upload=1\nUpload Whole=0" << "00000001111110";
+        QTest::newRow("download into flash") << ""
+                                             << "11111110000001";
+        QTest::newRow("download into RAM") << "Download Place=2"
+                                           << "11101110000001";
+        QTest::newRow("restricted to internal RAM") << "Restrict Download Place=1"
+                                                    << "01101110000001";
+        QTest::newRow("whole-flash upload") << "Upload=1\nUpload Whole=1"
+                                            << "00000001111000";
+        QTest::newRow("range upload") << "Upload=1\nUpload Whole=0"
+                                      << "00000001111110";
     }
     void advancedPageEnabling() {
         QFETCH(QString, ini);
@@ -471,7 +477,8 @@ private slots:
     void helpOpensThePageOfTheActivePage() {
         QDesktopServices::setUrlHandler("file", this, "OpenUrl");
         std::filesystem::create_directory(home_->File("help"));
-        for (const char* page : {"20088.html", "20067.html", "20089.html", "20086.html"}) home_->Write("help/" + std::string(page), "<p>help</p>");
+        for (const char* page : {"20088.html", "20067.html", "20089.html", "20086.html"})
+            home_->Write("help/" + std::string(page), "<p>help</p>");
         Open({});
         MainDialog* window = program_->Window();
         auto* help =

@@ -40,10 +40,12 @@ void TakeRunOnTwoPorts(Camera& camera, const TempDir& files) {
     auto program = home.Open({"-NoBanner", "-PATH", files.path().string(), "-BIN", "firmware.bin", "-C", "2"});
     MainDialog* window = program->Window();
     window->resize(620, 760);
-    WaitFor([&program] {
-        const auto& jobs = program->Controller().Manager()->Running();
-        return jobs.size() == 2 && jobs.back()->Progress() > 0;
-    }, kWaitMs);
+    WaitFor(
+        [&program] {
+            const auto& jobs = program->Controller().Manager()->Running();
+            return jobs.size() == 2 && jobs.back()->Progress() > 0;
+        },
+        kWaitMs);
     Settle(2800);
     camera.Take(window, "run-two-ports");
     WaitFor([window] { return Find<QPushButton>(window, control::window::kStartAbort)->isEnabled(); }, 4 * kWaitMs);
@@ -59,7 +61,8 @@ void TakePortList(Camera& camera, QWidget* window) {
     Settle();
     QWidget* popup = ports->view()->window();
     const QRect area = window->frameGeometry().united(popup->frameGeometry());
-    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QPixmap screen =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     const std::string path = camera.Directory() + "/port-list.png";
     if (screen.save(QString::fromStdString(path))) std::cout << path << "\n";
     ports->hidePopup();
@@ -83,11 +86,12 @@ int Run(const std::string& outputDir) {
     devices.Install();
     home.MapPorts({sim.url(0), devices.byId(FakeSerialTree::kUartLink)});
 
-    auto program = home.Open({"-COM", "COM1", "-PATH", files.path().string(), "-BIN", "firmware.bin", "-e",
-                              "sample.e2p"});
+    auto program =
+        home.Open({"-COM", "COM1", "-PATH", files.path().string(), "-BIN", "firmware.bin", "-e", "sample.e2p"});
     MainDialog* window = program->Window();
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* splash = qobject_cast<QSplashScreen*>(widget); splash && splash->isVisible()) camera.Take(splash, "splash");
+        if (auto* splash = qobject_cast<QSplashScreen*>(widget); splash && splash->isVisible())
+            camera.Take(splash, "splash");
     window->resize(620, 640);
     Settle(1800);
 

@@ -31,8 +31,29 @@ public:
 
 // setDownloadOptionsEx's 23 arguments.
 QVariantList Options(int port, const QString& binaries, int cpuType, int address, bool eraseAll, bool reset) {
-    return {port, 460800, "/work/dir", binaries, "a.e2p|b.e2p|", "", 1, 0, 1, eraseAll ? 1 : 0, reset ? 1 : 0,
-            address, cpuType, 0, "", false, 0, false, "", "", false, 0, 0};
+    return {port,
+            460800,
+            "/work/dir",
+            binaries,
+            "a.e2p|b.e2p|",
+            "",
+            1,
+            0,
+            1,
+            eraseAll ? 1 : 0,
+            reset ? 1 : 0,
+            address,
+            cpuType,
+            0,
+            "",
+            false,
+            0,
+            false,
+            "",
+            "",
+            false,
+            0,
+            0};
 }
 
 QString Description(CpuFamily family) {

@@ -17,15 +17,16 @@ private slots:
         QTest::addColumn<std::string>("pending");
         QTest::newRow("answer") << std::string("OK\r\n") << QStringList{"OK"} << std::string();
         QTest::newRow("line ends only") << std::string("\r\n\r\n\r") << QStringList{} << std::string();
-        QTest::newRow("echo") << std::string("AT+CSQ\r\r\n+CSQ: 23,99\r\n")
-                              << QStringList{"AT+CSQ", "+CSQ: 23,99"} << std::string();
+        QTest::newRow("echo") << std::string("AT+CSQ\r\r\n+CSQ: 23,99\r\n") << QStringList{"AT+CSQ", "+CSQ: 23,99"}
+                              << std::string();
         QTest::newRow("prompt") << std::string("\r\n> ") << QStringList{">"} << std::string(" ");
-        QTest::newRow("ctrl-z ends and stays") << std::string("Hello\x1a" "AB")
+        QTest::newRow("ctrl-z ends and stays") << std::string(
+                                                      "Hello\x1a"
+                                                      "AB")
                                                << QStringList{"Hello\x1a"} << std::string("AB");
-        QTest::newRow("600 bytes") << std::string(600, 'A') << QStringList{QString(512, 'A')}
-                                   << std::string(88, 'A');
-        QTest::newRow("512 with line end") << std::string(511, 'A') + "\r" << QStringList{QString(511, 'A')}
-                                           << std::string();
+        QTest::newRow("600 bytes") << std::string(600, 'A') << QStringList{QString(512, 'A')} << std::string(88, 'A');
+        QTest::newRow("512 with line end")
+            << std::string(511, 'A') + "\r" << QStringList{QString(511, 'A')} << std::string();
     }
     void cutsLines() {
         QFETCH(std::string, bytes);

@@ -95,8 +95,7 @@ private slots:
         QVERIFY(accepted < 64);
         QTRY_VERIFY_WITH_TIMEOUT(!port.HasUnwrittenCommands(), 10000);
         QCOMPARE(pty_.receive(), expected);
-        QVERIFY(ostrel::test::TempDir::read(ostrel::tamsic::SerialErrorLogPath()).find("Queue()") !=
-                std::string::npos);
+        QVERIFY(ostrel::test::TempDir::read(ostrel::tamsic::SerialErrorLogPath()).find("Queue()") != std::string::npos);
     }
 
     void eachArrivalIsNotified() {

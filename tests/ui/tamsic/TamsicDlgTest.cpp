@@ -193,8 +193,8 @@ private slots:
     void shortMessage() {
         click(controls::kShortMessage);
         // The prompt "\r\n> " shows as ">", its space starts the echoed text.
-        QTRY_COMPARE(lines(), QStringList({kCtrlZ, "AT+CMGF=1", "OK", "AT+CMGS=\"10086\"", ">", " Hello",
-                                           "+CMGS: 1", "OK"}));
+        QTRY_COMPARE(lines(),
+                     QStringList({kCtrlZ, "AT+CMGF=1", "OK", "AT+CMGS=\"10086\"", ">", " Hello", "+CMGS: 1", "OK"}));
         QVERIFY(messages_.isEmpty());
     }
 

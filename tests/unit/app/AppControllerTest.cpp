@@ -122,7 +122,11 @@ TEST_F(AppControllerTest, AutomationModeNeverWritesTheSettings) {
 // Without the builtin archive every start is refused with code 5, which
 // shows what was attempted without any port.
 TEST_F(AppControllerTest, StartRequestsRunOnlyWhenTheyApply) {
-    struct Case { std::vector<std::string> args; bool start; bool resultFiles; };
+    struct Case {
+        std::vector<std::string> args;
+        bool start;
+        bool resultFiles;
+    };
     for (const Case& c : std::vector<Case>{{{"-AutoStart"}, true, false},
                                            {{"-C", "2"}, false, true},
                                            {{"-C", "0", "-AutoStart"}, false, false},
@@ -180,10 +184,13 @@ TEST_F(AppControllerTest, ASettingsFileThatCannotBeReadOrParsedIsNeverReplaced) 
         std::filesystem::remove_all(iniPath_);
         view_.log.clear();
         const std::string text = "[Download]\nRate=460800\nnot a pair\n";
-        if (c.directory) std::filesystem::create_directory(iniPath_);
-        else temp_.write("Ostrel.ini", text);
-        const std::string problem = c.directory ? "\"" + iniPath_ + "\" cannot be read: Is a directory"
-                                                : "\"" + iniPath_ + "\" line 3 is neither a [section] nor a name=value pair";
+        if (c.directory)
+            std::filesystem::create_directory(iniPath_);
+        else
+            temp_.write("Ostrel.ini", text);
+        const std::string problem = c.directory
+                                        ? "\"" + iniPath_ + "\" cannot be read: Is a directory"
+                                        : "\"" + iniPath_ + "\" line 3 is neither a [section] nor a name=value pair";
 
         CommandLineParser cmd;
         cmd.Parse({"-NoBanner", "-r", "57600", "-SaveSettings"});
@@ -196,13 +203,16 @@ TEST_F(AppControllerTest, ASettingsFileThatCannotBeReadOrParsedIsNeverReplaced) 
         std::vector<std::string> warnings;
         for (const std::string& line : view_.log)
             if (line.starts_with("warning ")) warnings.push_back(line);
-        std::vector<std::string> expected{"warning " + problem + ": the defaults are used, and the file is left as it is"};
+        std::vector<std::string> expected{"warning " + problem +
+                                          ": the defaults are used, and the file is left as it is"};
         if (c.console)
             expected.push_back("warning The settings were not saved: " + problem + ", and the file is left as it is");
         EXPECT_EQ(warnings, expected);
         EXPECT_EQ(controller.ExitCode(), c.console ? 1 : 0);
-        if (c.directory) EXPECT_TRUE(std::filesystem::is_directory(iniPath_));
-        else EXPECT_EQ(SavedFile(), text);
+        if (c.directory)
+            EXPECT_TRUE(std::filesystem::is_directory(iniPath_));
+        else
+            EXPECT_EQ(SavedFile(), text);
     }
 }
 
@@ -214,10 +224,12 @@ TEST_F(AppControllerTest, AutomationDownloadsHoldTheShutdownOnlyWhileTheyRun) {
         std::optional<ErrorCode> endsWith;  // none: runs until stopped
         bool builtins;                      // without them every start is refused
     };
-    for (const Case& c : {Case{"ends by itself", 0, true}, Case{"stopped", std::nullopt, true},
-                          Case{"refused", 0, false}}) {
-        if (c.builtins) temp_.write("builtins.qpf", "PK");
-        else std::filesystem::remove(temp_.file("builtins.qpf"));
+    for (const Case& c :
+         {Case{"ends by itself", 0, true}, Case{"stopped", std::nullopt, true}, Case{"refused", 0, false}}) {
+        if (c.builtins)
+            temp_.write("builtins.qpf", "PK");
+        else
+            std::filesystem::remove(temp_.file("builtins.qpf"));
         CommandLineParser cmd;
         cmd.Parse({"-Embedding"});
         AppController controller(view_, temp_.path().string(), cmd, &server_);
@@ -230,8 +242,10 @@ TEST_F(AppControllerTest, AutomationDownloadsHoldTheShutdownOnlyWhileTheyRun) {
             controller.StartDownload("COM3", false);  // refused, busy: COM3's job goes on
             controller.Shutdown();
             EXPECT_FALSE(controller.HasShutDown()) << c.what;
-            if (c.endsWith) controller.RunUntilIdle(10);
-            else controller.Manager()->Stop("COM3");
+            if (c.endsWith)
+                controller.RunUntilIdle(10);
+            else
+                controller.Manager()->Stop("COM3");
         }
         controller.Shutdown();
         EXPECT_TRUE(controller.HasShutDown()) << c.what;

@@ -19,15 +19,15 @@ TEST(CommandLineParser, SplitsOptionsAndValues) {
         std::string value;
     };
     const std::vector<Case> cases = {
-        {{"-BIN", "-AutoStart"}, "-BIN", 0, ""},               // an option is no value
+        {{"-BIN", "-AutoStart"}, "-BIN", 0, ""},                    // an option is no value
         {{"-Beep", "fw.bin", "-AutoStart"}, "-Beep", 0, "fw.bin"},  // a flag swallows a word
-        {{"-L", "-5"}, "-L", 0, "-5"},                         // dash and digit: not an option
-        {{"-PATH", "-"}, "-PATH", 0, "-"},                     // one character: not an option
-        {{"/r", "9600"}, "-r", 0, "9600"},                     // slash spelling
-        {{"-PATH", "/r"}, "-PATH", 0, ""},                     // even where a path was meant
-        {{"-PATH", "/fw", "/data"}, "-PATH", 1, "/data"},      // other slash words are values
+        {{"-L", "-5"}, "-L", 0, "-5"},                              // dash and digit: not an option
+        {{"-PATH", "-"}, "-PATH", 0, "-"},                          // one character: not an option
+        {{"/r", "9600"}, "-r", 0, "9600"},                          // slash spelling
+        {{"-PATH", "/r"}, "-PATH", 0, ""},                          // even where a path was meant
+        {{"-PATH", "/fw", "/data"}, "-PATH", 1, "/data"},           // other slash words are values
         {{"/Unknown", "x"}, "-Unknown", 0, ""},
-        {{"-e", "a", "b", "c"}, "-e", 2, "c"},                 // later words join the option
+        {{"-e", "a", "b", "c"}, "-e", 2, "c"},                       // later words join the option
         {{"-COM", "COM1", "-COM", "COM2", "x"}, "-COM", 0, "COM1"},  // first occurrence wins
         {{"-COM", "COM1", "-COM", "COM2", "x"}, "-COM", 1, "x"},
         {{"-COM", "COM1"}, "-COM", 1, ""},
@@ -74,7 +74,10 @@ TEST_F(ApplyCommandLineTest, ValuesOverrideTheSettings) {
 }
 
 TEST_F(ApplyCommandLineTest, StartAddressForms) {
-    struct Case { Args args; std::uint32_t address; };
+    struct Case {
+        Args args;
+        std::uint32_t address;
+    };
     for (const Case& c : std::vector<Case>{{{"-L", "10000"}, 0x10000},
                                            {{"-L", "0XfF"}, 0xFF},
                                            {{"-L", "none"}, 0},
@@ -94,11 +97,15 @@ TEST_F(ApplyCommandLineTest, EmptyValuesChangeNothing) {
 }
 
 TEST_F(ApplyCommandLineTest, LastBinaryOptionInTableOrderWins) {
-    struct Case { Args args; std::string file; int place; };
-    for (const Case& c : std::vector<Case>{
-             {{"-INTRAM", "c.bin", "-RAM", "b.bin", "-BIN", "a.bin"}, "c.bin", kPlaceInternalRam},
-             {{"-RAM", "b.bin", "-BIN", "a.bin"}, "b.bin", kPlaceExternalRam},
-             {{"-BIN", "a.bin"}, "a.bin", kPlaceFlash}}) {
+    struct Case {
+        Args args;
+        std::string file;
+        int place;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{"-INTRAM", "c.bin", "-RAM", "b.bin", "-BIN", "a.bin"}, "c.bin", kPlaceInternalRam},
+                           {{"-RAM", "b.bin", "-BIN", "a.bin"}, "b.bin", kPlaceExternalRam},
+                           {{"-BIN", "a.bin"}, "a.bin", kPlaceFlash}}) {
         settings_ = AppSettings();
         Apply(c.args);
         EXPECT_EQ(settings_.binFiles, std::vector<std::string>{c.file});
@@ -127,7 +134,11 @@ TEST_F(ApplyCommandLineTest, BeepSwallowsTheFollowingFile) {
 }
 
 TEST_F(ApplyCommandLineTest, DisplayOptionsHaveFixedPrecedence) {
-    struct Case { Args args; int display; bool automation; };
+    struct Case {
+        Args args;
+        int display;
+        bool automation;
+    };
     for (const Case& c : std::vector<Case>{{{"-Hide", "-Normal"}, kDisplayHidden, false},
                                            {{"-Minimize", "-Normal"}, kDisplayMinimized, false},
                                            {{"-Normal"}, kDisplayNormal, false},
@@ -153,12 +164,11 @@ TEST_F(ApplyCommandLineTest, EffectsThatAreNotSettings) {
         int ports;
         bool reg, unreg, end;
     };
-    for (const Case& c : std::vector<Case>{
-             {{"-C", "3"}, true, 3, false, false, false},
-             {{"-C", "many"}, true, 0, false, false, false},
-             {{"-C"}, true, 0, false, false, false},
-             {{"-regserver"}, false, 0, true, false, true},
-             {{"-unregserver", "-regserver"}, false, 0, true, true, true}}) {
+    for (const Case& c : std::vector<Case>{{{"-C", "3"}, true, 3, false, false, false},
+                                           {{"-C", "many"}, true, 0, false, false, false},
+                                           {{"-C"}, true, 0, false, false, false},
+                                           {{"-regserver"}, false, 0, true, false, true},
+                                           {{"-unregserver", "-regserver"}, false, 0, true, true, true}}) {
         const CommandLineEffects e = Apply(c.args);
         SCOPED_TRACE(c.args[0]);
         EXPECT_EQ(e.simultaneous, c.simultaneous);
@@ -167,7 +177,7 @@ TEST_F(ApplyCommandLineTest, EffectsThatAreNotSettings) {
         EXPECT_EQ(e.unregisterServer, c.unreg);
         EXPECT_EQ(e.endAtOnce, c.end);
     }
-    EXPECT_EQ(settings_, AppSettings() ) << "-C and registration are not stored";
+    EXPECT_EQ(settings_, AppSettings()) << "-C and registration are not stored";
 }
 
 class FullPathFileTest : public ApplyCommandLineTest {
@@ -181,8 +191,7 @@ protected:
     }
 
     test::TempDir temp_{"fullpath"};
-    std::filesystem::path real_ =
-        std::filesystem::canonical(temp_.path()) / "real dir";
+    std::filesystem::path real_ = std::filesystem::canonical(temp_.path()) / "real dir";
 };
 
 TEST_F(FullPathFileTest, ResolvesThePathAndReplacesTheListOfItsExtension) {
@@ -194,10 +203,12 @@ TEST_F(FullPathFileTest, ResolvesThePathAndReplacesTheListOfItsExtension) {
     EXPECT_EQ(settings_.recentWorkingDirs, std::vector<std::string>{real_.string()});
     EXPECT_EQ(settings_.binFiles, std::vector<std::string>{"Fw.QPB"});
 
-    struct Case { const char* name; const std::vector<std::string>* list; };
-    for (const Case& c : std::vector<Case>{{"a.bin", &settings_.binFiles},
-                                           {"p.E2P", &settings_.eepromFiles},
-                                           {"c.cus", &settings_.cusFiles}}) {
+    struct Case {
+        const char* name;
+        const std::vector<std::string>* list;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a.bin", &settings_.binFiles}, {"p.E2P", &settings_.eepromFiles}, {"c.cus", &settings_.cusFiles}}) {
         settings_ = AppSettings();
         Apply({"-FullPathFile", (real_ / c.name).string()});
         EXPECT_EQ(*c.list, std::vector<std::string>{c.name});

@@ -12,10 +12,17 @@ namespace ostrel {
 namespace {
 
 TEST(ConsoleView, QuestionsNeedSomeoneToSayYes) {
-    struct Case { bool interactive; const char* typed; bool answer; };
-    for (const Case& c : std::vector<Case>{{true, "y\n", true}, {true, "yes\n", true},
-                                           {true, "n\n", false}, {true, "\n", false},
-                                           {true, "", false}, {false, "y\n", false}}) {
+    struct Case {
+        bool interactive;
+        const char* typed;
+        bool answer;
+    };
+    for (const Case& c : std::vector<Case>{{true, "y\n", true},
+                                           {true, "yes\n", true},
+                                           {true, "n\n", false},
+                                           {true, "\n", false},
+                                           {true, "", false},
+                                           {false, "y\n", false}}) {
         std::ostringstream out;
         std::istringstream in(c.typed);
         ConsoleView view(out, in, c.interactive);

@@ -64,9 +64,10 @@ TEST_F(FileTypeAccessTest, RegisteringMakesOstrelTheDefaultWithFullPathFile) {
 }
 
 TEST_F(FileTypeAccessTest, UnregisteringGivesBackThePreviousDefaultAndKeepsTheRest) {
-    config_.write("mimeapps.list", "[Added Associations]\ntext/plain=editor.desktop;\n"
-                                   "[Default Applications]\napplication/x-ostrel-bin=hexview.desktop\n"
-                                   "image/png=viewer.desktop\n");
+    config_.write("mimeapps.list",
+                  "[Added Associations]\ntext/plain=editor.desktop;\n"
+                  "[Default Applications]\napplication/x-ostrel-bin=hexview.desktop\n"
+                  "image/png=viewer.desktop\n");
     AppSettings settings;
     settings.binAssociation = true;
     settings.cusAssociation = true;

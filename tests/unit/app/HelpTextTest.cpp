@@ -24,7 +24,8 @@ TEST(HelpText, ManualPageHasEveryOptionExitStatusAndNoUnescapedRequests) {
     while ((at = page.find("\n.", at)) != std::string::npos) {
         ++at;
         const std::string request = page.substr(at, 3);
-        EXPECT_TRUE(request == ".TH" || request == ".SH" || request == ".SS" || request == ".TP" || request == ".B " || request == ".I ")
+        EXPECT_TRUE(request == ".TH" || request == ".SH" || request == ".SS" || request == ".TP" || request == ".B " ||
+                    request == ".I ")
             << page.substr(at, page.find('\n', at) - at);
     }
 }

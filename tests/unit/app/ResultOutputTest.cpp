@@ -14,14 +14,18 @@ namespace ostrel {
 namespace {
 
 TEST(ResultFiles, MaskIsLowerCaseHexWithoutLeadingZeros) {
-    struct Case { std::vector<int> succeeded; const char* hex; };
-    for (const Case& c : std::vector<Case>{{{}, "0"},
-                                           {{2}, "2"},
-                                           {{1, 2, 3, 4}, "f"},
-                                           {{1, 2, 4}, "b"},
-                                           {{32}, "80000000"},
-                                           {{33}, "100000000"},  // past 32 ports the number grows
-                                           {{254, 0, 255}, "2000000000000000000000000000000000000000000000000000000000000000"}}) {
+    struct Case {
+        std::vector<int> succeeded;
+        const char* hex;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{}, "0"},
+                           {{2}, "2"},
+                           {{1, 2, 3, 4}, "f"},
+                           {{1, 2, 4}, "b"},
+                           {{32}, "80000000"},
+                           {{33}, "100000000"},  // past 32 ports the number grows
+                           {{254, 0, 255}, "2000000000000000000000000000000000000000000000000000000000000000"}}) {
         SuccessMask mask;
         for (int port : c.succeeded) mask.Set(port);
         EXPECT_EQ(mask.Hex(), c.hex);
@@ -30,11 +34,13 @@ TEST(ResultFiles, MaskIsLowerCaseHexWithoutLeadingZeros) {
 
 TEST(RunSummary, CountsTheSuccessesAndNamesEachFailureWithItsCode) {
     std::vector<PortOutcome> outcomes;
-    for (int port = 1; port <= 8; ++port) outcomes.push_back({"COM" + std::to_string(port), port == 3 || port == 6 ? 140 : 0});
+    for (int port = 1; port <= 8; ++port)
+        outcomes.push_back({"COM" + std::to_string(port), port == 3 || port == 6 ? 140 : 0});
     EXPECT_EQ(RunSummaryLine(outcomes),
               "6 of 8 succeeded; failed: COM3 (140 Fatal timeout error), COM6 (140 Fatal timeout error)");
     EXPECT_EQ(RunSummaryLine({{"COM1", 0}, {"COM2", 0}}), "2 of 2 succeeded");
-    EXPECT_EQ(RunSummaryLine({{"COM1", 161}}), "0 of 1 succeeded; failed: COM1 (161 Failed to execute a remote command)");
+    EXPECT_EQ(RunSummaryLine({{"COM1", 161}}),
+              "0 of 1 succeeded; failed: COM1 (161 Failed to execute a remote command)");
 }
 
 TEST(ResultFiles, BothFilesHoldTheMaskWithoutLineEnd) {
@@ -80,8 +86,8 @@ TEST(JobLines, PlainOutputLogsOnlyChangesAndTenths) {
         ASSERT_TRUE(std::regex_match(text, match, line)) << text;
         seen.push_back(match[1].str() + " " + match[2].str() + " " + match[3].str());
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"COM1 0 Booting", "COM2 0 Booting", "COM1 12 Writing",
-                                              "COM1 20 Writing"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"COM1 0 Booting", "COM2 0 Booting", "COM1 12 Writing", "COM1 20 Writing"}));
 }
 
 TEST(JobLines, TerminalBarsAreRedrawnInPlace) {
@@ -104,9 +110,9 @@ TEST(JobLines, BarFiguresShowSpeedElapsedAndTimeLeftWithinTheWidth) {
         BarFigures figures;
         const char* shown;
     };
-    for (const Case& c : {Case{{512, 5, 15}, "  512 B/s 0:05 0:15 left "},
-                          Case{{115200, 65, 3}, "115.2 kB/s 1:05 0:03 left "},
-                          Case{{2500000, 600, -1}, "  2.5 MB/s 10:00 --:-- left "}}) {
+    for (const Case& c :
+         {Case{{512, 5, 15}, "  512 B/s 0:05 0:15 left "}, Case{{115200, 65, 3}, "115.2 kB/s 1:05 0:03 left "},
+          Case{{2500000, 600, -1}, "  2.5 MB/s 10:00 --:-- left "}}) {
         const std::string bar = BarLine({"COM1", "Writing", "", 25}, 200, c.figures);
         EXPECT_EQ(bar, std::string("COM1 [#####...............]  25% ") + c.shown + "Writing");
         for (int width : {20, 45, 60}) EXPECT_EQ(BarLine({"COM1", "Writing", "", 25}, width, c.figures).size(), width);

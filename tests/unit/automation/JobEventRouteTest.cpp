@@ -19,12 +19,10 @@ TEST(JobEventRoute, ProgressGoesToTheStarterAtMostFourTimesASecondAndOnlyWhenItM
         bool due;
     };
     const Step steps[] = {
-        {0ms, 0, 0, true},       // the first figures
-        {100ms, 5, 900, false},  // too soon
-        {249ms, 6, 1000, false},
-        {250ms, 6, 1000, true},
-        {600ms, 6, 1000, false},  // nothing moved
-        {601ms, 6, 1001, true},   // bytes alone count
+        {0ms, 0, 0, true},                                                         // the first figures
+        {100ms, 5, 900, false},                                                    // too soon
+        {249ms, 6, 1000, false}, {250ms, 6, 1000, true}, {600ms, 6, 1000, false},  // nothing moved
+        {601ms, 6, 1001, true},                                                    // bytes alone count
         {700ms, 9, 2000, false},
     };
     for (const Step& step : steps) {

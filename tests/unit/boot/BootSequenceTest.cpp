@@ -27,8 +27,8 @@ bool Contains(const Bytes& haystack, const Bytes& needle) {
 TEST(BootSequence, FamiliesWithoutABootMethodFailBeforeAnyByte) {
     for (CpuFamily family : {6, 9, 13, -1}) {
         BootRig rig;
-        EXPECT_BOOT_FAILURE(Boot(rig.port, Request(family), rig.environment), cvBootUnknownCpuException,
-                            182, "Cannot boot up the remote target");
+        EXPECT_BOOT_FAILURE(Boot(rig.port, Request(family), rig.environment), cvBootUnknownCpuException, 182,
+                            "Cannot boot up the remote target");
         EXPECT_TRUE(rig.target->written.empty());
     }
 }
@@ -46,11 +46,10 @@ TEST(BootSequence, GivesUpAfterTriesPerAttemptTimesAttempts) {
 
     // Family 4 tries once per attempt and does not pause.
     BootRig baseband;
-    EXPECT_BOOT_FAILURE(Boot(baseband.port, Request(4, 2), baseband.environment), cvBootNoConnectException,
-                        180, "Cannot boot up the remote target: giving up");
+    EXPECT_BOOT_FAILURE(Boot(baseband.port, Request(4, 2), baseband.environment), cvBootNoConnectException, 180,
+                        "Cannot boot up the remote target: giving up");
     EXPECT_EQ(baseband.environment.statuses,
-              (std::vector<std::string>{"Starting up the target (attempt #1)",
-                                        "Starting up the target (attempt #2)"}));
+              (std::vector<std::string>{"Starting up the target (attempt #1)", "Starting up the target (attempt #2)"}));
     EXPECT_TRUE(baseband.environment.sleeps.empty());
 }
 
@@ -90,9 +89,12 @@ TEST(BootSequence, FamilyOneBecomesEightOrSeven) {
     } cases[] = {
         {230400, {{wake, {0x15}}, {XorChecked({0x04, 0x53, 0x08, 0x43, 0x01}), {0x06}}}, 8, 230400},
         {460800,
-         {{wake, {0x15}}, {XorChecked({0x04, 0x53, 0x09, 0x43, 0x01}), {0x15}}, {{0x54, 0x05}, {}},
+         {{wake, {0x15}},
+          {XorChecked({0x04, 0x53, 0x09, 0x43, 0x01}), {0x15}},
+          {{0x54, 0x05}, {}},
           {XorChecked({0x02, 0x53, 0x07}), {0x06}}},
-         7, 115200},
+         7,
+         115200},
     };
     for (const auto& c : cases) {
         BootRig rig;

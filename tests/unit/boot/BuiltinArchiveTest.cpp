@@ -12,9 +12,7 @@
 namespace ostrel {
 namespace {
 
-std::string Member(std::string_view name) {
-    return ReadAll(*OpenSource(std::string(name), kBuiltinContainer));
-}
+std::string Member(std::string_view name) { return ReadAll(*OpenSource(std::string(name), kBuiltinContainer)); }
 
 TEST(BuiltinArchive, HoldsTheProgramsOfEveryDownloaderRow) {
     SetModuleDirectory(OSTREL_MODULE_DIR);
@@ -33,8 +31,7 @@ TEST(BuiltinArchive, PluginsHaveValidHeaders) {
     std::vector<std::uint32_t> identifiers;
     for (const char* name : {"gps_dwlder.plg", "gps_hazel.plg", "nand_wren2.plg"}) {
         const std::string bytes = Member(name);
-        const PluginHeader header =
-            ReadPluginHeader(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        const PluginHeader header = ReadPluginHeader(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         EXPECT_EQ(header.name + ".plg", name);
         identifiers.push_back(header.identifier);
     }

@@ -27,8 +27,7 @@ std::vector<Exchange> XmodemBlocks(const Bytes& data) {
         Bytes payload = Slice(data, at, std::min<std::size_t>(128, data.size() - at));
         payload.resize(128, 0);
         const auto sum = static_cast<std::uint8_t>(std::accumulate(payload.begin(), payload.end(), 0u));
-        steps.push_back({Concat({{0x01, number, static_cast<std::uint8_t>(0xFF - number)}, payload, {sum}}),
-                         {0x06}});
+        steps.push_back({Concat({{0x01, number, static_cast<std::uint8_t>(0xFF - number)}, payload, {sum}}), {0x06}});
     }
     steps.push_back({{0x04}, {0x06}});
     return steps;
@@ -111,9 +110,8 @@ const Bytes kRecord = Counting(16, 0xA0);
 
 // The baseband's answer to the speed and RAM set-up after 'R'.
 std::vector<Exchange> BasebandSetup(std::uint8_t code, std::vector<Exchange> ram) {
-    std::vector<Exchange> steps = {{{'R', code}, {'O'}},
-                                   {{'Q'}, kRecord},
-                                   {Concat({{'D', 0, 0, 0, 0}, kRecord}), {'O'}}};
+    std::vector<Exchange> steps = {
+        {{'R', code}, {'O'}}, {{'Q'}, kRecord}, {Concat({{'D', 0, 0, 0, 0}, kRecord}), {'O'}}};
     Append(steps, ram);
     return steps;
 }
@@ -147,8 +145,7 @@ TEST(BasebandBootMethod, ConnectWaitsForTheAnnouncementAndTheEcho) {
     rig.target->send({0x81, 0x81});
     rig.script({{{'D'}, {'X'}}});
     cvBasebandBootMethod baseband(rig.port, rig.environment, BasebandVariant::Family5);
-    EXPECT_BOOT_FAILURE(baseband.connect(), cvBootFatalFailureException, 181,
-                        "Failed to connect with the baseband");
+    EXPECT_BOOT_FAILURE(baseband.connect(), cvBootFatalFailureException, 181, "Failed to connect with the baseband");
 }
 
 TEST(BasebandBootMethod, SetSpeedMapsTheSpeedAndPreparesRam) {
@@ -242,8 +239,8 @@ std::vector<Exchange> SumFirstStagePackets() {
         }
         steps.push_back({SumChecked(Concat({{0x16}, Slice(stage, at, n)})), {0x06}});
     }
-    const auto adler = static_cast<std::uint32_t>(
-        adler32(adler32(0, Z_NULL, 0), stage.data(), static_cast<uInt>(stage.size())));
+    const auto adler =
+        static_cast<std::uint32_t>(adler32(adler32(0, Z_NULL, 0), stage.data(), static_cast<uInt>(stage.size())));
     steps.push_back({SumChecked(Concat({{0x04}, LittleEndian(adler)})), {0x06}});
     return steps;
 }
@@ -252,8 +249,8 @@ TEST(SumBootMethod, ConnectAndSetSpeed) {
     BootRig rig;
     rig.target->cts = false;
     rig.target->onResynchronised = [](FakeTarget& t) { t.cts = true; };
-    rig.script({{SumChecked({0x02, 0xFF, 0xFF, 0xFF, 0xFF}), {0x15}},
-                {SumChecked({0x02, 0x06, 0x00, 0x00, 0x00}), {0x06}}});
+    rig.script(
+        {{SumChecked({0x02, 0xFF, 0xFF, 0xFF, 0xFF}), {0x15}}, {SumChecked({0x02, 0x06, 0x00, 0x00, 0x00}), {0x06}}});
     cvSumBootMethod sum(rig.port, rig.environment, 115200);
     ASSERT_TRUE(sum.connect());
     EXPECT_EQ(rig.target->settings.baudRate, 2400);

@@ -104,9 +104,8 @@ TEST_F(Installation, InstallsTheFamilysDownloaderOrUploader) {
         EXPECT_EQ(bootAndInstall(fresh.link, job, upload, environment), 4);
         EXPECT_EQ(rom.program(), Padded(DataFile(upload ? "uplder_lark.bin" : "dwlder_lark.bin")));
         EXPECT_TRUE(rom.jumped());
-        EXPECT_EQ(environment.statuses.back(), std::string("Installing the ") +
-                                                   (upload ? "uploader" : "downloader") +
-                                                   " in the Trivex's memory...");
+        EXPECT_EQ(environment.statuses.back(),
+                  std::string("Installing the ") + (upload ? "uploader" : "downloader") + " in the Trivex's memory...");
     }
 }
 
@@ -174,8 +173,8 @@ TEST(UdmImages, PatchTakesTheConfigurationBlock) {
     const Bytes original = Counting(400);
     Bytes image = original;
     const std::string data = Customization(0x40);
-    EXPECT_TRUE(PatchConfiguration(image, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(),
-                                   environment));
+    EXPECT_TRUE(
+        PatchConfiguration(image, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), environment));
     EXPECT_EQ(image, PatchedImage(original, 0x40));
 
     std::vector<std::string> lines;
@@ -184,8 +183,8 @@ TEST(UdmImages, PatchTakesTheConfigurationBlock) {
     image = original;
     EXPECT_FALSE(PatchConfiguration(image, garbage.data(), garbage.size(), environment));
     const std::string shortData = Customization(0x40, 0x30100);
-    EXPECT_FALSE(PatchConfiguration(image, reinterpret_cast<const std::uint8_t*>(shortData.data()),
-                                    shortData.size(), environment));
+    EXPECT_FALSE(PatchConfiguration(image, reinterpret_cast<const std::uint8_t*>(shortData.data()), shortData.size(),
+                                    environment));
     SetDiagnosticSink(previous);
     EXPECT_EQ(image, original);
     ASSERT_EQ(lines.size(), 2u);
@@ -256,10 +255,9 @@ TEST(DownloaderHandshake, SendsVersionModeAndTimeThenSwitchesSpeed) {
     EXPECT_NO_THROW(DownloaderHandshake(f.link, 460800, 2, environment));
     ASSERT_EQ(f.target->writes.size(), 2u);
     const auto version = ProgramVersion();
-    EXPECT_EQ(f.target->writes[0],
-              Frame({static_cast<std::uint8_t>(version[0]), static_cast<std::uint8_t>(version[1]),
-                     static_cast<std::uint8_t>(version[2]), static_cast<std::uint8_t>(version[3]), 2,
-                     0x5F, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(f.target->writes[0], Frame({static_cast<std::uint8_t>(version[0]), static_cast<std::uint8_t>(version[1]),
+                                          static_cast<std::uint8_t>(version[2]), static_cast<std::uint8_t>(version[3]),
+                                          2, 0x5F, 0x00, 0x00, 0x01}));
     EXPECT_EQ(f.target->writes[1], Frame({0xEE, 0x51, 0x00, 0x07, 0x08, 0x00}));
     EXPECT_EQ(f.link.port().baudRate(), 460800);
     EXPECT_GE(f.target->handshakes, 1);

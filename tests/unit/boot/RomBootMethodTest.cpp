@@ -12,8 +12,7 @@ namespace {
 TEST(RomBootMethod, BootsFamily8AndSendsA70ByteProgramIn32ByteBlocks) {
     BootRig rig;
     const Bytes program = Counting(70);
-    std::vector<Exchange> steps = {{{0x28, 0x28}, {0x15}},
-                                   {XorChecked({0x04, 0x53, 0x07, 0x43, 0x01}), {0x06}}};
+    std::vector<Exchange> steps = {{{0x28, 0x28}, {0x15}}, {XorChecked({0x04, 0x53, 0x07, 0x43, 0x01}), {0x06}}};
     Append(steps, RomBlocks(program));
     steps.push_back({{0x00, 0x00}, {}});
     rig.script(steps);
@@ -106,19 +105,23 @@ TEST(RomBootMethod, FamilyOneProbeTellsTheTwoRomsApart) {
         int finalSpeed;
     } cases[] = {
         {"newer ROM", 460800, {{XorChecked({0x04, 0x53, 0x09, 0x43, 0x01}), {0x06}}}, 8, 460800},
-        {"older ROM clipped to 115200", 230400,
+        {"older ROM clipped to 115200",
+         230400,
          {{XorChecked({0x04, 0x53, 0x08, 0x43, 0x01}), {0x15}},
           {leave, {0x15}},  // dropped by the purge before the second question
           {XorChecked({0x02, 0x53, 0x07}), {0x06}}},
-         7, 115200},
-        {"older ROM at a lower speed", 19200,
-         {{XorChecked({0x04, 0x53, 0x04, 0x43, 0x01}), {0x15}}, {leave, {}},
-          {XorChecked({0x02, 0x53, 0x04}), {0x06}}},
-         7, 19200},
-        {"older ROM refuses", 115200,
-         {{XorChecked({0x04, 0x53, 0x07, 0x43, 0x01}), {0x15}}, {leave, {}},
-          {XorChecked({0x02, 0x53, 0x07}), {0x15}}},
-         0, 2400},
+         7,
+         115200},
+        {"older ROM at a lower speed",
+         19200,
+         {{XorChecked({0x04, 0x53, 0x04, 0x43, 0x01}), {0x15}}, {leave, {}}, {XorChecked({0x02, 0x53, 0x04}), {0x06}}},
+         7,
+         19200},
+        {"older ROM refuses",
+         115200,
+         {{XorChecked({0x04, 0x53, 0x07, 0x43, 0x01}), {0x15}}, {leave, {}}, {XorChecked({0x02, 0x53, 0x07}), {0x15}}},
+         0,
+         2400},
         {"silence", 115200, {{XorChecked({0x04, 0x53, 0x07, 0x43, 0x01}), {}}}, 0, 2400},
         {"other answer", 115200, {{XorChecked({0x04, 0x53, 0x07, 0x43, 0x01}), {0x41}}}, 0, 2400},
     };

@@ -108,8 +108,7 @@ TEST(UartBootMethod, LoaderAlreadyRunningNeedsNoWords) {
 TEST(UartBootMethod, RetriesAGetInfoAfterABreakOnlyWhenRetrying) {
     BootRig rig;
     const Bytes program = Counting(3);
-    std::vector<Exchange> steps = {{kGetInfo, {0x15}}, {kGetInfo, {0x06, 0x06, 0x01, 0x00}},
-                                   {kGetInfo, {0x15}}};
+    std::vector<Exchange> steps = {{kGetInfo, {0x15}}, {kGetInfo, {0x06, 0x06, 0x01, 0x00}}, {kGetInfo, {0x15}}};
     rig.script(steps);
     std::vector<std::string> lines;
     auto previous = SetDiagnosticSink([&](std::string_view line) { lines.emplace_back(line); });
@@ -119,8 +118,7 @@ TEST(UartBootMethod, RetriesAGetInfoAfterABreakOnlyWhenRetrying) {
     SetDiagnosticSink(previous);
     EXPECT_EQ(rig.environment.sleeps, (std::vector<int>{1, 1}));  // one break
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0],
-              "incorrect command acknowledge to UDM_UART_CMD_GETINFO request (0x15 instead of 0x06)\n");
+    EXPECT_EQ(lines[0], "incorrect command acknowledge to UDM_UART_CMD_GETINFO request (0x15 instead of 0x06)\n");
     rig.expectFinished();
 }
 
@@ -136,8 +134,7 @@ TEST(UartBootMethod, ProtocolViolationsAreNumbered) {
          "Download failed 8"},
         {"refused execution", {{kGetInfo, {0x06, 0x18}}}, "Download failed 5"},
         {"aborted", Start(LittleEndian(0xF1)), "Download failed 9"},
-        {"unknown status", Start(Concat({LittleEndian(0x82), LittleEndian(1), LittleEndian(8)})),
-         "Download failed 11"},
+        {"unknown status", Start(Concat({LittleEndian(0x82), LittleEndian(1), LittleEndian(8)})), "Download failed 11"},
         {"no words", Start(Request(0)), "Download failed 12"},
         {"too many per command", Start(Request(4, 16)), "Download failed 13"},
     };

@@ -23,10 +23,10 @@ TEST(ClassicCommandLine, TheEepromValueIsOneEntrySemicolonsIncluded) {
 
 TEST(ClassicCommandLine, OptionsOverTheSettings) {
     ClassicCommandLineEffects effects;
-    const ClassicSettings s = Applied({"-r", "921600", "-PATH", ".", "-RAM", "r.bin", "-L", "0x2000", "-Reset",
-                                       "-EraseAll", "-EraseObj", "-C", "3", "-COM", "COM7", "-Hide", "-Normal",
-                                       "/NoBanner", "-Console", "-Serve"},
-                                      &effects);
+    const ClassicSettings s = Applied(
+        {"-r",        "921600", "-PATH", ".",    "-RAM", "r.bin", "-L",      "0x2000",    "-Reset",   "-EraseAll",
+         "-EraseObj", "-C",     "3",     "-COM", "COM7", "-Hide", "-Normal", "/NoBanner", "-Console", "-Serve"},
+        &effects);
     EXPECT_EQ(s.rate, "921600");
     EXPECT_EQ(s.workingDir, "/module");
     EXPECT_EQ(s.recentWorkingDirs, std::vector<std::string>{"/module"});
@@ -50,8 +50,8 @@ TEST(ClassicCommandLine, AFileOpenedByItsPathJoinsTheListOfItsExtension) {
 }
 
 TEST(ClassicCommandLine, OstrelOnlyOptionsAreUnknownHere) {
-    const auto warnings = CommandLineWarnings(ParseClassicCommandLine({"-INTRAM", "x.bin", "-NoWarnings", "-Beep"}),
-                                              ClassicOptions());
+    const auto warnings =
+        CommandLineWarnings(ParseClassicCommandLine({"-INTRAM", "x.bin", "-NoWarnings", "-Beep"}), ClassicOptions());
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0].rfind("unknown option -INTRAM", 0), 0u) << warnings[0];
     EXPECT_EQ(warnings[1].rfind("unknown option -NoWarnings", 0), 0u) << warnings[1];

@@ -118,24 +118,23 @@ const std::string kAddress = "WARNING !!!\nThe download address is not equal to 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClassicStartWarnings,
-    ::testing::Values(
-        WarningCase{"none", [](ClassicSettings&) {}, {}},
-        WarningCase{"noTerminalDataAsksNothing", [](ClassicSettings& s) { s.noTerminalData = true; }, {}},
-        WarningCase{"eraseWholeFlash", [](ClassicSettings& s) { s.eraseWholeFlash = true; }, {kErase}},
-        WarningCase{"allThreeInOrder",
-                    [](ClassicSettings& s) {
-                        s.eraseWholeFlash = true;
-                        s.downloadPlace = DownloadPlace::ExternalRam;
-                        s.startAddress = 0x100;
-                    },
-                    {kErase, kRam}},  // the address warning is for FLASH only
-        WarningCase{"addressWithFlash", [](ClassicSettings& s) { s.startAddress = 0x100; }, {kAddress}},
-        WarningCase{"disabled",
-                    [](ClassicSettings& s) {
-                        s.eraseWholeFlash = true;
-                        s.disableWarning = true;
-                    },
-                    {}}),
+    ::testing::Values(WarningCase{"none", [](ClassicSettings&) {}, {}},
+                      WarningCase{"noTerminalDataAsksNothing", [](ClassicSettings& s) { s.noTerminalData = true; }, {}},
+                      WarningCase{"eraseWholeFlash", [](ClassicSettings& s) { s.eraseWholeFlash = true; }, {kErase}},
+                      WarningCase{"allThreeInOrder",
+                                  [](ClassicSettings& s) {
+                                      s.eraseWholeFlash = true;
+                                      s.downloadPlace = DownloadPlace::ExternalRam;
+                                      s.startAddress = 0x100;
+                                  },
+                                  {kErase, kRam}},  // the address warning is for FLASH only
+                      WarningCase{"addressWithFlash", [](ClassicSettings& s) { s.startAddress = 0x100; }, {kAddress}},
+                      WarningCase{"disabled",
+                                  [](ClassicSettings& s) {
+                                      s.eraseWholeFlash = true;
+                                      s.disableWarning = true;
+                                  },
+                                  {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ClassicControllerTest, AnAbortedWindowDownloadEndsWithCode1AndFreesThePort) {

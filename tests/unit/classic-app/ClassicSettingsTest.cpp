@@ -112,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         LoadCase{"cpuTypeLivesInAdvanced", "[Download]\nCPU Type=3\n[Advanced]\nCPU Type=2\n",
                  [](const ClassicSettings& s) { EXPECT_EQ(s.cpuType, 2); }},
-        LoadCase{"crLfLines", "[Advanced]\r\nSend FF=1\r\n",
-                 [](const ClassicSettings& s) { EXPECT_TRUE(s.sendFF); }}),
+        LoadCase{"crLfLines", "[Advanced]\r\nSend FF=1\r\n", [](const ClassicSettings& s) { EXPECT_TRUE(s.sendFF); }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ClassicSettings, AFileThatCannotBeParsedIsNamedAndMayNotBeReplaced) {

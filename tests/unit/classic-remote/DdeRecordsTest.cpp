@@ -75,7 +75,12 @@ TEST(DdeRecords, FlashInfosTakesTheFirst20BytesOfTheName) {
 
 TEST(DdeRecords, SetOptionsFieldsAtTheirOffsets) {
     test::SetOptionsBytes poke;
-    poke.port(7).rate(921600).workingDir("/work/files").binaries("a.bin|b.qpb|").eeprom("p.e2p|").customization("c.cus|");
+    poke.port(7)
+        .rate(921600)
+        .workingDir("/work/files")
+        .binaries("a.bin|b.qpb|")
+        .eeprom("p.e2p|")
+        .customization("c.cus|");
     poke.u8(825, 1).u8(826, 0).u8(827, 1).u8(828, 0).u8(829, 1).u32(830, 0x00100000).u32(834, 3);
     const auto options = ParseSetOptions(poke.bytes);
     ASSERT_TRUE(options);

@@ -169,7 +169,8 @@ TEST_F(DdeServerTest, JobReportsArePublishedOnlyWhileTheRemoteDownloadMarkIsSet)
     outlet.RunPosted(2);
     server.PublishProgress();
     ASSERT_EQ(outlet.advised.size(), 3u);
-    EXPECT_EQ(outlet.advised[0], (std::pair<std::string, DdeRecord>{"flashinfos", FlashInfosRecord(2, "AM29LV160", 2048)}));
+    EXPECT_EQ(outlet.advised[0],
+              (std::pair<std::string, DdeRecord>{"flashinfos", FlashInfosRecord(2, "AM29LV160", 2048)}));
     EXPECT_EQ(outlet.advised[1], (std::pair<std::string, DdeRecord>{"dwlover", DwlOverRecord(2, 1)}));
     EXPECT_EQ(outlet.advised[2].first, "progress");
     EXPECT_EQ(server.Request("progress"), ProgressRecords(host.running).front());

@@ -61,11 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"hi.qpb", Packed(0x101, 10, 1099)}, {"lo.qpb", Packed(0x101, 1000, 0)}},
                        122,
                        "Fatal error : binary download overlapping\nhi.qpb overlaps lo.qpb"},
-        ValidationCase{"sevenBinaries",
-                       {{"1.bin", {}}, {"2.bin", {}}, {"3.bin", {}}, {"4.bin", {}}, {"5.bin", {}}, {"6.bin", {}},
-                        {"7.bin", {}}},
-                       123,
-                       "Too many binaries: a job announces at most 6, and this one has 7"}),
+        ValidationCase{
+            "sevenBinaries",
+            {{"1.bin", {}}, {"2.bin", {}}, {"3.bin", {}}, {"4.bin", {}}, {"5.bin", {}}, {"6.bin", {}}, {"7.bin", {}}},
+            123,
+            "Too many binaries: a job announces at most 6, and this one has 7"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A Hornbeam module that boots, loads, connects and takes the speed code,

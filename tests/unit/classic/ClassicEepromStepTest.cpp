@@ -22,9 +22,13 @@ protected:
     }
     std::string status() const { return state.snapshot().status; }
     static Bytes frame(std::uint16_t id, const Bytes& data) {
-        Bytes f{0x0E, static_cast<std::uint8_t>(data.size() + 6), static_cast<std::uint8_t>(id),
-                static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(data.size()),
-                static_cast<std::uint8_t>(data.size() >> 8), 0x00};
+        Bytes f{0x0E,
+                static_cast<std::uint8_t>(data.size() + 6),
+                static_cast<std::uint8_t>(id),
+                static_cast<std::uint8_t>(id >> 8),
+                static_cast<std::uint8_t>(data.size()),
+                static_cast<std::uint8_t>(data.size() >> 8),
+                0x00};
         f.insert(f.end(), data.begin(), data.end());
         std::uint8_t x = 0;
         for (std::uint8_t b : f) x ^= b;
@@ -73,18 +77,19 @@ TEST_P(ClassicEepromFailure, EndsTheStepWithTheClassicWordingAndCode) {
     EXPECT_EQ(status(), GetParam().status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ClassicEepromFailure,
-    ::testing::Values(
-        FailureCase{"nameAfterOtherText", "WA 300 1 0\n1 %u8WB 301 1 0\n", 72,
-                    "While parsing A, at line 1, Invalid character"},
-        FailureCase{"errorOnTheFirstLine", "@\n", 72, "While parsing <unknown>, at line 1, Invalid character"},
-        FailureCase{"unknownParameter", "WNoSuchName\n1\n", 74,
-                    "While parsing NoSuchName, at line 2, Unknown parameter NoSuchName"},
-        FailureCase{"u8Overflow", "WA 300 1 0\n256 %u8\n", 75, "While parsing A, at line 1, u8 value overflow"},
-        FailureCase{"moreValuesThanTheTableHolds", "WThinDacSum\n1 2\n", 77,
-                    "While parsing ThinDacSum, at line 2, Too many elements"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, ClassicEepromFailure,
+                         ::testing::Values(FailureCase{"nameAfterOtherText", "WA 300 1 0\n1 %u8WB 301 1 0\n", 72,
+                                                       "While parsing A, at line 1, Invalid character"},
+                                           FailureCase{"errorOnTheFirstLine", "@\n", 72,
+                                                       "While parsing <unknown>, at line 1, Invalid character"},
+                                           FailureCase{
+                                               "unknownParameter", "WNoSuchName\n1\n", 74,
+                                               "While parsing NoSuchName, at line 2, Unknown parameter NoSuchName"},
+                                           FailureCase{"u8Overflow", "WA 300 1 0\n256 %u8\n", 75,
+                                                       "While parsing A, at line 1, u8 value overflow"},
+                                           FailureCase{"moreValuesThanTheTableHolds", "WThinDacSum\n1 2\n", 77,
+                                                       "While parsing ThinDacSum, at line 2, Too many elements"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ClassicEeprom, AMissingFileIs70BeforeAnythingIsSent) {
     job.eepromFiles = {"missing.e2p"};

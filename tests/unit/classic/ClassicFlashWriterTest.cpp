@@ -21,7 +21,8 @@ protected:
     // last one repeats).
     void answerData(std::vector<std::uint8_t> answers) {
         target->onWrite = [this, answers](FakeTarget& t, const Bytes& bytes) {
-            if (bytes[0] == 0x54 && bytes.size() == 4) t.send({bytes[1] == 0x5A ? std::uint8_t{0xAB} : std::uint8_t{0xDA}});
+            if (bytes[0] == 0x54 && bytes.size() == 4)
+                t.send({bytes[1] == 0x5A ? std::uint8_t{0xAB} : std::uint8_t{0xDA}});
             if (bytes[0] == 0x52) t.send({answers[std::min(frames_++, answers.size() - 1)]});
         };
     }
@@ -38,8 +39,9 @@ protected:
 TEST_F(ClassicFlashWriter, AFrameIsRAndTheDataAndTheirXorAfterItsLength) {
     ASSERT_TRUE(writer.sendDataFrame(Bytes{0x01, 0x02, 0x04}));
     ASSERT_TRUE(writer.sendDataFrame(Bytes{0x08, 0x10, 0x20}));
-    EXPECT_EQ(target->writes, (std::vector<Bytes>{{0x54, 0x00, 0x03, 0x57}, {0x52, 0x01, 0x02, 0x04, 0x55},
-                                                  {0x52, 0x08, 0x10, 0x20, 0x6A}}));
+    EXPECT_EQ(
+        target->writes,
+        (std::vector<Bytes>{{0x54, 0x00, 0x03, 0x57}, {0x52, 0x01, 0x02, 0x04, 0x55}, {0x52, 0x08, 0x10, 0x20, 0x6A}}));
 }
 
 struct ProgrammingFailureCase {
@@ -171,12 +173,12 @@ TEST_P(ClassicChecksum, AnythingButAnAcknowledgementIs64) {
     EXPECT_EQ(state.snapshot().status, GetParam().status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ClassicChecksum,
-    ::testing::Values(ChecksumCase{"wrong", 0x17, "Download failure ! Incorrect binary checksum"},
-                      ChecksumCase{"other", 0x15, "Send Checksum acknowledgement not received"},
-                      ChecksumCase{"none", std::nullopt, "Send Checksum acknowledgement not received"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, ClassicChecksum,
+                         ::testing::Values(ChecksumCase{"wrong", 0x17, "Download failure ! Incorrect binary checksum"},
+                                           ChecksumCase{"other", 0x15, "Send Checksum acknowledgement not received"},
+                                           ChecksumCase{"none", std::nullopt,
+                                                        "Send Checksum acknowledgement not received"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct DetectionCase {
     const char* name;

@@ -39,8 +39,7 @@ TEST_P(ClassicHandshake, SucceedsAtTheFirstCompleteAttemptWithinTwenty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Attempts, ClassicHandshake,
-                         ::testing::Values(HandshakeCase{"first", 1, true, 1},
-                                           HandshakeCase{"twelfth", 12, true, 12},
+                         ::testing::Values(HandshakeCase{"first", 1, true, 1}, HandshakeCase{"twelfth", 12, true, 12},
                                            HandshakeCase{"twentieth", 20, true, 20},
                                            HandshakeCase{"never", 21, false, 20}),
                          [](const auto& param) { return std::string(param.param.name); });
@@ -78,7 +77,7 @@ TEST_F(ClassicLine, ResynchronisationFailsWhenCtsNeverComesOn) {
 }
 
 TEST(ClassicRates, TextsOutsideTheTableAnnounceTheCodeOf115200) {
-    const std::pair<const char*, int> cases[] = {{"2400", 1},   {"4800", 2},   {"9600", 3},   {"115200", 7},
+    const std::pair<const char*, int> cases[] = {{"2400", 1},   {"4800", 2},   {"9600", 3},    {"115200", 7},
                                                  {"230400", 8}, {"460800", 9}, {"921600", 10}, {"57600", 7},
                                                  {"", 7},       {"fast", 7}};
     for (const auto& [text, code] : cases) EXPECT_EQ(RateCode(text), code) << text;

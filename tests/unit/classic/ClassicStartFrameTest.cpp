@@ -13,8 +13,12 @@ using classic::BuildStartFrame;
 using classic::DeriveJobFacts;
 
 Bytes Item(std::uint8_t tag, std::uint32_t value) {
-    return {tag, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24), 0x00};
+    return {tag,
+            static_cast<std::uint8_t>(value),
+            static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 24),
+            0x00};
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -50,8 +54,7 @@ TEST_F(ClassicStartFrame, APlain1001ByteBinaryAnnounces1036AndRequires1040) {
     job.binaries = {"one.bin"};
     job.startAddress = 0x10000;
     const Bytes frame = build();
-    EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 18),
-              Concat({Item(0xDA, 1), Item(0xDD, 1036), Item(0xCC, 0x10000)}));
+    EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 18), Concat({Item(0xDA, 1), Item(0xDD, 1036), Item(0xCC, 0x10000)}));
     EXPECT_EQ(facts.requiredSize, 1040u);
     EXPECT_FALSE(facts.multi);
     EXPECT_EQ(operations(frame), 0x01 | 0x04);
@@ -66,8 +69,8 @@ TEST_F(ClassicStartFrame, ThreeBinariesAnnounceEachSizePlus32AtItsLoadAddress) {
     const std::uint32_t plainAddress = b[32] | (b[33] << 8) | (b[34] << 16) | (std::uint32_t{b[35]} << 24);
     const Bytes frame = build();
     EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 42),
-              Concat({Item(0xDA, 3), Item(0xDD, 5032), Item(0xCC, 0x20000), Item(0xDD, 96),
-                      Item(0xCC, plainAddress), Item(0xDD, 7032), Item(0xCC, 0x90000)}));
+              Concat({Item(0xDA, 3), Item(0xDD, 5032), Item(0xCC, 0x20000), Item(0xDD, 96), Item(0xCC, plainAddress),
+                      Item(0xDD, 7032), Item(0xCC, 0x90000)}));
     EXPECT_EQ(frame.size(), 42u + 176u);
     EXPECT_EQ(operations(frame), 0x01 | 0x04 | 0x40);
 }
@@ -103,7 +106,8 @@ TEST_F(ClassicStartFrame, TheTailCarriesTheFixedItemsAndTheFlags) {
     job.customizationFiles = {"c.cus"};
     const Bytes frame = build();
     ASSERT_EQ(frame.size(), 6u + 176u);
-    EXPECT_EQ(Bytes(frame.begin() + 6, frame.begin() + 15), (Bytes{0xBB, 0x12, 0x99, 0x01, 0x00, 0x00, 0x88, 0x01, 0x77}));
+    EXPECT_EQ(Bytes(frame.begin() + 6, frame.begin() + 15),
+              (Bytes{0xBB, 0x12, 0x99, 0x01, 0x00, 0x00, 0x88, 0x01, 0x77}));
     EXPECT_EQ(Bytes(frame.end() - 7, frame.end()), (Bytes{0x00, 0x66, 0x0F, 0x55, 0x0D, 0xAA, 0x20 | 0x04}));
     facts = DeriveJobFacts(job);
     EXPECT_NE(BuildStartFrame(job, facts, 8), frame) << "the random bytes follow the seed";

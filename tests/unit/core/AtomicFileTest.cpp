@@ -29,8 +29,7 @@ TEST(AtomicFile, ReplacesTheFileAndKeepsItsPermissions) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(WriteFileAtomically(path, "new"));
     EXPECT_EQ(test::TempDir::read(path), "new");
-    EXPECT_EQ(fs::status(path).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.ini"});
 
     ASSERT_TRUE(WriteFileAtomically(dir.file("fresh.ini"), ""));  // a new, empty file
@@ -47,7 +46,11 @@ TEST(AtomicFile, ALinkKeepsPointingAtTheReplacedFile) {
 }
 
 TEST(AtomicFile, AFailedWriteSaysWhyAndLeavesNothingBehind) {
-    struct Case { const char* what; const char* path; const char* error; };
+    struct Case {
+        const char* what;
+        const char* path;
+        const char* error;
+    };
     for (const Case& c : {Case{"a directory in the way", "taken", "Is a directory"},
                           Case{"a missing directory", "missing/a.ini", "No such file or directory"}}) {
         test::TempDir dir("atomic");
@@ -93,12 +96,13 @@ TEST(AtomicFile, AReplacementRemovesTheTemporariesOfEndedWriters) {
     ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
     const std::string gone = std::to_string(ended);
     const std::string running = std::to_string(::getppid());
-    for (const std::string& name : std::vector<std::string>{"a.ini.tmp" + gone + "-0", "a.ini.tmp" + gone + "-17", "a.ini.tmp" + running + "-0",
-                                    "b.ini.tmp" + gone + "-0", "a.ini.tmp" + gone, "a.ini.tmpx-0", "a.ini.tmp-0"})
+    for (const std::string& name :
+         std::vector<std::string>{"a.ini.tmp" + gone + "-0", "a.ini.tmp" + gone + "-17", "a.ini.tmp" + running + "-0",
+                                  "b.ini.tmp" + gone + "-0", "a.ini.tmp" + gone, "a.ini.tmpx-0", "a.ini.tmp-0"})
         dir.write(name, "left");
     ASSERT_TRUE(WriteFileAtomically(dir.file("a.ini"), "new"));
-    std::vector<std::string> expected{"a.ini", "a.ini.tmp" + gone, "a.ini.tmp" + running + "-0", "a.ini.tmp-0",
-                                      "a.ini.tmpx-0", "b.ini.tmp" + gone + "-0"};
+    std::vector<std::string> expected{"a.ini",       "a.ini.tmp" + gone, "a.ini.tmp" + running + "-0",
+                                      "a.ini.tmp-0", "a.ini.tmpx-0",     "b.ini.tmp" + gone + "-0"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(dir.path()), expected);
 }

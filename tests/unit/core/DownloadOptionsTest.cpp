@@ -40,9 +40,8 @@ TEST(FillFromAutomation, UploadFieldsFollowTheUploadFlags) {
         std::string dir;
         std::uint32_t start, size;
     };
-    for (const Case& c : std::vector<Case>{{false, false, "", 0, 0},
-                                           {true, false, "/up", 0x100, 0x200},
-                                           {true, true, "/up", 0, 0}}) {
+    for (const Case& c :
+         std::vector<Case>{{false, false, "", 0, 0}, {true, false, "/up", 0x100, 0x200}, {true, true, "/up", 0, 0}}) {
         DownloadOptions r = ClientRecord();
         r.upload = c.upload;
         r.uploadWhole = c.whole;
@@ -103,7 +102,10 @@ TEST(JobContext, BinaryListDecidesStartAddressAndPackage) {
 }
 
 TEST(JobContext, FlagsAndRate) {
-    struct Case { std::string rate; int parsed; };
+    struct Case {
+        std::string rate;
+        int parsed;
+    };
     for (const Case& c : std::vector<Case>{{"115200", 115200}, {"  9600x", 9600}, {"fast", 0}, {"", 0}}) {
         DownloadOptions o;
         o.rate = c.rate;
@@ -125,7 +127,10 @@ TEST(JobContext, FlagsAndRate) {
 }
 
 TEST(SplitTerminatedList, EveryFileNeedsItsBar) {
-    struct Case { std::string text; Files files; };
+    struct Case {
+        std::string text;
+        Files files;
+    };
     for (const Case& c : std::vector<Case>{{"a.bin|b.bin|", {"a.bin", "b.bin"}},
                                            {"a.bin|b.bin", {"a.bin"}},
                                            {"a.bin", {}},

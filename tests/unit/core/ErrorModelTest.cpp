@@ -29,15 +29,22 @@ TEST(FormatResultLine, FieldsAndDetail) {
     EXPECT_EQ(FormatResultLine(42, 141, 12, "Downloading", "frame 3"),
               "[ERR 002A8D@0C] Communication error: unexpected answer received (Downloading / frame 3)");
     // Widths are minimums: wider values are printed in full.
-    EXPECT_EQ(FormatResultLine(0x12345, 0x1FF, 0x100, "s", ""),
-              "[ERR 123451FF@100] Unknown exit code 511 (s)");
+    EXPECT_EQ(FormatResultLine(0x12345, 0x1FF, 0x100, "s", ""), "[ERR 123451FF@100] Unknown exit code 511 (s)");
 }
 
 TEST(PortNumberOf, Cases) {
-    struct Case { const char* name; int number; };
-    for (const Case& c : std::vector<Case>{{"COM12", 12}, {"com3", 3}, {"Com255", 255},
-                                           {"/dev/ttyUSB0", 0}, {"", 0}, {"COM", 0},
-                                           {"COM2147483647", INT_MAX}, {"COM99999999999", INT_MAX}}) {
+    struct Case {
+        const char* name;
+        int number;
+    };
+    for (const Case& c : std::vector<Case>{{"COM12", 12},
+                                           {"com3", 3},
+                                           {"Com255", 255},
+                                           {"/dev/ttyUSB0", 0},
+                                           {"", 0},
+                                           {"COM", 0},
+                                           {"COM2147483647", INT_MAX},
+                                           {"COM99999999999", INT_MAX}}) {
         EXPECT_EQ(PortNumberOf(c.name), c.number) << c.name;
     }
 }

@@ -9,11 +9,20 @@ namespace ostrel {
 namespace {
 
 TEST(CpuModels, RowsNameTheirFamilies) {
-    struct Case { int row; CpuFamily family; std::string_view name; };
-    for (const Case& c : std::vector<Case>{{0, 0, "AutoDetect"}, {1, 1, "Alder"},
-                                           {2, 3, "Birch series"}, {8, 3, "Hazel"},
-                                           {10, 2, "Juniper"}, {13, 10, "Nutmeg"},
-                                           {16, 12, "Quince"}, {17, 0, ""}, {-1, 0, ""}}) {
+    struct Case {
+        int row;
+        CpuFamily family;
+        std::string_view name;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, "AutoDetect"},
+                                           {1, 1, "Alder"},
+                                           {2, 3, "Birch series"},
+                                           {8, 3, "Hazel"},
+                                           {10, 2, "Juniper"},
+                                           {13, 10, "Nutmeg"},
+                                           {16, 12, "Quince"},
+                                           {17, 0, ""},
+                                           {-1, 0, ""}}) {
         EXPECT_EQ(FamilyOfModelRow(c.row), c.family) << c.row;
         EXPECT_EQ(NameOfModelRow(c.row), c.name) << c.row;
     }
@@ -27,18 +36,34 @@ TEST(CpuModels, FamiliesOfTheProbeAreNeverOffered) {
 }
 
 TEST(CpuFamilies, Descriptions) {
-    struct Case { CpuFamily family; std::string_view text; };
-    for (const Case& c : std::vector<Case>{{0, "Autodetection"}, {2, "Yew"}, {7, "Spruce"},
-                                           {8, "Alder"}, {9, "Rowan"}, {11, "Tupelo"},
-                                           {12, "UNKNOWN"}, {40, "UNKNOWN"}, {-2, "UNKNOWN"}}) {
+    struct Case {
+        CpuFamily family;
+        std::string_view text;
+    };
+    for (const Case& c : std::vector<Case>{{0, "Autodetection"},
+                                           {2, "Yew"},
+                                           {7, "Spruce"},
+                                           {8, "Alder"},
+                                           {9, "Rowan"},
+                                           {11, "Tupelo"},
+                                           {12, "UNKNOWN"},
+                                           {40, "UNKNOWN"},
+                                           {-2, "UNKNOWN"}}) {
         EXPECT_EQ(DescriptionOf(c.family), c.text) << c.family;
     }
 }
 
 TEST(CpuFamilies, RamPlacements) {
-    struct Case { CpuFamily family; bool internal, external; };
-    for (const Case& c : std::vector<Case>{{1, false, true}, {2, true, true}, {4, true, true},
-                                           {11, true, false}, {12, true, false}, {6, false, false},
+    struct Case {
+        CpuFamily family;
+        bool internal, external;
+    };
+    for (const Case& c : std::vector<Case>{{1, false, true},
+                                           {2, true, true},
+                                           {4, true, true},
+                                           {11, true, false},
+                                           {12, true, false},
+                                           {6, false, false},
                                            {13, false, false}}) {
         EXPECT_EQ(InfoOf(c.family).internalRam, c.internal) << c.family;
         EXPECT_EQ(InfoOf(c.family).externalRam, c.external) << c.family;
@@ -73,9 +98,12 @@ TEST(Downloaders, MissingRowFailsWithTheCallersText) {
 }
 
 TEST(AutomationCpuTypes, MapToFamilies) {
-    struct Case { std::uint32_t type; CpuFamily family; };
-    for (const Case& c : std::vector<Case>{{0, 0}, {3, 1}, {4, 3}, {6, 0}, {9, 10}, {11, 12},
-                                           {12, 0}, {0xFFFFFFFF, 0}}) {
+    struct Case {
+        std::uint32_t type;
+        CpuFamily family;
+    };
+    for (const Case& c :
+         std::vector<Case>{{0, 0}, {3, 1}, {4, 3}, {6, 0}, {9, 10}, {11, 12}, {12, 0}, {0xFFFFFFFF, 0}}) {
         EXPECT_EQ(FamilyOfAutomationCpuType(c.type), c.family) << c.type;
     }
 }

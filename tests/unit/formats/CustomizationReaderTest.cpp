@@ -23,8 +23,7 @@ std::string ReadAll(cvCustomizationReader& reader) {
     Status status;
     while ((status = reader.nextBlock()) == Status::Ok) {
         std::string data(reader.blockSize(), '\0');
-        const std::size_t got =
-            reader.readBlock({reinterpret_cast<std::uint8_t*>(data.data()), data.size()});
+        const std::size_t got = reader.readBlock({reinterpret_cast<std::uint8_t*>(data.data()), data.size()});
         out += std::to_string(reader.blockSize()) + ":" + data.substr(0, got) + " ";
     }
     if (status == Status::IllFormed) return out + "ill-formed@" + std::to_string(reader.failureOffset());
@@ -55,29 +54,26 @@ TEST_P(CustomizationFiles, ReadsTheKindAndTheBlocks) {
 
 void PrintTo(const HeaderCase& c, std::ostream* out) { *out << testing::PrintToString(c.bytes); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CustomizationFiles, testing::Values(
-    HeaderCase{"QCUSCUST", Status::Ok, CustomizationKind::Custom, "end"},
-    HeaderCase{"QCUSJAVA" + Block("ab") + Block("c"), Status::Ok, CustomizationKind::Java,
-               "2:ab 1:c end"},
-    HeaderCase{Block(""), Status::Ok, CustomizationKind::Volk, "0: end"},
-    HeaderCase{Block("xyz") + Block("12"), Status::Ok, CustomizationKind::Volk, "3:xyz 2:12 end"},
-    HeaderCase{"QCUSCUST" + Block("abc") + "VOL", Status::Ok, CustomizationKind::Custom,
-               "3:abc end"},
-    HeaderCase{"QCUSCUST" + Block("abc") + "VOLK\x01", Status::Ok, CustomizationKind::Custom,
-               "3:abc end"},
-    HeaderCase{Block("abc") + "VOLX" + std::string(4, '\0'), Status::Ok, CustomizationKind::Volk,
-               "3:abc ill-formed@11"},
-    // The data ends before the size says: a short read, then the end.
-    HeaderCase{Block("abcdef").substr(0, 11), Status::Ok, CustomizationKind::Volk, "6:abc end"},
-    HeaderCase{"VOL", Status::NotCustomization, {}, ""},
-    HeaderCase{"QCUSCUS", Status::NotCustomization, {}, ""},
-    HeaderCase{"ABCDEFGH", Status::NotCustomization, {}, ""},
-    HeaderCase{"QCUSXXXX" + Block("a"), Status::UnknownType, {}, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CustomizationFiles,
+    testing::Values(
+        HeaderCase{"QCUSCUST", Status::Ok, CustomizationKind::Custom, "end"},
+        HeaderCase{"QCUSJAVA" + Block("ab") + Block("c"), Status::Ok, CustomizationKind::Java, "2:ab 1:c end"},
+        HeaderCase{Block(""), Status::Ok, CustomizationKind::Volk, "0: end"},
+        HeaderCase{Block("xyz") + Block("12"), Status::Ok, CustomizationKind::Volk, "3:xyz 2:12 end"},
+        HeaderCase{"QCUSCUST" + Block("abc") + "VOL", Status::Ok, CustomizationKind::Custom, "3:abc end"},
+        HeaderCase{"QCUSCUST" + Block("abc") + "VOLK\x01", Status::Ok, CustomizationKind::Custom, "3:abc end"},
+        HeaderCase{Block("abc") + "VOLX" + std::string(4, '\0'), Status::Ok, CustomizationKind::Volk,
+                   "3:abc ill-formed@11"},
+        // The data ends before the size says: a short read, then the end.
+        HeaderCase{Block("abcdef").substr(0, 11), Status::Ok, CustomizationKind::Volk, "6:abc end"},
+        HeaderCase{"VOL", Status::NotCustomization, {}, ""}, HeaderCase{"QCUSCUS", Status::NotCustomization, {}, ""},
+        HeaderCase{"ABCDEFGH", Status::NotCustomization, {}, ""},
+        HeaderCase{"QCUSXXXX" + Block("a"), Status::UnknownType, {}, ""}));
 
 TEST(CustomizationReader, SkipsUnreadDataAndReadsInPieces) {
     cvCustomizationReader reader;
-    ASSERT_EQ(reader.open(std::make_unique<std::istringstream>(Block("skipped") + Block("hello"))),
-              Status::Ok);
+    ASSERT_EQ(reader.open(std::make_unique<std::istringstream>(Block("skipped") + Block("hello"))), Status::Ok);
     ASSERT_EQ(reader.nextBlock(), Status::Ok);
     ASSERT_EQ(reader.nextBlock(), Status::Ok);
     std::uint8_t piece[3];

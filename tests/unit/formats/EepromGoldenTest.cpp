@@ -27,8 +27,8 @@ std::vector<std::string> SendFile(const fs::path& file) {
     test::RecordingSink sink;
     cvEepromSinkFactory factory(sink);
     const std::string name = file.filename().string();
-    cvEepromParser parser({name}, [&](const std::string&) { return test::TempDir::read(file); },
-                          factory);
+    cvEepromParser parser(
+        {name}, [&](const std::string&) { return test::TempDir::read(file); }, factory);
     try {
         parser.parseAll();
     } catch (const cvEepromException& error) {

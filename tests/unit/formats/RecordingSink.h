@@ -23,9 +23,7 @@ inline std::string DescribeParameter(const cvEepromParameter& parameter) {
 
 class RecordingSink : public cvEepromParameterSink {
 public:
-    void program(const cvEepromParameter& parameter) override {
-        lines.push_back(DescribeParameter(parameter));
-    }
+    void program(const cvEepromParameter& parameter) override { lines.push_back(DescribeParameter(parameter)); }
     std::vector<std::string> lines;
 };
 

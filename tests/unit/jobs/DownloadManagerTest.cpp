@@ -36,7 +36,11 @@ public:
     bool WindowDownloadRunning() const override { return windowDownload; }
     void ShowDetail(const std::string& text) override { details.push_back(text); }
 
-    struct End { std::string port; ErrorCode code; std::string line; };
+    struct End {
+        std::string port;
+        ErrorCode code;
+        std::string line;
+    };
     std::vector<End> ends;
     std::vector<std::string> details;
     int monitoring = 0;

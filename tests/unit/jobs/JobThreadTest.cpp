@@ -155,8 +155,8 @@ TEST_F(SimulatedModuleTest, ASuccessfulJobKeepsThePortUntilReleased) {
 // A downloader that refuses the job's speed ends either kind of job with
 // 23 alone: no failure is recorded, and the port is still released.
 TEST_F(JobThreadTest, ASessionThatCannotBeOpenedEndsTheJobWith23) {
-    test::SimProcess sim({"--personality", "boot-rom", "--family", "8", "--builtins", OSTREL_BUILTINS, "--reply",
-                          "0x51=fail"});
+    test::SimProcess sim(
+        {"--personality", "boot-rom", "--family", "8", "--builtins", OSTREL_BUILTINS, "--reply", "0x51=fail"});
     for (bool upload : {false, true}) {
         SCOPED_TRACE(upload ? "upload" : "download");
         WaitingEvents events;
@@ -178,8 +178,8 @@ TEST_F(JobThreadTest, ASessionThatCannotBeOpenedEndsTheJobWith23) {
 // without a session or a package.
 TEST_F(JobThreadTest, ARamJobEndsWithSuccessOnceTheProgramIsInstalled) {
     const std::string application = dir_.write("app.bin", std::string(70, '\x5A'));
-    test::SimProcess sim({"--personality", "boot-rom", "--family", "8", "--builtins", OSTREL_BUILTINS,
-                          "--expect-ram-app", application});
+    test::SimProcess sim(
+        {"--personality", "boot-rom", "--family", "8", "--builtins", OSTREL_BUILTINS, "--expect-ram-app", application});
     DownloadOptions options = Options(sim.url());
     options.binFiles = {"app.bin"};
     options.downloadPlace = kPlaceExternalRam;

@@ -42,14 +42,16 @@ TEST(FillFromSettings, CopiesTheSettingsForThePortOfTheStart) {
 }
 
 TEST(FillFromSettings, CpuTypeIsAModelListRow) {
-    struct Case { int row; CpuFamily family; };
+    struct Case {
+        int row;
+        CpuFamily family;
+    };
     for (const Case& c : std::vector<Case>{{0, 0}, {2, 3}, {10, 2}, {16, 12}, {17, 0}, {-1, 0}}) {
         AppSettings s;
         s.cpuType = c.row;
         EXPECT_EQ(FillFromSettings(s, "COM1").cpuFamily, c.family) << c.row;
     }
 }
-
 
 }  // namespace
 }  // namespace ostrel

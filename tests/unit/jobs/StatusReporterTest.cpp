@@ -8,8 +8,17 @@ namespace ostrel {
 namespace {
 
 TEST(StatusReporter, ScopePercentages) {
-    struct Step { std::uint32_t block; std::uint32_t position; bool commit; int progress; };
-    struct Case { const char* what; std::uint32_t total; std::vector<Step> steps; };
+    struct Step {
+        std::uint32_t block;
+        std::uint32_t position;
+        bool commit;
+        int progress;
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t total;
+        std::vector<Step> steps;
+    };
     const std::vector<Case> cases = {
         {"plain positions", 200, {{0, 50, false, 25}, {0, 199, false, 99}}},
         {"blocks add up", 1000, {{400, 400, true, 40}, {400, 100, false, 50}}},

@@ -11,9 +11,11 @@ namespace ostrel {
 namespace {
 
 TEST(Vigil, TheToolIsFoundByItsExecutableName) {
-    for (const auto& [path, found] : std::vector<std::pair<std::string, bool>>{
-             {"/opt/tools/tobrin", true}, {"C:/x/TOBRIN.EXE", true}, {"tobrin.exe", true},
-             {"/usr/bin/tobrin2", false}, {"/tobrin/other", false}}) {
+    for (const auto& [path, found] : std::vector<std::pair<std::string, bool>>{{"/opt/tools/tobrin", true},
+                                                                               {"C:/x/TOBRIN.EXE", true},
+                                                                               {"tobrin.exe", true},
+                                                                               {"/usr/bin/tobrin2", false},
+                                                                               {"/tobrin/other", false}}) {
         EXPECT_EQ(IsVigilExecutable(path), found) << path;
     }
     test::TempDir proc("proc");

@@ -24,11 +24,9 @@ TEST(Checks, XorCheckCoversAllButTheLastByte) {
         Bytes buffer;
         std::uint8_t check;
     } cases[] = {
-        {{}, 0}, {{0x77}, 0}, {{0x12, 0x00}, 0x12}, {{0x01, 0x02, 0x04, 0xFF}, 0x07},
-        {{0x54, 0x06, 0x18, 0x00}, 0x4A},
+        {{}, 0}, {{0x77}, 0}, {{0x12, 0x00}, 0x12}, {{0x01, 0x02, 0x04, 0xFF}, 0x07}, {{0x54, 0x06, 0x18, 0x00}, 0x4A},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(XorCheck(c.buffer.data(), c.buffer.size()), c.check);
+    for (const auto& c : cases) EXPECT_EQ(XorCheck(c.buffer.data(), c.buffer.size()), c.check);
 }
 
 TEST(Checks, SumCheckPairRunsTwoSumsModulo255) {
@@ -41,7 +39,8 @@ TEST(Checks, SumCheckPairRunsTwoSumsModulo255) {
         {{0x01, 0x02}, static_cast<std::uint8_t>((3 + 4) ^ 0xFF), 0x04},
         // 0xFF is 0 modulo 255 and adds nothing to the first sum.
         {{0xFF, 0xFF}, 0xFF, 0x00},
-        {{0xFE, 0xFE}, static_cast<std::uint8_t>(((0xFD + 0xFE + 0xFD) % 255) ^ 0xFF),
+        {{0xFE, 0xFE},
+         static_cast<std::uint8_t>(((0xFD + 0xFE + 0xFD) % 255) ^ 0xFF),
          static_cast<std::uint8_t>((0xFE + 0xFD) % 255)},
     };
     for (const auto& c : cases) {
@@ -63,10 +62,9 @@ TEST(Checks, BigEndianRoundTrip) {
 
 TEST(Answers, TableReadsBothWays) {
     const std::pair<Answer, std::uint8_t> expected[] = {
-        {Answer::Ack, 0x06},          {Answer::Nak, 0x15},         {Answer::Error, 0x45},
-        {Answer::Corrupt, 0x18},      {Answer::Reserved, 0xE0},    {Answer::StepDone, 0xEF},
-        {Answer::Accepted, 0xD4},     {Answer::DataStep, 0xAA},    {Answer::StillWorking, 0xD8},
-        {Answer::Refused, 0x19},      {Answer::Unavailable, 0xDD}, {Answer::Complete, 0x55},
+        {Answer::Ack, 0x06},          {Answer::Nak, 0x15},      {Answer::Error, 0x45},       {Answer::Corrupt, 0x18},
+        {Answer::Reserved, 0xE0},     {Answer::StepDone, 0xEF}, {Answer::Accepted, 0xD4},    {Answer::DataStep, 0xAA},
+        {Answer::StillWorking, 0xD8}, {Answer::Refused, 0x19},  {Answer::Unavailable, 0xDD}, {Answer::Complete, 0x55},
         {Answer::Message, 0x4D},
     };
     int known = 0;
@@ -119,8 +117,7 @@ TEST(RemoteCommands, Layouts) {
     };
     Case cases[3];
     cases[0] = {std::make_unique<cvCodeCommand>(0xF0), {0xEE, 0xF0}};
-    cases[1] = {std::make_unique<cvCodeCommand>(0x51, test::BigEndian32(921600)),
-                {0xEE, 0x51, 0x00, 0x0E, 0x10, 0x00}};
+    cases[1] = {std::make_unique<cvCodeCommand>(0x51, test::BigEndian32(921600)), {0xEE, 0x51, 0x00, 0x0E, 0x10, 0x00}};
     cases[2] = {std::make_unique<cvPluginCall>("a", "ab", Bytes{0x01, 0x02}),
                 {0xEE, 0, 0, 0, 0, 0, 0, 0x61, 0, 0, 0x06, 0x72, 0x01, 0x02}};
     for (const auto& c : cases) {
@@ -134,7 +131,7 @@ TEST(RemoteCommands, Layouts) {
 
 TEST(TargetErrors, NumbersRaiseTheirCodes) {
     const std::pair<std::uint32_t, ErrorCode> cases[] = {
-        {1, 162}, {2, 190}, {3, 163}, {4, 164}, {5, 191}, {6, 192},          {7, 193},
+        {1, 162}, {2, 190}, {3, 163},  {4, 164},  {5, 191}, {6, 192},          {7, 193},
         {8, 131}, {9, 172}, {10, 160}, {11, 161}, {0, 161}, {0xFFFFFFFF, 161},
     };
     for (const auto& [number, code] : cases) {
@@ -149,9 +146,15 @@ TEST(TargetErrors, NumbersRaiseTheirCodes) {
 
 TEST(Media, NamesAndExtensions) {
     const std::pair<std::uint32_t, std::string_view> names[] = {
-        {0, "n/a"},           {1, "kite12"},        {2, "kite13"},
-        {0x100, "wren2"},     {0x1000001, "GPS"},   {0x1000002, "NAND flash"},
-        {0x1000003, "EMBRIO"}, {3, "unknown"},      {0xFFFFFFFF, "unknown"},
+        {0, "n/a"},
+        {1, "kite12"},
+        {2, "kite13"},
+        {0x100, "wren2"},
+        {0x1000001, "GPS"},
+        {0x1000002, "NAND flash"},
+        {0x1000003, "EMBRIO"},
+        {3, "unknown"},
+        {0xFFFFFFFF, "unknown"},
     };
     for (const auto& [id, name] : names) EXPECT_EQ(MediumName(id), name) << id;
     EXPECT_FALSE(IsExtensionMedium(0xFFFFFF));
@@ -182,10 +185,8 @@ TEST(PluginHeader, ReadsValueIdentifierAndName) {
 TEST(PluginHeader, RefusesWhatIsNoPlugin) {
     Bytes wrongMagic = PluginFile(24, "name");
     wrongMagic[0] = 'X';
-    const Bytes cases[] = {wrongMagic, PluginFile(20, "name"), PluginFile(0, "name"),
-                           PluginFile(24, "")};
-    for (const auto& file : cases)
-        EXPECT_THROW(ReadPluginHeader(file.data(), file.size()), cvLibraryInitException);
+    const Bytes cases[] = {wrongMagic, PluginFile(20, "name"), PluginFile(0, "name"), PluginFile(24, "")};
+    for (const auto& file : cases) EXPECT_THROW(ReadPluginHeader(file.data(), file.size()), cvLibraryInitException);
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ Bytes TargetError(std::uint32_t number) { return Concat({{0x45}, BigEndian32(num
 struct ReplyCase {
     const char* name;
     Bytes reply;
-    ErrorCode code;          // 0: the command succeeds
-    int result = 0;          // the data length it returns
-    std::uint32_t steps = 0; // steps reported done
+    ErrorCode code;           // 0: the command succeeds
+    int result = 0;           // the data length it returns
+    std::uint32_t steps = 0;  // steps reported done
     std::vector<std::string> details = {};
 };
 
@@ -53,32 +53,45 @@ TEST(CommandChannel, InterpretsReplies) {
         {"one plain step", Concat({kAccepted, Steps(1), PlainStep()}), 0, 0, 1},
         {"no steps", Concat({kAccepted, Steps(0)}), 0},
         {"two steps and a message between them",
-         Concat({kAccepted, Steps(2), PlainStep(), MessageStep("erasing"), PlainStep()}), 0, 0, 2,
+         Concat({kAccepted, Steps(2), PlainStep(), MessageStep("erasing"), PlainStep()}),
+         0,
+         0,
+         2,
          {"erasing"}},
-        {"data step", Concat({kAccepted, Steps(1), {0xAA}, BigEndian32(0), Frame({'4', '.', '2'})}),
-         0, 3, 1},
-        {"complete before the last step",
-         Concat({kAccepted, Steps(3), PlainStep(), {0x55}}), 0, 0, 1},
+        {"data step", Concat({kAccepted, Steps(1), {0xAA}, BigEndian32(0), Frame({'4', '.', '2'})}), 0, 3, 1},
+        {"complete before the last step", Concat({kAccepted, Steps(3), PlainStep(), {0x55}}), 0, 0, 1},
         {"message before acceptance",
-         Concat({{0x4D}, Frame({'h', 'i', 0, 'x'}), kAccepted, Steps(0)}), 0, 0, 0, {"hi"}},
+         Concat({{0x4D}, Frame({'h', 'i', 0, 'x'}), kAccepted, Steps(0)}),
+         0,
+         0,
+         0,
+         {"hi"}},
         {"still working and a message inside a step",
-         Concat({kAccepted, Steps(1), {0xD4}, BigEndian32(100), {0xD8, 0xD8, 0x4D},
-                 BigEndian32(7), Frame({'x'}), {0xD8, 0xEF}}),
-         0, 0, 1, {"x"}},
+         Concat({kAccepted,
+                 Steps(1),
+                 {0xD4},
+                 BigEndian32(100),
+                 {0xD8, 0xD8, 0x4D},
+                 BigEndian32(7),
+                 Frame({'x'}),
+                 {0xD8, 0xEF}}),
+         0,
+         0,
+         1,
+         {"x"}},
         {"error 10 is unavailable", TargetError(10), 160},
         {"error 11 is a failure", TargetError(11), 161},
         {"error 2 is a full medium", TargetError(2), 190},
         {"error in a step", Concat({kAccepted, Steps(2), PlainStep(), TargetError(5)}), 191, 0, 1},
-        {"error inside a plain step",
-         Concat({kAccepted, Steps(1), {0xD4}, BigEndian32(0), {0xD8}, TargetError(6)}), 192},
+        {"error inside a plain step", Concat({kAccepted, Steps(1), {0xD4}, BigEndian32(0), {0xD8}, TargetError(6)}),
+         192},
         {"refused 0x18", {0x18}, 161},
         {"refused 0x19", {0x19}, 161},
         {"unavailable 0xDD", {0xDD}, 160},
         {"failed step", Concat({kAccepted, Steps(1), {0x18}}), 161},
         {"ACK is no acceptance", {0x06}, 141},
         {"unknown step kind", Concat({kAccepted, Steps(1), {0xEF}}), 141},
-        {"unknown answer in a step", Concat({kAccepted, Steps(1), {0xD4}, BigEndian32(0), {0x55}}),
-         141},
+        {"unknown answer in a step", Concat({kAccepted, Steps(1), {0xD4}, BigEndian32(0), {0x55}}), 141},
         {"silent after acceptance", kAccepted, 140},
     };
     for (const auto& c : cases) {
@@ -154,13 +167,13 @@ TEST(CommandChannel, ResultsAsNumberTextOrHandledData) {
     {
         FakeLink f;
         cvCommandChannel channel(f.link);
-        Replies(f, Concat({kAccepted, Steps(2), {0xAA}, BigEndian32(0), Frame({1}), {0xAA},
-                           BigEndian32(0), Frame({2, 3})}));
+        Replies(
+            f,
+            Concat({kAccepted, Steps(2), {0xAA}, BigEndian32(0), Frame({1}), {0xAA}, BigEndian32(0), Frame({2, 3})}));
         Bytes seen;
-        EXPECT_EQ(channel.executeWithHandler(cvCodeCommand(0x60),
-                                             [&](const std::uint8_t* data, int length) {
-                                                 seen.insert(seen.end(), data, data + length);
-                                             }),
+        EXPECT_EQ(channel.executeWithHandler(
+                      cvCodeCommand(0x60),
+                      [&](const std::uint8_t* data, int length) { seen.insert(seen.end(), data, data + length); }),
                   2);
         EXPECT_EQ(seen, (Bytes{1, 2, 3}));
     }

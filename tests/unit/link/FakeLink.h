@@ -23,8 +23,7 @@ inline Bytes Frame(const Bytes& payload) {
 struct FakeLink {
     std::shared_ptr<FakeTarget> target = std::make_shared<FakeTarget>();
     std::atomic<std::int32_t> sent{0};
-    cvTargetLink link{std::make_unique<cvSerialPort>(std::make_unique<FakeLine>(target), "COM7", 115200),
-                      sent};
+    cvTargetLink link{std::make_unique<cvSerialPort>(std::make_unique<FakeLine>(target), "COM7", 115200), sent};
 };
 
 }  // namespace ostrel::test

@@ -27,14 +27,14 @@ TEST(SerialPort, ValuesOutOfRangeAreRefused) {
     struct Case {
         int baud, dataBits, parity, stopBits, interval, hardware, software, write;
     } cases[] = {
-        {0, 3, 0, 0, 0, 0, 0, 0},  {9600, 4, 0, 0, 0, 0, 0, 0}, {9600, -1, 0, 0, 0, 0, 0, 0},
+        {0, 3, 0, 0, 0, 0, 0, 0},    {9600, 4, 0, 0, 0, 0, 0, 0}, {9600, -1, 0, 0, 0, 0, 0, 0},
         {9600, 3, 3, 0, 0, 0, 0, 0}, {9600, 3, 0, 2, 0, 0, 0, 0}, {9600, 3, 0, 0, -2, 0, 0, 0},
         {9600, 3, 0, 0, 0, 2, 0, 0}, {9600, 3, 0, 0, 0, 0, 2, 0}, {9600, 3, 0, 0, 0, 0, 0, -2},
     };
     for (const auto& c : cases)
-        EXPECT_THROW(cvSerialPort("COM1", c.baud, c.dataBits, c.parity, c.stopBits, c.interval,
-                                  c.hardware, c.software, c.write),
-                     cvPortUnavailableException);
+        EXPECT_THROW(
+            cvSerialPort("COM1", c.baud, c.dataBits, c.parity, c.stopBits, c.interval, c.hardware, c.software, c.write),
+            cvPortUnavailableException);
     EXPECT_NO_THROW(cvSerialPort("COM1", 9600, 0, 2, 1, -1, 1, 1, -1));
 }
 
@@ -117,16 +117,13 @@ TEST(SerialPort, FailedOpenSaysWhy) {
 
 TEST(PortMap, ResolvesNamesThroughPortsIni) {
     test::TempDir dir("portmap");
-    dir.write("Ports.ini", "[Ports]\nCOM1=/dev/ttyUSB0\nCOM12=rfc2217://127.0.0.1:4001\n"
-                           "[Other]\nCOM2=/dev/null\n");
+    dir.write("Ports.ini",
+              "[Ports]\nCOM1=/dev/ttyUSB0\nCOM12=rfc2217://127.0.0.1:4001\n"
+              "[Other]\nCOM2=/dev/null\n");
     const PortMap map(dir.path().string());
     const std::pair<const char*, const char*> cases[] = {
-        {"COM1", "/dev/ttyUSB0"},
-        {"com12", "rfc2217://127.0.0.1:4001"},
-        {"COM2", "/dev/ttyS1"},
-        {"COM10", "/dev/ttyS9"},
-        {"/dev/pts/3", "/dev/pts/3"},
-        {"rfc2217://host:7", "rfc2217://host:7"},
+        {"COM1", "/dev/ttyUSB0"}, {"com12", "rfc2217://127.0.0.1:4001"}, {"COM2", "/dev/ttyS1"},
+        {"COM10", "/dev/ttyS9"},  {"/dev/pts/3", "/dev/pts/3"},          {"rfc2217://host:7", "rfc2217://host:7"},
     };
     for (const auto& [name, device] : cases) EXPECT_EQ(map.resolve(name), device) << name;
     EXPECT_EQ(PortMap("/nonexistent").resolve("COM4"), "/dev/ttyS3");
@@ -148,8 +145,9 @@ TEST(PortMap, AFileThatDoesNotParseIsToldOnce) {
 
 TEST(PortMap, OffersMappedAndDefaultPortsThatExist) {
     test::TempDir dir("portmap");
-    dir.write("Ports.ini", "[Ports]\nCOM40=/dev/null\nCOM41=/dev/nothing-here\n"
-                           "COM42=rfc2217://127.0.0.1:1\n");
+    dir.write("Ports.ini",
+              "[Ports]\nCOM40=/dev/null\nCOM41=/dev/nothing-here\n"
+              "COM42=rfc2217://127.0.0.1:1\n");
     const auto ports = PortMap(dir.path().string()).availablePorts();
     EXPECT_NE(std::find(ports.begin(), ports.end(), "COM40"), ports.end());
     EXPECT_EQ(std::find(ports.begin(), ports.end(), "COM41"), ports.end());

@@ -136,7 +136,9 @@ TEST(StreamSender, StorageErrorsEndTheStreamAtOnce) {
 TEST(StreamSender, RefusedAnnouncementIsRepeatedWithoutHandshake) {
     FakeLink f;
     int tries = 0;
-    f.target->onWrite = [&](FakeTarget& t, const Bytes&) { t.send({++tries < 3 ? std::uint8_t{0x15} : std::uint8_t{0xD4}}); };
+    f.target->onWrite = [&](FakeTarget& t, const Bytes&) {
+        t.send({++tries < 3 ? std::uint8_t{0x15} : std::uint8_t{0xD4}});
+    };
     MemoryByteSource source(nullptr, 0);
     cvStreamSender sender(f.link, source);
     EXPECT_EQ(sender.setFrameSize(512), Answer::Accepted);

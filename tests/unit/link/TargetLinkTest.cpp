@@ -42,7 +42,9 @@ TEST(TargetLink, SendsAFrameAndCountsTheBytes) {
 TEST(TargetLink, RefusedFrameIsRepeatedAfterAHandshake) {
     FakeLink f;
     int frames = 0;
-    f.target->onWrite = [&](FakeTarget& t, const Bytes&) { t.send({++frames == 1 ? std::uint8_t{0x15} : std::uint8_t{0x06}}); };
+    f.target->onWrite = [&](FakeTarget& t, const Bytes&) {
+        t.send({++frames == 1 ? std::uint8_t{0x15} : std::uint8_t{0x06}});
+    };
     const std::uint8_t payload[] = {1, 2, 3};
     f.link.sendFrame(payload, 3, 200);
     EXPECT_EQ(frames, 2);

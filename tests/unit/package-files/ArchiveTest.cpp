@@ -104,8 +104,7 @@ TEST(ArchiveMember, EveryFailureIsAnIoErrorWithItsText) {
         {shortData, "fw.bin", "Read error while accessing fw.bin in package " + shortData},
         {badDeflatedData, "fw.bin", "Read error while accessing fw.bin in package " + badDeflatedData},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(IoErrorOf([&] { ReadMember(c.archive, c.member); }), c.message) << c.archive;
+    for (const auto& c : cases) EXPECT_EQ(IoErrorOf([&] { ReadMember(c.archive, c.member); }), c.message) << c.archive;
 }
 
 TEST(PlainFile, ReadsRegularFilesOnly) {
@@ -118,8 +117,7 @@ TEST(PlainFile, ReadsRegularFilesOnly) {
     EXPECT_TRUE(OpenFile(dir.write("empty", ""))->atEnd());
 
     EXPECT_EQ(IoErrorOf([&] { OpenFile(dir.file("none")); }), "Cannot open file " + dir.file("none"));
-    EXPECT_EQ(IoErrorOf([&] { OpenFile(dir.path().string()); }),
-              "Cannot open file " + dir.path().string());
+    EXPECT_EQ(IoErrorOf([&] { OpenFile(dir.path().string()); }), "Cannot open file " + dir.path().string());
 }
 
 TEST(OpenSource, ResolvesNamesByTheirContainer) {

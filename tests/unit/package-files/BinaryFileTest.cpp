@@ -58,8 +58,7 @@ TEST(BinaryFile, TellsPackagesFromRawFiles) {
         // The header is cut inside the medium field: the missing bytes count as zero.
         {"short header", Header({0x0101, 0, 0, 0x0A0B0C0D}).substr(0, 30), true, 0x0101, 0x0C0D, ""},
         {"100 bytes", Header({0x0101, 5}).substr(0, 100), true, 0x0101, 0, ""},
-        {"version 0x0105", Header({0x0105}).substr(0, 100), false, -1, kNoMedium,
-         Header({0x0105}).substr(0, 100)},
+        {"version 0x0105", Header({0x0105}).substr(0, 100), false, -1, kNoMedium, Header({0x0105}).substr(0, 100)},
     };
     TempDir dir("binary");
     for (const auto& c : cases) {

@@ -22,8 +22,8 @@ struct RecordingSink : cvByteSink {
 std::string Compress(const std::string& text) {
     uLongf length = compressBound(text.size());
     std::string out(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length,
-              reinterpret_cast<const Bytef*>(text.data()), text.size(), 9);
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(text.data()), text.size(),
+              9);
     out.resize(length);
     return out;
 }
@@ -71,10 +71,19 @@ TEST(InflatingSink, FailuresAreIoErrors) {
     };
     const Case cases[] = {
         {"garbage", [](cvInflatingSink& s) { Write(s, "not compressed at all"); }, "Uncompression error"},
-        {"truncated", [&](cvInflatingSink& s) { Write(s, packed.substr(0, packed.size() / 2)); s.finish(); },
+        {"truncated",
+         [&](cvInflatingSink& s) {
+             Write(s, packed.substr(0, packed.size() / 2));
+             s.finish();
+         },
          "Uncompression error"},
         {"nothing", [](cvInflatingSink& s) { s.finish(); }, "Uncompression error"},
-        {"after finish", [&](cvInflatingSink& s) { Write(s, packed); s.finish(); Write(s, "x"); },
+        {"after finish",
+         [&](cvInflatingSink& s) {
+             Write(s, packed);
+             s.finish();
+             Write(s, "x");
+         },
          "Uncompression error: closed stream"},
     };
     for (const auto& c : cases) {

@@ -102,10 +102,9 @@ TEST(Builtins, IsGuiReadsTheGuiModeVariable) {
 
 TEST(Builtins, BitFunctionsChangeTheVariableInPlace) {
     PackageRun run;
-    ASSERT_EQ(run.run(std::string(kPrelude) +
-                      "call bitSet(two, 9, 1); call bitSet(one, 9, 1);"
-                      "string cleared = \"\\255\"; call bitClear(cleared, 1, 3);"
-                      "call bitSet(five, 0, -1); call bitClear(s, -3, 1);"),
+    ASSERT_EQ(run.run(std::string(kPrelude) + "call bitSet(two, 9, 1); call bitSet(one, 9, 1);"
+                                              "string cleared = \"\\255\"; call bitClear(cleared, 1, 3);"
+                                              "call bitSet(five, 0, -1); call bitClear(s, -3, 1);"),
               "");
     EXPECT_EQ(run.set.getString("two"), std::string("\x01\x03"));
     EXPECT_EQ(run.set.getString("one"), std::string("\x01"));  // the string never grows
@@ -133,7 +132,8 @@ TEST(Builtins, TextOutputsConcatenateTheirArguments) {
     SetDiagnosticSink(previous);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(debug, std::vector<std::string>{"n=7 s=s1"});
-    EXPECT_EQ(run.host.log, (std::vector<std::string>{"exec-str HWDETECT", "status status 7", "message s!", "sleep 25"}));
+    EXPECT_EQ(run.host.log,
+              (std::vector<std::string>{"exec-str HWDETECT", "status status 7", "message s!", "sleep 25"}));
 }
 
 TEST(Builtins, PromptsAskWithTheirTitlesAndStoreTheAnswers) {
@@ -154,11 +154,11 @@ TEST(Builtins, PromptsAskWithTheirTitlesAndStoreTheAnswers) {
     EXPECT_EQ(run.set.getInteger("no"), 0);
     EXPECT_EQ(run.set.getString("text"), "typed");
     EXPECT_EQ(run.set.getString("picked"), "second");
-    EXPECT_EQ(run.prompts.questions,
-              (std::vector<std::string>{"Integer value input|Count?", "Integer value input|Again?",
-                                        "Boolean value input|Go?", "Boolean value input|Stop?",
-                                        "String value input|Name?|initial",
-                                        "String value selection|Pick|first|second|3"}));
+    EXPECT_EQ(
+        run.prompts.questions,
+        (std::vector<std::string>{"Integer value input|Count?", "Integer value input|Again?", "Boolean value input|Go?",
+                                  "Boolean value input|Stop?", "String value input|Name?|initial",
+                                  "String value selection|Pick|first|second|3"}));
 }
 
 TEST(Builtins, AbortInAPromptStopsTheJobAtItsLine) {
@@ -231,8 +231,9 @@ TEST(Builtins, IsFirmwareInstalledComparesTheTargetsCheckValue) {
     EXPECT_EQ(run.set.getInteger("b"), 0);
     EXPECT_EQ(run.set.getInteger("c"), 0);
     EXPECT_EQ(run.set.getInteger("d"), 0);
-    EXPECT_EQ(run.host.log, (std::vector<std::string>{"exec-str HWDETECT", "exec-int GET_FWCKSUM [00 01 00 00 00 00 04 08]",
-                                                      "exec-int GET_FWCKSUM [00 01 00 00 00 00 03 E8]"}));
+    EXPECT_EQ(run.host.log,
+              (std::vector<std::string>{"exec-str HWDETECT", "exec-int GET_FWCKSUM [00 01 00 00 00 00 04 08]",
+                                        "exec-int GET_FWCKSUM [00 01 00 00 00 00 03 E8]"}));
 }
 
 TEST(Builtins, SetupPreprgImageWritesWhatTheImagerSends) {
@@ -242,11 +243,10 @@ TEST(Builtins, SetupPreprgImageWritesWhatTheImagerSends) {
     const std::string output = dir.file("image.bin");
     ASSERT_EQ(run.run("call setupPreprgImage(\"" + output + "\", \"imager.plg\");"), "");
     EXPECT_EQ(test::TempDir::read(output), std::string("\x01\x02\x03\x04\x05", 5));
-    EXPECT_EQ(run.host.log,
-              (std::vector<std::string>{"exec-str HWDETECT", "exec imager/image_init 'Initiating image'",
-                                        "file imager.plg",
-                                        "exec-data imager/image_get 'Retrieving image (this is a long operation: "
-                                        "please wait)'"}));
+    EXPECT_EQ(run.host.log, (std::vector<std::string>{
+                                "exec-str HWDETECT", "exec imager/image_init 'Initiating image'", "file imager.plg",
+                                "exec-data imager/image_get 'Retrieving image (this is a long operation: "
+                                "please wait)'"}));
 
     PackageRun blocked;
     EXPECT_EQ(blocked.run("call setupPreprgImage(\"" + dir.file("no/such/dir/x.bin") + "\", \"imager.plg\");"),

@@ -62,14 +62,12 @@ TEST(DefaultPackage, FollowsTheJobOptions) {
     const Case cases[] = {
         {"nothing selected", nothing, kRemap},
         {"whole flash wins", whole, "exec: ERASE_WHOLE \"Erasing the whole flash memory\";\n" + kRemap},
-        {"erases in order, reset",
-         erases,
+        {"erases in order, reset", erases,
          "exec: ERASE_OBJ \"Erasing the applicative data\";\n"
          "exec: ERASE_CUSTO \"Erasing the customisation files\";\n"
          "exec: ERASE_EMB \"Erasing the Embrio application\";\n" +
              kRemap + "exec: RESET_FWARE;\n"},
-        {"package file: no binaries, still customization",
-         packaged,
+        {"package file: no binaries, still customization", packaged,
          "eeprom: \"a.e2p\", \"b c.e2p\";\nfile: \"x.cus\";\nfile: \"y.cus\";\n"},
     };
     for (const Case& c : cases) {
@@ -81,8 +79,11 @@ TEST(DefaultPackage, FollowsTheJobOptions) {
 
 TEST(DefaultPackage, AddsThePluginsThatTheBinariesMediaNeed) {
     HeaderTable headers;
-    headers.media = {{"/w/gps1.bin", kMediumGps}, {"/w/gps2.bin", kMediumGps}, {"/w/nand.bin", kMediumNandFlash},
-                     {"/w/raw.bin", 0}, {"/abs/other.bin", 0x100}};
+    headers.media = {{"/w/gps1.bin", kMediumGps},
+                     {"/w/gps2.bin", kMediumGps},
+                     {"/w/nand.bin", kMediumNandFlash},
+                     {"/w/raw.bin", 0},
+                     {"/abs/other.bin", 0x100}};
     const std::string gps = "file: \"builtin:gps_dwlder.plg\";\nfile: \"builtin:gps_hazel.plg\";\n";
     const std::string nand = "file: \"builtin:nand_wren2.plg\";\n";
     struct Case {
@@ -116,10 +117,9 @@ TEST(DefaultPackage, RunsAsAPackage) {
     test::PackageRun run;
     cvPackageRunner(GenerateDefaultPackage(options, headers), run.set, &run.host, &run.prompts).run();
     EXPECT_EQ(run.host.log,
-              (std::vector<std::string>{"exec-str HWDETECT", "exec ERASE_WHOLE 'Erasing the whole flash memory'",
-                                        "eeprom a.e2p", "file fw.bin",
-                                        "exec FLASH_REMAP 'Commiting the changes in flash memory'",
-                                        "exec RESET_FWARE"}));
+              (std::vector<std::string>{
+                  "exec-str HWDETECT", "exec ERASE_WHOLE 'Erasing the whole flash memory'", "eeprom a.e2p",
+                  "file fw.bin", "exec FLASH_REMAP 'Commiting the changes in flash memory'", "exec RESET_FWARE"}));
 }
 
 }  // namespace

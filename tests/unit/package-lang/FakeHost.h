@@ -136,7 +136,8 @@ inline std::vector<std::string> DumpVariables(const cvParameterSet& set) {
     std::vector<std::string> lines;
     for (const std::string& name : set.integerNames())
         lines.push_back("integer " + name + " = " + std::to_string(set.getInteger(name)));
-    for (const std::string& name : set.stringNames()) lines.push_back("string " + name + " = \"" + set.getString(name) + "\"");
+    for (const std::string& name : set.stringNames())
+        lines.push_back("string " + name + " = \"" + set.getString(name) + "\"");
     return lines;
 }
 

@@ -66,7 +66,8 @@ TEST(PackageLexer, CutsTextIntoTokens) {
         {"corvane  package", "IDENT(package)", Invalid("corvane ")},
         {"corvane pack;", "SEMICOLON(;)", Invalid("corvane pack")},
         // Keywords win over identifiers only for the whole word.
-        {"if iffy named names by version", "IFENTRY(if) IDENT(iffy) named(named) IDENT(names) by(by) version(version)", ""},
+        {"if iffy named names by version", "IFENTRY(if) IDENT(iffy) named(named) IDENT(names) by(by) version(version)",
+         ""},
         {"while else integer string call PROLOGUE SHAREDVARS prologue",
          "WHILE(while) ELSEENTRY(else) INTDECL(integer) STRDECL(string) FUNC_CALL(call) PROLOGUE(PROLOGUE) "
          "SHARED(SHAREDVARS) IDENT(prologue)",
@@ -93,7 +94,8 @@ TEST(PackageLexer, CutsTextIntoTokens) {
         {R"("a\tb")", "STRING(a\\x09b)", ""},
         {R"("\n\t\v\b\r\f\a\\\?\'\"")", "STRING(\\x0A\\x09\\x0B\\x08\\x0D\\x0C\\x07\\?'\")", ""},
         // Escapes with a leading 0 are octal or hexadecimal, the others decimal.
-        {R"("\101" "\65" "\0x41" "\0X4a" "\0101" "\19")", "STRING(e) STRING(A) STRING(A) STRING(J) STRING(A) STRING(\\x13)", ""},
+        {R"("\101" "\65" "\0x41" "\0X4a" "\0101" "\19")",
+         "STRING(e) STRING(A) STRING(A) STRING(J) STRING(A) STRING(\\x13)", ""},
         {R"("\08")", "STRING(8)", ""},
         {R"("a\0b" "\256" "\0777")", "STRING(ab) STRING() STRING(\\xFF)", ""},
         {R"("\q")", "STRING(q)", Invalid("\\")},
@@ -128,11 +130,10 @@ TEST(PackageLexer, CountsLines) {
         int line;  // of the last token
     };
     const LineCase cases[] = {
-        {"a\nb\r\nc", 3},
-        {"a\r\r\rb", 1},             // carriage returns are blanks outside strings
-        {"\"x\r\ny\"", 3},           // CR and LF both count inside a string
-        {"/*\r\n*/ w", 3},           // and inside a comment
-        {"/* *\n */ v", 2},          // also right after a star
+        {"a\nb\r\nc", 3},      {"a\r\r\rb", 1},  // carriage returns are blanks outside strings
+        {"\"x\r\ny\"", 3},                       // CR and LF both count inside a string
+        {"/*\r\n*/ w", 3},                       // and inside a comment
+        {"/* *\n */ v", 2},                      // also right after a star
         {"\"one\ntwo\" z", 2},
     };
     for (const LineCase& c : cases) {

@@ -33,9 +33,8 @@ std::string RunCase(const std::string& text) {
     test::RecordingHost host;
     test::ScriptedPrompts prompts;
     std::vector<std::string> lines;
-    const DiagnosticSink previous = SetDiagnosticSink([&](std::string_view line) {
-        host.log.push_back("debug " + std::string(line));
-    });
+    const DiagnosticSink previous =
+        SetDiagnosticSink([&](std::string_view line) { host.log.push_back("debug " + std::string(line)); });
     try {
         cvPackageRunner(text, set, &host, &prompts).run();
     } catch (const cvVerboseRuntimeException& failure) {

@@ -48,7 +48,8 @@ TEST(PackageFiles, DefaultPackageReadsTheMediaFromTheBinaries) {
 TEST(PackageFiles, OptionListsComeFromTheSharedBlockOfTheArchive) {
     test::TempDir dir("package-options");
     const std::string good = dir.file("good.qpk");
-    WriteArchive(good, {{"control", "corvane package[1.0] named \"p\"\nSHAREDVARS { integer B; integer A; string S; }\n{ }"}});
+    WriteArchive(
+        good, {{"control", "corvane package[1.0] named \"p\"\nSHAREDVARS { integer B; integer A; string S; }\n{ }"}});
     const std::string broken = dir.file("broken.qpk");
     WriteArchive(broken, {{"CONTROL", "corvane package[1.0] named \"p\" SHAREDVARS { integer A }"}});
     EXPECT_EQ(IntegerOptionNames(good, PackageOptionScan()), "A B");

@@ -123,8 +123,8 @@ TEST(PackageParser, CutsEachReportPieceTo255Characters) {
 }
 
 TEST(PackageParser, RejectsNestingTooDeepForTheStack) {
-    for (const std::string& body : {"x = " + std::string(100000, '(') + "1", "x = " + std::string(100000, '-') + "1", std::string(100000, '{'),
-                                    "x = 1" + [] {
+    for (const std::string& body : {"x = " + std::string(100000, '(') + "1", "x = " + std::string(100000, '-') + "1",
+                                    std::string(100000, '{'), "x = 1" + [] {
                                         std::string chain;
                                         for (int i = 0; i < 5000; ++i) chain += " + 1";
                                         return chain;

@@ -106,12 +106,11 @@ TEST(JobVariables, AreDefinedInOrderAndOverwriteSameTypedOptions) {
     options.fileList = "a.bin;b.e2p";
     DefineJobVariables(set, options);
     EXPECT_EQ(test::DumpVariables(set),
-              (std::vector<std::string>{"integer BOOL_ERASE_CUSTO = 0", "integer BOOL_ERASE_EMB = 0",
-                                        "integer BOOL_ERASE_OBJ = 1", "integer BOOL_ERASE_WHOLE = 0",
-                                        "integer BOOL_FW_RESET = 0", "integer BOOL_GUI_MODE = 1",
-                                        "integer ERROR_LINE = 4096", "integer RAW_BIN_ORIGIN = 4096",
-                                        "string STR_OTHER_FILES = \"a.bin;b.e2p\"",
-                                        "string STR_WORKING_DIR = \"/work\""}));
+              (std::vector<std::string>{
+                  "integer BOOL_ERASE_CUSTO = 0", "integer BOOL_ERASE_EMB = 0", "integer BOOL_ERASE_OBJ = 1",
+                  "integer BOOL_ERASE_WHOLE = 0", "integer BOOL_FW_RESET = 0", "integer BOOL_GUI_MODE = 1",
+                  "integer ERROR_LINE = 4096", "integer RAW_BIN_ORIGIN = 4096",
+                  "string STR_OTHER_FILES = \"a.bin;b.e2p\"", "string STR_WORKING_DIR = \"/work\""}));
 
     // An option of the other type stops the definition at that variable.
     cvParameterSet clash;

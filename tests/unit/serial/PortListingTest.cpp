@@ -14,9 +14,9 @@ using test::FakeSerialTree;
 class PortListingTest : public ::testing::Test {
 protected:
     PortListingTest() : home_("port-listing") {
-        home_.write("Ports.ini", "[Ports]\nCOM6=" + tree_.devicePath("ttyUSB9") + "\nCOM3=" +
-                                     tree_.byId(FakeSerialTree::kUartLink) + "\nCOM4=" +
-                                     tree_.byId(FakeSerialTree::kGoneLink) + "\nCOM5=rfc2217://127.0.0.1:4001\n");
+        home_.write("Ports.ini",
+                    "[Ports]\nCOM6=" + tree_.devicePath("ttyUSB9") + "\nCOM3=" + tree_.byId(FakeSerialTree::kUartLink) +
+                        "\nCOM4=" + tree_.byId(FakeSerialTree::kGoneLink) + "\nCOM5=rfc2217://127.0.0.1:4001\n");
     }
     std::vector<PortEntry> List() const {
         return ListPorts(PortMap(home_.path().string()), {tree_.sys().string(), tree_.dev().string()});

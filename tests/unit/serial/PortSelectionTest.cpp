@@ -25,11 +25,13 @@ TEST(PortSelection, PiecesPatternsAndTheSameDeviceByTwoNames) {
     };
     for (const Case& c : std::vector<Case>{
              {" COM1 ,rfc2217://127.0.0.1:4001,, " + tree.devicePath("ttyACM0"),
-              {"COM1", "rfc2217://127.0.0.1:4001", tree.devicePath("ttyACM0")}, ""},
+              {"COM1", "rfc2217://127.0.0.1:4001", tree.devicePath("ttyACM0")},
+              ""},
              // Matches in name order; the link that leads nowhere is no device.
              {byId + "usb-[FQ]*", {byId + FakeSerialTree::kUartLink, byId + FakeSerialTree::kAdapterLink}, ""},
              {byId + "usb-Gone*", {}, "-Ports: the pattern " + byId + "usb-Gone* matches no device"},
-             {"COM2," + byId + FakeSerialTree::kUartLink, {},
+             {"COM2," + byId + FakeSerialTree::kUartLink,
+              {},
               "-Ports: COM2 and " + byId + FakeSerialTree::kUartLink + " are the same port (" +
                   tree.devicePath("ttyUSB0") + ")"},
              {tree.devicePath("ttyUSB*") + "," + byId + "*", {}, "are the same port"},
@@ -38,8 +40,10 @@ TEST(PortSelection, PiecesPatternsAndTheSameDeviceByTwoNames) {
         SCOPED_TRACE(c.list);
         const PortSelection selection = ExpandPortList(c.list, map);
         EXPECT_EQ(selection.ports, c.ports);
-        if (c.error.empty()) EXPECT_EQ(selection.error, "");
-        else EXPECT_NE(selection.error.find(c.error), std::string::npos) << selection.error;
+        if (c.error.empty())
+            EXPECT_EQ(selection.error, "");
+        else
+            EXPECT_NE(selection.error.find(c.error), std::string::npos) << selection.error;
     }
 }
 

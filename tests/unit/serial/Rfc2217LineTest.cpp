@@ -25,8 +25,7 @@ namespace {
 using Bytes = test::ScriptedRfc2217Server::Bytes;
 using ScriptedServer = test::ScriptedRfc2217Server;
 
-constexpr std::uint8_t IAC = 0xFF, SB = 0xFA, SE = 0xF0, WILL = 0xFB, WONT = 0xFC, DO = 0xFD,
-                       DONT = 0xFE;
+constexpr std::uint8_t IAC = 0xFF, SB = 0xFA, SE = 0xF0, WILL = 0xFB, WONT = 0xFC, DO = 0xFD, DONT = 0xFE;
 
 // Accepts COM port control and reports CTS and DSR on.
 const Bytes kGreeting = {IAC, DO, 44, IAC, SB, 44, 107, 0x30, IAC, SE};
@@ -42,18 +41,20 @@ std::size_t Count(const Bytes& haystack, const Bytes& needle) {
 bool Contains(const Bytes& haystack, const Bytes& needle) { return Count(haystack, needle) > 0; }
 
 TEST(Rfc2217Line, NegotiatesWithoutLoopsAndUnescapes) {
-    ScriptedServer server({
-        IAC, DO, 44, IAC, WILL, 44,          // COM port control both ways
-        IAC, WILL, 1, IAC, WILL, 1,          // echo, offered twice
-        IAC, DO, 24, IAC, DO, 24,            // terminal type, asked twice
-        IAC, WILL, 0,                        // binary, which the client asked for
-        IAC, SB, 44, 107, 0x30, IAC, SE,     // CTS and DSR on
-    }, {
-        'A', IAC, IAC, 'B',                  // data with an escaped 0xFF
-        IAC, SB, 44, 101, 0x00, 0x00, IAC, IAC, IAC, IAC, IAC, SE,  // baud answer with 0xFF bytes
-        IAC, SB, 44, 107, 0x00, IAC, SE,     // CTS and DSR off
-        'C',
-    });
+    ScriptedServer server(
+        {
+            IAC, DO,   44, IAC, WILL, 44,       // COM port control both ways
+            IAC, WILL, 1,  IAC, WILL, 1,        // echo, offered twice
+            IAC, DO,   24, IAC, DO,   24,       // terminal type, asked twice
+            IAC, WILL, 0,                       // binary, which the client asked for
+            IAC, SB,   44, 107, 0x30, IAC, SE,  // CTS and DSR on
+        },
+        {
+            'A', IAC, IAC, 'B',                                           // data with an escaped 0xFF
+            IAC, SB,  44,  101, 0x00, 0x00, IAC, IAC, IAC, IAC, IAC, SE,  // baud answer with 0xFF bytes
+            IAC, SB,  44,  107, 0x00, IAC,  SE,                           // CTS and DSR off
+            'C',
+        });
     cvSerialPort port(server.url(), 115200);
     ASSERT_TRUE(port.open()) << port.lastError();
     std::uint8_t data[4] = {};
@@ -67,20 +68,19 @@ TEST(Rfc2217Line, NegotiatesWithoutLoopsAndUnescapes) {
 
     const Bytes& sent = server.received();
     EXPECT_EQ(Count(sent, {IAC, WILL, 44}), 1u);
-    EXPECT_EQ(Count(sent, {IAC, DO, 44}), 1u);      // answers the server's offer once
-    EXPECT_EQ(Count(sent, {IAC, DONT, 1}), 1u);     // refuses echo once
-    EXPECT_EQ(Count(sent, {IAC, WONT, 24}), 1u);    // refuses terminal type once
-    EXPECT_EQ(Count(sent, {IAC, DO, 0}), 1u);       // its own request, not an answer
+    EXPECT_EQ(Count(sent, {IAC, DO, 44}), 1u);    // answers the server's offer once
+    EXPECT_EQ(Count(sent, {IAC, DONT, 1}), 1u);   // refuses echo once
+    EXPECT_EQ(Count(sent, {IAC, WONT, 24}), 1u);  // refuses terminal type once
+    EXPECT_EQ(Count(sent, {IAC, DO, 0}), 1u);     // its own request, not an answer
     EXPECT_EQ(Count(sent, {IAC, SB, 44, 1, 0x00, 0x01, 0xC2, 0x00, IAC, SE}), 1u);
-    EXPECT_EQ(Count(sent, {IAC, IAC, 0x01}), 1u);   // the data byte 0xFF, doubled
+    EXPECT_EQ(Count(sent, {IAC, IAC, 0x01}), 1u);  // the data byte 0xFF, doubled
 }
 
 TEST(Rfc2217Line, ServerWithoutComPortControlIsRefused) {
     ScriptedServer server({IAC, DONT, 44, IAC, WONT, 44});
     cvSerialPort port(server.url(), 115200);
     EXPECT_FALSE(port.open());
-    EXPECT_NE(port.lastError().find("does not offer COM port control"), std::string::npos)
-        << port.lastError();
+    EXPECT_NE(port.lastError().find("does not offer COM port control"), std::string::npos) << port.lastError();
 }
 
 // Data the client has not read when it closes must not reset the
@@ -113,8 +113,7 @@ TEST(Rfc2217Line, ServerThatAlwaysHangsUpIsRefused) {
     Rfc2217Line line(server.url());
     EXPECT_FALSE(line.open(stop));
     EXPECT_EQ(line.lastErrorCode(), ECONNRESET);
-    EXPECT_NE(line.lastError().find("closed the connection while negotiating"), std::string::npos)
-        << line.lastError();
+    EXPECT_NE(line.lastError().find("closed the connection while negotiating"), std::string::npos) << line.lastError();
 }
 
 // A server that asks for every option and then stops reading fills the
@@ -129,15 +128,13 @@ TEST(Rfc2217Line, ServerThatStopsReadingEndsTheNegotiation) {
     for (int option = 1; option < 256; ++option)
         for (std::uint8_t verb : {DO, WILL})
             requests.insert(requests.end(), {IAC, verb, static_cast<std::uint8_t>(option)});
-    ASSERT_EQ(::send(ends[1], requests.data(), requests.size(), 0),
-              static_cast<ssize_t>(requests.size()));
+    ASSERT_EQ(::send(ends[1], requests.data(), requests.size(), 0), static_cast<ssize_t>(requests.size()));
     StopEvent stop;
     Rfc2217Line line("rfc2217://stalled:1");
     line.setNegotiationLimit(300);
     EXPECT_FALSE(line.openOver(ends[0], stop));
     EXPECT_EQ(line.lastErrorCode(), ETIMEDOUT) << line.lastError();
-    EXPECT_NE(line.lastError().find("stopped reading while negotiating"), std::string::npos)
-        << line.lastError();
+    EXPECT_NE(line.lastError().find("stopped reading while negotiating"), std::string::npos) << line.lastError();
     EXPECT_EQ(line.descriptor(), -1);
     ::close(ends[1]);
 }

@@ -35,8 +35,8 @@ struct TcpEndpoint {
 };
 
 std::size_t OpenDescriptors() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 // A local stream socket connects at once; an error number left over from
@@ -53,10 +53,16 @@ TEST(SocketConnect, TellsAnImmediateConnectFromARefusedOne) {
     TcpEndpoint closed(false);  // bound, not listening: refuses
     StopEvent stop;
 
-    struct Case { const char* what; int family; const sockaddr* address; socklen_t size; int expected; };
+    struct Case {
+        const char* what;
+        int family;
+        const sockaddr* address;
+        socklen_t size;
+        int expected;
+    };
     for (const Case& c : {Case{"immediate", AF_UNIX, reinterpret_cast<sockaddr*>(&local), sizeof local, 0},
-                          Case{"refused", AF_INET, reinterpret_cast<sockaddr*>(&closed.address),
-                               sizeof closed.address, ECONNREFUSED}}) {
+                          Case{"refused", AF_INET, reinterpret_cast<sockaddr*>(&closed.address), sizeof closed.address,
+                               ECONNREFUSED}}) {
         const int client = ::socket(c.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         errno = ETIMEDOUT;  // stale, from some earlier call
         EXPECT_EQ(ConnectSocket(client, c.address, c.size, stop, 5000), c.expected) << c.what;

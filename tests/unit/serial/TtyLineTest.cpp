@@ -263,8 +263,7 @@ TEST(TtyLine, MissingDeviceIsUnavailableAndNamed) {
         EXPECT_EQ(e.code(), 20);
     }
     SetDiagnosticSink({});
-    EXPECT_NE(diagnostics.find("/dev/ttyNoSuchPort does not exist"), std::string::npos)
-        << diagnostics;
+    EXPECT_NE(diagnostics.find("/dev/ttyNoSuchPort does not exist"), std::string::npos) << diagnostics;
 }
 
 TEST(TtyLine, MissingPermissionNamesTheDevicesGroup) {
@@ -281,11 +280,11 @@ TEST(TtyLine, MissingPermissionNamesTheDevicesGroup) {
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
         cvSerialPort port(device, 115200);
-        const bool refused = !port.open() &&
-                             port.lastError().find("no permission to open " + device +
-                                                   " (owner root, group dialout, mode -rw-rw----)") !=
-                                 std::string::npos &&
-                             port.lastError().find("group 'dialout': add the user to that group") != std::string::npos;
+        const bool refused =
+            !port.open() &&
+            port.lastError().find("no permission to open " + device +
+                                  " (owner root, group dialout, mode -rw-rw----)") != std::string::npos &&
+            port.lastError().find("group 'dialout': add the user to that group") != std::string::npos;
         ::_exit(refused ? 0 : 1);
     }
     int status = 0;

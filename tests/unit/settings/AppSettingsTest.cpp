@@ -117,8 +117,7 @@ TEST_F(AppSettingsTest, LoadsOddFiles) {
          [](const AppSettings& s) { EXPECT_EQ(s.tryNumber, 20); }},
         {"non-numeric try number falls back to 20", "[Advanced]\nTry Number=many\n",
          [](const AppSettings& s) { EXPECT_EQ(s.tryNumber, 20); }},
-        {"restricted place forces internal RAM",
-         "[Advanced]\nDownload Place=0\nRestrict Download Place=5\n",
+        {"restricted place forces internal RAM", "[Advanced]\nDownload Place=0\nRestrict Download Place=5\n",
          [](const AppSettings& s) { EXPECT_EQ(s.downloadPlace, kPlaceInternalRam); }},
         {"addresses are hexadecimal, prefix optional",
          "[Download]\nStart Address=10000\n[Advanced]\nUpload Start Address=0x1f\nUpload Size=zz\n",
@@ -132,8 +131,9 @@ TEST_F(AppSettingsTest, LoadsOddFiles) {
              EXPECT_TRUE(s.beep);
              EXPECT_FALSE(s.autoStart);
          }},
-        {"lists follow their count", "[Download]\nE2p Files Number=2\nE2p File #1=b\nE2p File #0=a\n"
-                                     "E2p File #2=not counted\n",
+        {"lists follow their count",
+         "[Download]\nE2p Files Number=2\nE2p File #1=b\nE2p File #0=a\n"
+         "E2p File #2=not counted\n",
          [](const AppSettings& s) {
              EXPECT_EQ(s.eepromFiles, (std::vector<std::string>{"a", "b"}));
          }},

@@ -21,9 +21,9 @@ TEST_F(IniFileTest, ReadsSectionsPairsAndOddLines) {
     IniFile ini;
     ini.SetPath(path_);
     ASSERT_TRUE(ini.ReadFile());
-    EXPECT_EQ(ini.GetValue("A", "x"), "2");           // a later duplicate replaces
-    EXPECT_EQ(ini.GetValue("A", "y"), "a=b");         // split at the first "="
-    EXPECT_EQ(ini.GetValue("B", "n"), "  spaced ");   // nothing is trimmed
+    EXPECT_EQ(ini.GetValue("A", "x"), "2");          // a later duplicate replaces
+    EXPECT_EQ(ini.GetValue("A", "y"), "a=b");        // split at the first "="
+    EXPECT_EQ(ini.GetValue("B", "n"), "  spaced ");  // nothing is trimmed
     EXPECT_EQ(ini.GetValueI("A", "x"), 2);
     EXPECT_EQ(ini.GetValueI("A", "y"), 0);
 }

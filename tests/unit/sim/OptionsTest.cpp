@@ -12,11 +12,14 @@ class Idle : public Personality {
 public:
     void received(const std::uint8_t*, std::size_t) override {}
 };
-const PersonalityRegistration downloader({"downloader", "stand-in", [](ModuleLine&) { return std::make_unique<Idle>(); },
+const PersonalityRegistration downloader({"downloader",
+                                          "stand-in",
+                                          [](ModuleLine&) { return std::make_unique<Idle>(); },
                                           {{"slow-flash", "N", "help"}},
                                           [](const ModuleConfig& c, std::string& e) {
                                               e = "bad slow-flash";
-                                              return c.setting("slow-flash") == nullptr || *c.setting("slow-flash") != "x";
+                                              return c.setting("slow-flash") == nullptr ||
+                                                     *c.setting("slow-flash") != "x";
                                           }});
 const PersonalityRegistration modem({"modem", "stand-in", [](ModuleLine&) { return std::make_unique<Idle>(); }, {}});
 

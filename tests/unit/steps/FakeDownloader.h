@@ -19,8 +19,8 @@ public:
         Bytes data;
     };
 
-    std::vector<Bytes> frames;        // command and closing frame payloads, in order
-    std::vector<Stream> streams;      // one per INIT
+    std::vector<Bytes> frames;                               // command and closing frame payloads, in order
+    std::vector<Stream> streams;                             // one per INIT
     std::map<std::uint8_t, std::vector<Bytes>> dataReplies;  // by command code, in order of use
 
     explicit FakeDownloader(FakeTarget& target) {

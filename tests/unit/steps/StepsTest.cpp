@@ -47,7 +47,6 @@ std::tm LocalTime(int year, int month, int day, int hour, int minute) {
     return tm;
 }
 
-
 // A file header with the given fields (the bytes member is not used).
 Bytes Header(const FileHeader& h) {
     Bytes bytes(128, 0);
@@ -119,8 +118,8 @@ TEST(TerminalData, SizeAndLastWriteInAFieldOfSpaces) {
     EXPECT_EQ(std::string(data.begin(), data.end()), expected);
     // A text of 27 characters leaves room only for the final NUL.
     const TerminalData full = MakeTerminalData(1234567890, LocalTime(2099, 12, 31, 23, 59));
-    EXPECT_EQ(std::string(full.begin(), full.end()), std::string("1234567890 123199 23:59") + '\0' +
-                                                          std::string(3, ' ') + '\0');
+    EXPECT_EQ(std::string(full.begin(), full.end()),
+              std::string("1234567890 123199 23:59") + '\0' + std::string(3, ' ') + '\0');
 }
 
 TEST(TerminalData, RunningXorTakesFileAndTrailerByStreamPosition) {
@@ -179,26 +178,70 @@ std::vector<BinaryCase> BinaryCases() {
     auto withHeader = [&](const FileHeader& h) { return Concat({Header(h), data}); };
     std::vector<BinaryCase> cases;
     const BinaryCase list[] = {
-        {"raw bin with trailer", "fw.bin", data, false,
-         Concat({BigEndian32(3), BigEndian32(3200), BigEndian32(0x10000), BigEndian32(0xFFFFFFFF)}), 0, true, {}},
-        {"upper-case BIN, no terminal data", "FW.BIN", data, true,
-         Concat({BigEndian32(3), BigEndian32(3200), BigEndian32(0x10000), BigEndian32(0xFFFFFFFE)}), 0, false, {}},
-        {"qpb version 258 kind 1 with extension", "app.qpb",
-         withHeader({258, 3168, 0xAABBCCDD, 0x100, 0x20000, 0, 1}), false,
-         Concat({BigEndian32(8), BigEndian32(3200), BigEndian32(0x20000), BigEndian32(0x100)}), 128, false, {}},
-        {"qpb version 260 kind 0", "app.qpb", withHeader({260, 3200, 0xAABBCCDD, 0, 0x4000, 1, 0}), false,
-         Concat({BigEndian32(4), BigEndian32(3200), BigEndian32(0x4000), BigEndian32(0)}), 128, false, {}},
-        {"qpb version 259 kind 2 sends its check", "app.QPB",
-         withHeader({259, 3200, 0x11223344, 0x1000002, 0, 1, 2}), false,
-         Concat({BigEndian32(9), BigEndian32(3200), BigEndian32(0), BigEndian32(0x1000002)}), 128, false,
+        {"raw bin with trailer",
+         "fw.bin",
+         data,
+         false,
+         Concat({BigEndian32(3), BigEndian32(3200), BigEndian32(0x10000), BigEndian32(0xFFFFFFFF)}),
+         0,
+         true,
+         {}},
+        {"upper-case BIN, no terminal data",
+         "FW.BIN",
+         data,
+         true,
+         Concat({BigEndian32(3), BigEndian32(3200), BigEndian32(0x10000), BigEndian32(0xFFFFFFFE)}),
+         0,
+         false,
+         {}},
+        {"qpb version 258 kind 1 with extension",
+         "app.qpb",
+         withHeader({258, 3168, 0xAABBCCDD, 0x100, 0x20000, 0, 1}),
+         false,
+         Concat({BigEndian32(8), BigEndian32(3200), BigEndian32(0x20000), BigEndian32(0x100)}),
+         128,
+         false,
+         {}},
+        {"qpb version 260 kind 0",
+         "app.qpb",
+         withHeader({260, 3200, 0xAABBCCDD, 0, 0x4000, 1, 0}),
+         false,
+         Concat({BigEndian32(4), BigEndian32(3200), BigEndian32(0x4000), BigEndian32(0)}),
+         128,
+         false,
+         {}},
+        {"qpb version 259 kind 2 sends its check",
+         "app.QPB",
+         withHeader({259, 3200, 0x11223344, 0x1000002, 0, 1, 2}),
+         false,
+         Concat({BigEndian32(9), BigEndian32(3200), BigEndian32(0), BigEndian32(0x1000002)}),
+         128,
+         false,
          {0x44, 0x33, 0x22, 0x11}},
-        {"cus with a header", "custo.cus", withHeader({260, 3200, 0x01020304, 1, 0x300000, 1, 1}), false,
-         Concat({BigEndian32(8), BigEndian32(3200), BigEndian32(0x300000), BigEndian32(1)}), 128, false,
+        {"cus with a header",
+         "custo.cus",
+         withHeader({260, 3200, 0x01020304, 1, 0x300000, 1, 1}),
+         false,
+         Concat({BigEndian32(8), BigEndian32(3200), BigEndian32(0x300000), BigEndian32(1)}),
+         128,
+         false,
          {0x04, 0x03, 0x02, 0x01}},
-        {"bin that starts with a header is still raw", "hdr.bin", withHeader({260, 3200, 0, 0, 0x4000, 1, 1}), false,
-         Concat({BigEndian32(3), BigEndian32(3328), BigEndian32(0x10000), BigEndian32(0xFFFFFFFF)}), 0, true, {}},
-        {"qpb without a header", "plain.qpb", data, false,
-         Concat({BigEndian32(4), BigEndian32(0), BigEndian32(0), BigEndian32(0xFFFFFFFF)}), 0, true, {}},
+        {"bin that starts with a header is still raw",
+         "hdr.bin",
+         withHeader({260, 3200, 0, 0, 0x4000, 1, 1}),
+         false,
+         Concat({BigEndian32(3), BigEndian32(3328), BigEndian32(0x10000), BigEndian32(0xFFFFFFFF)}),
+         0,
+         true,
+         {}},
+        {"qpb without a header",
+         "plain.qpb",
+         data,
+         false,
+         Concat({BigEndian32(4), BigEndian32(0), BigEndian32(0), BigEndian32(0xFFFFFFFF)}),
+         0,
+         true,
+         {}},
     };
     for (const auto& c : list) cases.push_back(c);
     return cases;
@@ -271,15 +314,13 @@ TEST(PluginStep, LoadedOncePerJobAndClosedEveryTime) {
     j.host.downloadFile("nand.plg");
     j.host.downloadFile("same.PLG");
 
-    EXPECT_EQ(j.target.commands(),
-              (std::vector<Bytes>{Concat({{0x20}, BigEndian32(5), BigEndian32(0x00C0FFEE)})}));
+    EXPECT_EQ(j.target.commands(), (std::vector<Bytes>{Concat({{0x20}, BigEndian32(5), BigEndian32(0x00C0FFEE)})}));
     ASSERT_EQ(j.target.streams.size(), 1u);
     EXPECT_EQ(j.target.streams[0].data, plugin);  // the header travels too
     ASSERT_EQ(j.target.frames.size(), 3u);        // INIT, and two empty closing frames
     EXPECT_TRUE(j.target.frames[1].empty());
     EXPECT_TRUE(j.target.frames[2].empty());
-    EXPECT_EQ(j.reporter.statuses,
-              (std::vector<std::string>(2, "Sending download plugin feature nand_wren2")));
+    EXPECT_EQ(j.reporter.statuses, (std::vector<std::string>(2, "Sending download plugin feature nand_wren2")));
     EXPECT_EQ(j.host.loadedPlugins(), (std::set<std::uint32_t>{0x42}));
 }
 
@@ -300,9 +341,8 @@ TEST(EepromStep, SendsEachParameterWithEepromPrg) {
     j.write("a.e2p", BytesOf("WThinDacValue\n513\n"));
     j.write("b.e2p", BytesOf("WX 300 4 0\n1 -2 %s8\n513 %u16\n"));
     j.host.downloadEeprom({"a.e2p", "b.e2p"});
-    EXPECT_EQ(j.target.commands(),
-              (std::vector<Bytes>{{0x30, 0x00, 0x00, 0x00, 0x56, 0x01, 0x02},
-                                  {0x30, 0x00, 0x00, 0x01, 0x2C, 0x01, 0xFE, 0x01, 0x02}}));
+    EXPECT_EQ(j.target.commands(), (std::vector<Bytes>{{0x30, 0x00, 0x00, 0x00, 0x56, 0x01, 0x02},
+                                                       {0x30, 0x00, 0x00, 0x01, 0x2C, 0x01, 0xFE, 0x01, 0x02}}));
     EXPECT_EQ(j.reporter.statuses, (std::vector<std::string>{"EEPROM files download..."}));
 
     // A file statement naming an .e2p file runs the same step.
@@ -366,17 +406,15 @@ TEST(StepRunner, TranslationTable) {
         {"file", [] { throw cvIOException("Cannot open file x"); }, "", 130, As::Unchanged, As::Exit},
         {"time-out", [] { throw cvPortTimeoutException(); }, "Communication timed out with the target", 140,
          As::Runtime, As::Runtime},
-        {"garbage", [] { throw cvPortGarbageException(); }, "Invalid data received from the target", 141,
-         As::Runtime, As::Runtime},
-        {"port", [] { throw cvPortUnavailableException(); }, "Communication port error", 20, As::Runtime,
+        {"garbage", [] { throw cvPortGarbageException(); }, "Invalid data received from the target", 141, As::Runtime,
          As::Runtime},
+        {"port", [] { throw cvPortUnavailableException(); }, "Communication port error", 20, As::Runtime, As::Runtime},
         {"eeprom", [] { throw cvEepromException("While parsing a.e2p, at line 2: oops"); },
          "While parsing a.e2p, at line 2: oops", 72, As::Runtime, As::Runtime},
-        {"command", [] { throw cvCommandCantdoException(); }, "Remote command failure", 160, As::Runtime,
-         As::Runtime},
+        {"command", [] { throw cvCommandCantdoException(); }, "Remote command failure", 160, As::Runtime, As::Runtime},
         {"media full", [] { throw cvMediaOverflowException(); }, "Media is full", 190, As::Runtime, As::Runtime},
-        {"library", [] { throw cvLibraryUnavailableException(); }, "Extension installation failed", 172,
-         As::Runtime, As::Runtime},
+        {"library", [] { throw cvLibraryUnavailableException(); }, "Extension installation failed", 172, As::Runtime,
+         As::Runtime},
         {"other media", [] { throw cvMediaWriteException(); }, "", 193, As::Exit, As::Exit},
         {"stop", [] { throw cvStopException(); }, "", 1, As::Exit, As::Exit},
         {"package", [] { throw cvUnknownParameterException("x unknown"); }, "", 152, As::Exit, As::Exit},
@@ -424,8 +462,7 @@ TEST(StepRunner, TranslationTable) {
         EXPECT_EQ(stepAs, c.stepAs);
         EXPECT_EQ(code, c.code);
         EXPECT_TRUE(destroyed);
-        EXPECT_EQ(reporter.details, c.detail.empty() ? std::vector<std::string>{}
-                                                     : std::vector<std::string>{c.detail});
+        EXPECT_EQ(reporter.details, c.detail.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.detail});
 
         const As commandAs = classify([&] { RunCommandStatement(reporter, "Doing", c.fail); }, code);
         EXPECT_EQ(commandAs, c.commandAs);
@@ -449,7 +486,8 @@ TEST(JobHost, CommandsAsThePackageBuildsThem) {
     j.host.runDataCommand({"Retrieving", "imager", "image_get", {9}},
                           [&](const std::uint8_t* data, std::size_t size) { received.append(data, data + size); });
 
-    const Bytes call = Concat({{0x00, 0x00, 0x00}, BigEndian32(ElfHash("imager")), BigEndian32(ElfHash("image_get")), {9}});
+    const Bytes call =
+        Concat({{0x00, 0x00, 0x00}, BigEndian32(ElfHash("imager")), BigEndian32(ElfHash("image_get")), {9}});
     EXPECT_EQ(j.target.commands(), (std::vector<Bytes>{{0x33, 1, 2, 3, 4, 5, 6, 7, 8}, {0x50}, {0x10}, {0xFF}, call}));
     EXPECT_EQ(received, "ab");
     EXPECT_EQ(j.reporter.statuses, (std::vector<std::string>{"Checking", "", "Erasing", "", "Retrieving"}));

@@ -53,7 +53,8 @@ private:
         if (!uploading_) {
             if (bytes.size() >= 3 && bytes[1] == 0xEE) {
                 startCommands.emplace_back(bytes.begin() + 2, bytes.end() - 1);
-                t.send(Concat({{0x06, 0xD4}, BigEndian32(1), {0xAA}, BigEndian32(0), test::Frame(BigEndian32(firstSize_))}));
+                t.send(Concat(
+                    {{0x06, 0xD4}, BigEndian32(1), {0xAA}, BigEndian32(0), test::Frame(BigEndian32(firstSize_))}));
             } else if (bytes == Bytes{0x06} && !startCommands.empty()) {
                 uploading_ = true;
                 waitingForResync_ = true;
@@ -63,8 +64,10 @@ private:
         answers.push_back(bytes.at(0));
         answered_ = true;
         const bool acceptedBlock = bytes[0] == 0x06 && lastKind_ == 'R';
-        if (acceptedBlock) sendNext(t);
-        else waitingForResync_ = true;
+        if (acceptedBlock)
+            sendNext(t);
+        else
+            waitingForResync_ = true;
     }
 
     void sendNext(test::FakeTarget& t) {
@@ -168,18 +171,26 @@ TEST(MemoryUpload, BlockExchanges) {
         std::vector<std::uint8_t> answers;
     };
     const std::vector<Case> cases = {
-        {"blocks in order", {Block(1, a), Block(2, b), Block(3, c), Size(0)}, Concat({a, b, c}),
+        {"blocks in order",
+         {Block(1, a), Block(2, b), Block(3, c), Size(0)},
+         Concat({a, b, c}),
          {0x06, 0x06, 0x06, 0x06}},
         {"end right after the start", {Size(0)}, {}, {0x06}},
-        {"a smaller last block", {Block(1, a), Size(5), Block(2, small), Size(0)}, Concat({a, small}),
+        {"a smaller last block",
+         {Block(1, a), Size(5), Block(2, small), Size(0)},
+         Concat({a, small}),
          {0x06, 0x06, 0x06, 0x06}},
         {"bad check pair is refused and repeated", {corrupt, Block(2, a), Size(0)}, a, {0x45, 0x06, 0x06}},
-        {"repeated block is acknowledged once more and dropped", {Block(1, a), Block(1, a), Block(3, b), Size(0)},
-         Concat({a, b}), {0x06, 0x06, 0x06, 0x06}},
+        {"repeated block is acknowledged once more and dropped",
+         {Block(1, a), Block(1, a), Block(3, b), Size(0)},
+         Concat({a, b}),
+         {0x06, 0x06, 0x06, 0x06}},
         {"block cut short is asked again", {cut, Block(2, a), Size(0)}, a, {0x06, 0x06}},
         {"size cut short is refused", {Bytes{'T', 0, 0}, Block(1, a), Size(0)}, a, {0x45, 0x06, 0x06}},
-        {"ten unexpected bytes are tolerated", {{0x99}, {0x98}, {0x97}, {0x96}, {0x95}, {0x94}, {0x93}, {0x92},
-          {0x91}, {0x90}, Block(1, a), Size(0)}, a, {0x06, 0x06}},
+        {"ten unexpected bytes are tolerated",
+         {{0x99}, {0x98}, {0x97}, {0x96}, {0x95}, {0x94}, {0x93}, {0x92}, {0x91}, {0x90}, Block(1, a), Size(0)},
+         a,
+         {0x06, 0x06}},
         {"size above the largest block is refused", {Size(8193), Block(1, a), Size(0)}, a, {0x45, 0x06, 0x06}},
     };
     for (const Case& k : cases) {
