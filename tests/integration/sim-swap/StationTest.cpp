@@ -131,16 +131,20 @@ TEST_F(StationTest, TheNextModuleWaitsUntilOneIsThere) {
 }
 
 // Ctrl-C during the second module stops its job, which is journaled and
-// counted as failed; no third module is waited for. The module stores its
-// data only as its clock passes: once the clock stands, the second
-// download stays in its middle.
+// counted as failed; no third module is waited for. The clock stands from
+// the first module's departure on, and moves only through the gap: the
+// second module then boots, and its session, which needs the module's
+// time, stays in its middle for as long as the test likes.
 TEST_F(StationTest, AnInterruptDuringTheSecondModuleEndsTheStation) {
-    SimProcess& sim = Line(1, 300, {"--slow-flash", "1:10"});
+    constexpr std::uint32_t kGapMs = 600000;
+    SimProcess& sim = Line(1, kGapMs);
     std::optional<ClockFollower> clock(std::in_place, sim);
     auto run = Station({"-COM", "COM1", "-Station", "3"});
     ASSERT_TRUE(run->waitFor(kSuccess)) << run->errors();
-    ASSERT_TRUE(run->waitFor("Installing the downloader", seconds(30), 2)) << run->errors();
+    ASSERT_TRUE(run->waitFor(kWaiting, seconds(30), 2)) << run->errors();
     clock.reset();
+    sim.advanceClock(milliseconds(kGapMs));
+    ASSERT_TRUE(run->waitFor("Installing the downloader", seconds(60), 2)) << run->errors();
     run->signal(SIGINT);
     EXPECT_EQ(run->finish(), 130) << run->errors();
     EXPECT_NE(run->errors().find("COM1: 1 flashed, 1 failed"), std::string::npos) << run->errors();
