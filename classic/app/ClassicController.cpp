@@ -1,14 +1,11 @@
 #include "classic/app/ClassicController.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "app/Environment.h"
 #include "app/CGCFileTypeAccess.h"
+#include "app/OperatorsWord.h"
 #include "app/OptionTable.h"
 #include "app/StartWarnings.h"
 #include "classic/app/ClassicStartChecks.h"
@@ -295,16 +292,7 @@ void ClassicController::PassOperatorsWord() {
     if (stdinEnded_ || !manager_) return;
     bool waiting = false;
     for (const ClassicJobStatus& job : manager_->Running()) waiting = waiting || job.waitsForOperator;
-    if (!waiting) return;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0) return;
-    char buffer[256];
-    const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (count <= 0) {
-        stdinEnded_ = true;
-        return;
-    }
-    if (std::find(buffer, buffer + count, '\n') != buffer + count) manager_->NextModule();
+    if (waiting && ReadOperatorsWord(stdinEnded_)) manager_->NextModule();
 }
 
 void ClassicController::ReportStart(const ClassicJob& job, const char* origin, JobOrigin from) {
