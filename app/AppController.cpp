@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include "app/Environment.h"
+#include "app/OperatorsWord.h"
 #include "app/CGCFileTypeAccess.h"
 #include "app/OptionTable.h"
 #include "app/PlannedBytes.h"
@@ -358,16 +356,7 @@ void AppController::PassOperatorsWord() {
     std::vector<cvDownloadThread*> waiting;
     for (const auto& job : manager_->Running())
         if (job->WaitsForOperator()) waiting.push_back(job.get());
-    if (waiting.empty() || stdinEnded_) return;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0) return;
-    char buffer[256];
-    const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (count <= 0) {
-        stdinEnded_ = true;
-        return;
-    }
-    if (std::find(buffer, buffer + count, '\n') == buffer + count) return;
+    if (waiting.empty() || !ReadOperatorsWord(stdinEnded_)) return;
     for (cvDownloadThread* job : waiting) job->NextModule();
 }
 

@@ -1,5 +1,6 @@
 #include "classic/app/ClassicCommandLine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -55,6 +56,7 @@ ClassicCommandLineEffects ApplyClassicCommandLine(const CommandLineParser& cmd, 
         effects.simultaneous = true;
         effects.simultaneousPorts = std::atoi(cmd.Value("-C").c_str());
     }
+    if (cmd.Has("-Station")) effects.stationModules = std::max(0, std::atoi(cmd.Value("-Station").c_str()));
     if (cmd.Has("-Ports")) effects.portList = cmd.Value("-Ports");
     if (auto v = valueOf("-COM")) settings.port = *v;
     if (auto v = valueOf("-FullPathFile")) {

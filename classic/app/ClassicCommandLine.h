@@ -18,6 +18,7 @@ struct ClassicCommandLineEffects {
     std::optional<std::string> portList;  // "-Ports LIST", as given
     bool console = false;                 // "-Console"
     bool serve = false;                   // "-Serve"
+    std::optional<int> stationModules;    // "-Station N": modules per port, 0 without a limit
 };
 
 ClassicCommandLineEffects ApplyClassicCommandLine(const CommandLineParser& commandLine, ClassicSettings& settings,

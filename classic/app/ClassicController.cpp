@@ -5,6 +5,7 @@
 
 #include "app/Environment.h"
 #include "app/CGCFileTypeAccess.h"
+#include "app/OperatorsWord.h"
 #include "app/OptionTable.h"
 #include "app/StartWarnings.h"
 #include "classic/app/ClassicStartChecks.h"
@@ -100,6 +101,8 @@ void ClassicController::InitInstance() {
     OpenJournal();
     if (effects_.portList) {
         StartListedPorts();
+    } else if (effects_.stationModules && !effects_.simultaneous) {
+        StartJobs({settings_.port});
     } else if (effects_.simultaneous) {
         if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
     } else if (settings_.autoStart) {
@@ -149,6 +152,7 @@ void ClassicController::StartJobs(const std::vector<std::string>& ports) {
     simultaneousPorts_ = simultaneousLeft_ = static_cast<int>(ports.size());
     view_.SetCaption(Caption());
     runQueue_ = ports;
+    if (effects_.stationModules) station_.emplace(*effects_.stationModules);
     view_.BeginPortRun(ports);
     StartRunPort(0);
 }
@@ -200,11 +204,13 @@ bool ClassicController::WarningsAccepted() {
 void ClassicController::StartDownload(const std::string& port, JobOrigin origin) {
     ClassicJob job = settings_.ToJob();
     job.portName = port;
+    job.station = station_ && origin == JobOrigin::Simultaneous;
+    if (job.station && journal_) journal_->SetStationIndex(port, station_->NextIndex(port));
     if (origin == JobOrigin::Window) {
         windowPort_ = port;
         rates_.erase(port);
     }
-    ReportStart(job, origin);
+    ReportStart(job, job.station ? "station" : nullptr, origin);
     jobStarted_ = true;
     const std::int32_t code = manager_->Start(job, origin);
     if (code == 0) {
@@ -237,11 +243,10 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
     if (end.origin == JobOrigin::Simultaneous && SimultaneousMode()) {
         if (end.code == 0) successMask_.Set(PortNumberOf(end.port));
         view_.ShowPortResult(end.port, end.code, end.status);
-        if (--simultaneousLeft_ == 0) {
-            view_.EndPortRun();
-            if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
-        }
-        view_.SetCaption(Caption());
+        if (station_ && StationGoesOn(end))
+            stationPending_.push_back(end.port);
+        else
+            LeaveRun();
     }
     if (remoteDownloadActive_ && remoteEvents_) remoteEvents_->DownloadEnded(end.port, end.code);
     // AutoQuit waits for a window download, a remote client and a
@@ -251,10 +256,49 @@ void ClassicController::DownloadFinished(const ClassicJobEnd& end) {
         autoQuitPending_ = true;
 }
 
-void ClassicController::ReportStart(const ClassicJob& job, JobOrigin origin) {
+void ClassicController::LeaveRun() {
+    if (--simultaneousLeft_ == 0) {
+        view_.EndPortRun();
+        if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
+        if (station_)
+            for (const std::string& line : station_->TallyLines(runQueue_)) view_.ShowMessage(line);
+    }
+    view_.SetCaption(Caption());
+}
+
+// A port goes on while its count is not reached and the run not stopped,
+// as long as its jobs reach a module: one whose job never wrote a byte (a
+// refused start, a port that does not open) would only fail again.
+bool ClassicController::StationGoesOn(const ClassicJobEnd& end) {
+    station_->Record(end.port, end.code == 0);
+    const bool reachedModule = end.code == 0 || end.bytesSent > 0;
+    return !stationStopping_ && reachedModule && station_->WantsMore(end.port);
+}
+
+void ClassicController::StartPendingStationJobs() {
+    std::vector<std::string> pending;
+    pending.swap(stationPending_);
+    for (const std::string& port : pending) {
+        if (stationStopping_ || shutDown_ || !manager_)
+            LeaveRun();
+        else
+            StartDownload(port, JobOrigin::Simultaneous);
+    }
+}
+
+// One line on stdin lets every port that waits for the operator go on; at
+// the end of stdin such a port waits until the run is stopped.
+void ClassicController::PassOperatorsWord() {
+    if (stdinEnded_ || !manager_) return;
+    bool waiting = false;
+    for (const ClassicJobStatus& job : manager_->Running()) waiting = waiting || job.waitsForOperator;
+    if (waiting && ReadOperatorsWord(stdinEnded_)) manager_->NextModule();
+}
+
+void ClassicController::ReportStart(const ClassicJob& job, const char* origin, JobOrigin from) {
     if (listeners_.empty()) return;
-    const char* from = origin == JobOrigin::Remote ? "remote" : console_ ? "console" : "window";
-    JobStart start{job.portName, PortMap(moduleDir_).resolve(job.portName), {}, job.rate, 0, from};
+    const char* originName = origin ? origin : from == JobOrigin::Remote ? "remote" : console_ ? "console" : "window";
+    JobStart start{job.portName, PortMap(moduleDir_).resolve(job.portName), {}, job.rate, 0, originName};
     for (const auto* list : {&job.binaries, &job.eepromFiles, &job.customizationFiles}) {
         for (const std::string& name : *list) {
             start.files.push_back(job.pathOf(name));
@@ -277,7 +321,7 @@ void ClassicController::HandleEvent(const ClassicEvent& event) {
             if (remoteDownloadActive_ && remoteEvents_)
                 remoteEvents_->FlashInfoFound(event.port, event.flashName, event.flashSizeKb);
             break;
-        case ClassicEvent::Kind::RemoteStarted: ReportStart(event.job, JobOrigin::Remote); break;
+        case ClassicEvent::Kind::RemoteStarted: ReportStart(event.job, nullptr, JobOrigin::Remote); break;
     }
 }
 
@@ -290,8 +334,13 @@ void ClassicController::HandlePendingEvents() {
 }
 
 void ClassicController::RunUntilIdle(int refreshMs) {
-    while (manager_ && manager_->Count() > 0) {
-        if (abortAllRequested.exchange(false)) manager_->Stop(kAllPorts);
+    while (manager_ && (manager_->Count() > 0 || !stationPending_.empty())) {
+        if (abortAllRequested.exchange(false)) {
+            stationStopping_ = true;
+            manager_->Stop(kAllPorts);
+        }
+        StartPendingStationJobs();
+        if (station_) PassOperatorsWord();
         if (const std::optional<ClassicEvent> event = events_.Wait(refreshMs)) HandleEvent(*event);
         ShowRunningJobs();
     }

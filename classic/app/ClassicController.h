@@ -22,6 +22,7 @@
 #include "app/JobListener.h"
 #include "app/JournalListener.h"
 #include "app/ResultFiles.h"
+#include "app/StationCount.h"
 #include "classic/app/ClassicCommandLine.h"
 #include "classic/app/ClassicDownloadManager.h"
 #include "classic/app/ClassicSettings.h"
@@ -131,13 +132,19 @@ private:
     void StartListedPorts();
     void StartJobs(const std::vector<std::string>& ports);
     void StartRunPort(std::size_t index);
+    // "-Station": whether the port goes on to its next module.
+    bool StationGoesOn(const ClassicJobEnd& end);
+    void StartPendingStationJobs();
+    void LeaveRun();
+    void PassOperatorsWord();
     bool PassesStartChecks();
     bool WarningsAccepted();
     void StartDownload(const std::string& port, JobOrigin origin);
     void DownloadFinished(const ClassicJobEnd& end);
     void HandleEvent(const ClassicEvent& event);
     void ShowRunningJobs();
-    void ReportStart(const ClassicJob& job, JobOrigin origin);
+    // `origin` names where the job came from, or null to tell it by `from`.
+    void ReportStart(const ClassicJob& job, const char* origin, JobOrigin from);
     void OpenJournal();
     void SaveSettings();
     void ApplyAssociations() const;
@@ -172,6 +179,11 @@ private:
     bool remoteClient_ = false;
     std::atomic<bool> remoteDownloadActive_{false};
     std::map<std::string, RateSample> rates_;
+    // "-Station": the count, and the ports whose next module waits to start.
+    std::optional<StationCount> station_;
+    std::vector<std::string> stationPending_;
+    bool stationStopping_ = false;
+    bool stdinEnded_ = false;
 
     bool console_ = false;
     bool anyJobFailed_ = false;

@@ -114,6 +114,17 @@ std::optional<ClassicJobEnd> ClassicDownloadManager::Collect(int jobId) {
     return EndOf(*entry);
 }
 
+bool ClassicDownloadManager::NextModule() {
+    std::lock_guard lock(lock_);
+    bool any = false;
+    for (const auto& e : running_) {
+        if (!e->thread->waitsForOperator()) continue;
+        e->thread->nextModule();
+        any = true;
+    }
+    return any;
+}
+
 bool ClassicDownloadManager::IsBusy(const std::string& port) const {
     std::lock_guard lock(lock_);
     return std::any_of(running_.begin(), running_.end(), [&](const auto& e) { return e->port == port; });
@@ -132,7 +143,8 @@ std::size_t ClassicDownloadManager::Count() const {
 std::vector<ClassicJobStatus> ClassicDownloadManager::Running() const {
     std::lock_guard lock(lock_);
     std::vector<ClassicJobStatus> jobs;
-    for (const auto& e : running_) jobs.push_back({e->port, e->origin, e->thread->view(), e->started});
+    for (const auto& e : running_)
+        jobs.push_back({e->port, e->origin, e->thread->view(), e->started, e->thread->waitsForOperator()});
     return jobs;
 }
 

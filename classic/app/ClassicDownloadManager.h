@@ -70,6 +70,7 @@ struct ClassicJobStatus {
     JobOrigin origin = JobOrigin::Window;
     ClassicJobView view;
     std::chrono::steady_clock::time_point started;
+    bool waitsForOperator = false;  // a station's job whose module is to be taken out
 };
 
 inline constexpr const char* kAllPorts = "COM255";
@@ -93,6 +94,10 @@ public:
     // On the main thread, after a JobEnded event: the job's end, its port
     // freed. Nothing when that end was already collected.
     std::optional<ClassicJobEnd> Collect(int jobId);
+
+    // A station's operator took the modules out of the lines without DSR:
+    // every job that waits for that word goes on. False when none waited.
+    bool NextModule();
 
     bool IsBusy(const std::string& port) const;
     bool AnyRunning(JobOrigin origin) const;

@@ -25,6 +25,7 @@ constexpr std::string_view kNames[] = {
     "-EraseObj",
     "-C",
     "-Ports",
+    "-Station",
     "-COM",
     "-FullPathFile",
     "-AutoStart",

@@ -1,5 +1,7 @@
 #include "classic/engine/CDownloadThread.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <optional>
 #include <filesystem>
@@ -7,6 +9,8 @@
 #include "classic/engine/ClassicCodes.h"
 #include "classic/engine/ClassicJobSequence.h"
 #include "core/Diagnostics.h"
+#include "core/Exceptions.h"
+#include "serial/StopEvent.h"
 #include "serial/SerialLineFactory.h"
 #include "settings/PortMap.h"
 
@@ -82,12 +86,15 @@ void CDownloadThread::run() {
     const SequenceHooks hooks{[this] {
                                   if (owner_) owner_->refresh(*this);
                               },
-                              [this] {
+                              [this, &port] {
+                                  const std::optional<ModemStatus> lines = port.modemStatus();
+                                  dsrSeen_ = lines && lines->dsr;
                                   if (const auto number = PortNumber(job_.portName); number && owner_)
                                       owner_->flashInformation(*this, *number);
                               }};
     bool succeeded = false;
-    if (!port.open(kBootRate)) {
+    const bool opened = port.open(kBootRate);
+    if (!opened) {
         DebugOutput(job_.portName + ": " + port.lastError());
         state_.fail(code::kPortUnavailable, "The serial port is already in use or is not available");
     } else {
@@ -99,13 +106,42 @@ void CDownloadThread::run() {
     if (!succeeded && !stop_.signalled() && state_.errorCode() == code::kSuccess) {
         state_.fail(code::kMayHaveFailed, "Process may have failed");
     }
+    if (job_.station && opened && !stop_.signalled()) waitForDeparture(port);
     port.close();
     end();
 }
 
+// A station's job keeps its connection until the module it flashed is
+// gone, so that the next job never finds the same one: until DSR drops on
+// a line that showed it, else until the operator says so. The result line
+// keeps the status the job ended with.
+void CDownloadThread::waitForDeparture(CClassicPort& port) {
+    constexpr int kPollMs = 20;
+    const auto wait = [this] {
+        try {
+            WaitForFd(stop_.fd(), POLLIN, stop_, kPollMs);
+        } catch (const cvBaseException&) {
+        }
+    };
+    const ClassicJobView ended = state_.snapshot();
+    departing_ = true;
+    if (dsrSeen_) {
+        state_.setStatus("Waiting for the module to be taken out");
+        for (auto lines = port.modemStatus(); lines && lines->dsr && !stop_.signalled(); lines = port.modemStatus())
+            wait();
+    } else {
+        state_.setStatus("Take the module out, then press Enter");
+        waitsForOperator_ = true;
+        while (!nextModule_.exchange(false) && !stop_.signalled()) wait();
+        waitsForOperator_ = false;
+    }
+    state_.setStatus(ended.status);
+}
+
 void CDownloadThread::end() {
     if (owner_) owner_->refresh(*this);
-    if (stop_.signalled()) {
+    // A stop while the flashed module waits to be taken out keeps its result.
+    if (stop_.signalled() && !departing_) {
         state_.fail(code::kAborted, "Process aborted by user");
     } else {
         state_.setRunning(false);

@@ -6,12 +6,14 @@
 // runs; stop() ends it from any wait at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "classic/engine/CClassicPort.h"
 #include "classic/engine/ClassicConnection.h"
 #include "classic/engine/ClassicJob.h"
 #include "classic/engine/ClassicJobState.h"
@@ -68,10 +70,15 @@ public:
     void run();
 
     ClassicJobView view() const { return state_.snapshot(); }
+    // A station's job on a line without DSR waits for the operator's word
+    // that the module is out; nextModule() gives it.
+    bool waitsForOperator() const { return waitsForOperator_.load(); }
+    void nextModule() { nextModule_ = true; }
     std::int32_t errorCode() const { return state_.errorCode(); }
 
 private:
     void end();
+    void waitForDeparture(CClassicPort& port);
 
     ClassicJobObserver* owner_;
     ClassicJob job_;
@@ -82,6 +89,10 @@ private:
     std::optional<std::uint32_t> seed_;
     ClassicJobState state_;
     StopEvent stop_;
+    bool dsrSeen_ = false;
+    bool departing_ = false;  // the line showed DSR once the module answered
+    std::atomic<bool> waitsForOperator_{false};
+    std::atomic<bool> nextModule_{false};
     std::thread thread_;
 };
 

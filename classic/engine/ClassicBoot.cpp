@@ -75,10 +75,13 @@ std::optional<int> AutoDetect(ClassicSession& s) {
 }
 
 std::optional<int> BootWithRetries(ClassicSession& s, int cpuType) {
-    for (int attempt = 1; attempt < s.job.tryNumber; ++attempt) {
+    for (int attempt = 1; s.job.station || attempt < s.job.tryNumber; ++attempt) {
         if (s.stopped()) break;
         if (BootAttempt(s, cpuType)) return cpuType;
-        s.state.setStatus(Format("%s%u", "Booting CPU, try #", static_cast<unsigned>(attempt)));
+        if (s.job.station)
+            s.state.setStatus("Waiting for a module");
+        else
+            s.state.setStatus(Format("%s%u", "Booting CPU, try #", static_cast<unsigned>(attempt)));
     }
     if (s.stopped())
         s.state.fail(code::kBootFailure, "Cannot boot up remote CPU : interrupted");

@@ -38,6 +38,9 @@ struct ClassicJob {
     std::uint32_t uploadSize = 0x200000;
     int tryNumber = 20;
     bool windowStart = true;  // handed to the EEPROM step, unused
+    // One of a station's modules: the boot waits for it without a limit,
+    // and the job ends only once it is gone.
+    bool station = false;
 
     // A file of the job's lists, relative to the working directory.
     std::string pathOf(const std::string& name) const {

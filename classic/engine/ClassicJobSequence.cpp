@@ -111,7 +111,9 @@ bool ClassicJobSequence::terminate() {
     if (s_.job.reset) {
         s_.state.setStatus("Waiting for target reset...");
         s_.state.setProgress(0);
-        if (!s_.port.pause(s_.timings.resetWait)) return false;
+        // A station's module may leave the line at its reset: the wait for
+        // its departure, which must see that, takes this pause's place.
+        if (!s_.job.station && !s_.port.pause(s_.timings.resetWait)) return false;
     }
     s_.state.fail(code::kSuccess, "Process successful");
     return true;
