@@ -130,6 +130,22 @@ TEST_F(StationTest, TheNextModuleWaitsUntilOneIsThere) {
     EXPECT_TRUE(TempDir::read(out_.file("module0-1.flash.bin")) == Flashed());
 }
 
+// On a line without DSR the flashed module's job waits for its operator;
+// with stdin at its end (no terminal, no lines) no word ever comes, so the
+// next module is not flashed until the run is stopped.
+TEST_F(StationTest, ALineWithoutDsrWaitsForItsOperator) {
+    SimProcess& sim = Line(1, 300, {"--no-dsr"});
+    std::optional<ClockFollower> clock(std::in_place, sim);
+    auto run = Station({"-COM", "COM1", "-Station", "2"});
+    ASSERT_TRUE(run->waitFor("Take the module out, then press Enter")) << run->errors();
+    EXPECT_FALSE(run->waitFor("Installing the downloader", seconds(2), 2));
+    run->signal(SIGINT);
+    EXPECT_EQ(run->finish(), 130) << run->errors();
+    clock.reset();
+    EXPECT_NE(run->errors().find("COM1: 1 flashed, 0 failed"), std::string::npos) << run->errors();
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
 // Ctrl-C during the second module stops its job, which is journaled and
 // counted as failed; no third module is waited for. The clock stands from
 // the first module's departure on, and moves only through the gap: the
