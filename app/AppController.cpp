@@ -146,7 +146,7 @@ void AppController::StartRequestedDownloads() {
             notStartedReason_ = "-C " + commandLine_.Value("-C") + " names no port count";
         }
     } else if (effects_.stationModules) {
-        if (PassesPreflight()) StartJobs({settings_.port});
+        if (PassesPreflight()) StartJobs({settings_.port}, effects_.stationModules);
     } else if (settings_.autoStart) {
         StartOrAbort();
     }
@@ -178,7 +178,7 @@ bool AppController::PassesPreflight() {
 
 void AppController::StartSimultaneous(int ports) {
     countedPorts_ = true;
-    StartJobs(CountedPorts(ports));
+    StartJobs(CountedPorts(ports), effects_.stationModules);
 }
 
 // The list is expanded once, here: a device plugged in later joins no run.
@@ -190,21 +190,20 @@ void AppController::StartListedPorts() {
         return;
     }
     view_.ShowStatus(RunPortsLine(selection.ports));
-    if (PassesPreflight()) StartJobs(selection.ports);
+    if (PassesPreflight()) StartJobs(selection.ports, effects_.stationModules);
 }
 
 // One job per port, 50 ms apart; the view's timer paces the starts, so that
 // the window keeps answering meanwhile. The run ends with the last of its
 // own jobs.
-void AppController::StartJobs(const std::vector<std::string>& ports) {
+void AppController::StartJobs(const std::vector<std::string>& ports, std::optional<int> stationModules) {
     view_.SetCaption(Caption() + " - " + std::to_string(ports.size()) + " simultaneous downloads...");
     successMask_ = SuccessMask();
     outcomes_.clear();
     simultaneousMode_ = true;
-    if (effects_.stationModules) {
-        station_.emplace(*effects_.stationModules);
-        manager_->SetStation(true);
-    }
+    station_.reset();
+    if (stationModules) station_.emplace(*stationModules);
+    manager_->SetStation(stationModules.has_value());
     runQueue_ = ports;
     runPorts_ = std::multiset<std::string>(ports.begin(), ports.end());
     view_.BeginPortRun(ports);
@@ -244,6 +243,11 @@ void AppController::StartOrAbort() {
             }
         }
     }
+    // The window's station runs on the chosen port until it is stopped.
+    if (settings_.stationMode && !console_) {
+        StartJobs({settings_.port}, 0);
+        return;
+    }
     StartDownload(settings_.port, true);
 }
 
@@ -251,7 +255,20 @@ void AppController::BeginMonitoring() {
     if (guiDownloadRunning_) view_.BeginMonitoring();
 }
 
+bool AppController::NextModule(const std::string& port) {
+    if (!manager_) return false;
+    for (const auto& job : manager_->Running()) {
+        if (job->PortName() != port || !job->WaitsForOperator()) continue;
+        job->NextModule();
+        return true;
+    }
+    return false;
+}
+
+// An automation start on a port whose station job waits for its operator
+// is the operator's word: the module is out, the station goes on.
 void AppController::StartDownload(const std::string& port, bool fromSettings) {
+    if (!fromSettings && NextModule(port)) return;
     const int number = PortNumberOf(port);
     if (settings_.vigilAwareness && manager_->VigilDetach(number)) {
         vigilPort_ = number;
@@ -342,7 +359,7 @@ void AppController::StartPendingStationJobs() {
     std::vector<std::string> pending;
     pending.swap(stationPending_);
     for (const std::string& port : pending) {
-        if (stationStopping_ || shutDown_) {
+        if (stationStopping_ || shutDown_ || !manager_) {
             LeaveRun(port);
             continue;
         }
@@ -418,6 +435,7 @@ void AppController::RunUntilIdle(int refreshMs) {
 void AppController::OnJobEvent(const JobEvent& event) {
     if (!manager_) return;
     HandleEvent(event);
+    StartPendingStationJobs();
     if (autoQuitPending_) Shutdown();
 }
 
@@ -484,7 +502,10 @@ void AppController::Shutdown() {
 
     // A forced end stops the running jobs first, so that each still reports
     // its result and frees its port.
-    if (quitRequested_) manager_->Stop(kAllPorts);
+    if (quitRequested_) {
+        stationStopping_ = true;
+        manager_->Stop(kAllPorts);
+    }
     manager_.reset();
     view_.StoreInto(settings_);
     if (!automationMode_ && (!console_ || commandLine_.Has(std::string(kSaveSettingsOption)))) {

@@ -79,6 +79,9 @@ public:
     void StartOrAbort();
     // Starts one download; a refusal ends at once through DownloadFinished.
     void StartDownload(const std::string& port, bool fromSettings);
+    // The operator took the port's module out of a line without DSR: its
+    // station job stops waiting. False when no job there waits for that.
+    bool NextModule(const std::string& port);
 
     // DownloadOwner: the end of every job, on the main thread.
     void DownloadFinished(const std::string& port, ErrorCode code, const std::string& resultLine) override;
@@ -136,7 +139,8 @@ private:
     void StartSimultaneous(int ports);
     // "-Ports LIST": one job on each listed port, as "-C" runs them.
     void StartListedPorts();
-    void StartJobs(const std::vector<std::string>& ports);
+    // With `stationModules`, a station of that many modules per port.
+    void StartJobs(const std::vector<std::string>& ports, std::optional<int> stationModules);
     void StartRunPort(std::size_t index);
     // The port's job of the run ended: the port leaves the run, which ends
     // with its last port.

@@ -88,6 +88,7 @@ inline constexpr int kPlaceInternalRam = 1202;
 inline constexpr int kNoTerminalData = 1099;
 inline constexpr int kEraseWholeFlash = 1071;
 inline constexpr int kVerify = 1101;
+inline constexpr int kStationMode = 1140;
 inline constexpr int kStartAddress = 1068;
 // The classic program's own.
 inline constexpr int kSendFF = 1072;

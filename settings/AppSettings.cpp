@@ -57,6 +57,7 @@ const Key kKeys[] = {
 const Key kAddedSwitches[] = {
     {kAdvanced, "Verify after download", &AppSettings::verify},
     {kAdvanced, "Leave Latency Alone", &AppSettings::leaveLatencyAlone},
+    {kAdvanced, "Station mode", &AppSettings::stationMode},
 };
 
 const IniLayout<AppSettings> kLayout{

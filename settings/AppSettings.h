@@ -48,6 +48,8 @@ struct AppSettings : JobOptions {
     bool disableWarnings = false;
     int tryNumber = 20;
     bool restrictDownloadPlace = false;
+    // A window start flashes one module after another until stopped.
+    bool stationMode = false;
     // Lists (section Download)
     std::vector<std::string> recentWorkingDirs;
     std::vector<std::string> binFiles;

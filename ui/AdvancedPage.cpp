@@ -34,6 +34,8 @@ AdvancedPage::AdvancedPage(AppSettings& settings, DownloadPage& downloadPage)
     form->addRow(noTerminalData_);
     form->addRow(eraseWholeFlash_);
     form->addRow(verify_);
+    stationMode_ = Named(new QCheckBox("Station mode", this), control::advanced::kStationMode);
+    form->addRow(stationMode_);
     form->addRow("Download Start Address (.bin files only) :", startAddress_);
     layout->addLayout(form);
 
@@ -61,6 +63,7 @@ void AdvancedPage::Refresh() {
     noTerminalData_->setChecked(settings_.doNotSendTerminalData);
     eraseWholeFlash_->setChecked(settings_.eraseWholeFlash);
     verify_->setChecked(settings_.verify);
+    stationMode_->setChecked(settings_.stationMode);
     startAddress_->setText(HexText(settings_.startAddress));
     upload_->setChecked(settings_.upload);
     uploadWhole_->setChecked(settings_.uploadWhole);
@@ -77,6 +80,7 @@ void AdvancedPage::Store() {
     settings_.doNotSendTerminalData = noTerminalData_->isChecked();
     settings_.eraseWholeFlash = eraseWholeFlash_->isChecked();
     settings_.verify = verify_->isChecked();
+    settings_.stationMode = stationMode_->isChecked();
     settings_.startAddress = ReadHex(startAddress_->text());
     settings_.upload = upload_->isChecked();
     settings_.uploadWhole = uploadWhole_->isChecked();

@@ -40,6 +40,7 @@ private:
     QCheckBox* noTerminalData_;
     QCheckBox* eraseWholeFlash_;
     QCheckBox* verify_;
+    QCheckBox* stationMode_;
     QLineEdit* startAddress_;
     QCheckBox* upload_;
     QCheckBox* uploadWhole_;

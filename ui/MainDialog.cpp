@@ -51,6 +51,8 @@ MainDialog::MainDialog(AppController& controller)
     AddPage(new GeneralPage(settings), "General");
     AddPage(new AdvancedPage(settings, *downloadPage), "Advanced");
     FinishPages();
+    connect(&PortList(), &PortJobList::NextModule, this,
+            [this](const QString& port) { controller_.NextModule(port.toStdString()); });
 }
 
 void MainDialog::StartOrAbort() { controller_.StartOrAbort(); }
@@ -93,7 +95,8 @@ void MainDialog::UpdateMonitoring() {
     std::vector<PortJobList::Job> rows;
     for (const auto& running : jobs)
         rows.push_back({running->PortName(), running->StatusText(), running->Progress(),
-                        portRates_.Sample(running->PortName(), running->BytesSent(), NominalRate())});
+                        portRates_.Sample(running->PortName(), running->BytesSent(), NominalRate()),
+                        running->WaitsForOperator()});
     PortList().ShowJobs(rows);
     if (!Monitoring()) return;
     const cvDownloadThread* job = jobs.empty() ? nullptr : jobs.front().get();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QStyle>
 
 #include "ui/PanelTexts.h"
@@ -16,7 +17,7 @@ const QColor kFailedColour(0xc0, 0x1c, 0x28);
 
 PortJobList::PortJobList(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("jobs");
-    setHeaderLabels({"Port", "Status", "Progress", "Rate", "Result"});
+    setHeaderLabels({"Port", "Status", "Progress", "Rate", "Result", ""});
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     header()->setSectionResizeMode(kStatus, QHeaderView::Stretch);
@@ -60,8 +61,12 @@ void PortJobList::ShowJobs(const std::vector<Job>& jobs) {
         show();
         return;
     }
-    for (const Job& job : jobs)
-        if (QTreeWidgetItem* row = Row(job.port); row && row->text(kResult).isEmpty()) Fill(row, job);
+    for (const Job& job : jobs) {
+        QTreeWidgetItem* row = Row(job.port);
+        if (!row) continue;
+        if (row->text(kResult).isEmpty()) Fill(row, job);
+        ShowNextButton(row, job.waitsForOperator);
+    }
 }
 
 void PortJobList::Clear() {
@@ -80,6 +85,20 @@ void PortJobList::Fill(QTreeWidgetItem* row, const Job& job) {
     row->setToolTip(kStatus, QString::fromStdString(job.status));
     row->setText(kProgress, QString::number(job.progress) + " %");
     row->setText(kRate, RateText(job.bytesPerSecond));
+    ShowNextButton(row, job.waitsForOperator);
+}
+
+void PortJobList::ShowNextButton(QTreeWidgetItem* row, bool waits) {
+    if (!waits) {
+        if (itemWidget(row, kNext)) removeItemWidget(row, kNext);
+        return;
+    }
+    if (itemWidget(row, kNext)) return;
+    auto* button = new QPushButton("Next module");
+    button->setObjectName("nextModule");
+    const QString port = row->text(kPort);
+    connect(button, &QPushButton::clicked, this, [this, port] { emit NextModule(port); });
+    setItemWidget(row, kNext, button);
 }
 
 }  // namespace ostrel

@@ -15,13 +15,14 @@ namespace ostrel {
 class PortJobList : public QTreeWidget {
     Q_OBJECT
 public:
-    enum Column { kPort, kStatus, kProgress, kRate, kResult };
+    enum Column { kPort, kStatus, kProgress, kRate, kResult, kNext };
 
     struct Job {
         std::string port;
         std::string status;
         int progress = 0;
         std::uint32_t bytesPerSecond = 0;
+        bool waitsForOperator = false;  // a station's module on a line without DSR
     };
 
     explicit PortJobList(QWidget* parent);
@@ -38,7 +39,13 @@ public:
     // Empties and hides the list (a new start).
     void Clear();
 
+signals:
+    // The operator took the port's module out: "Next module" was pressed.
+    void NextModule(const QString& port);
+
 private:
+    // The "Next module" button is shown only while the port's job waits for it.
+    void ShowNextButton(QTreeWidgetItem* row, bool waits);
     QTreeWidgetItem* Row(const std::string& port);
     void Fill(QTreeWidgetItem* row, const Job& job);
 

@@ -209,7 +209,7 @@ void Module::powerOn() {
     wake_.reset();
     pendingSwitch_.clear();
     uartFormat_ = LineFormat{};
-    modemLines_ = modem::DSR | modem::CTS;
+    modemLines_ = config().noDsr ? modem::CTS : modem::DSR | modem::CTS;
     model_.setProgramStopBits(stopsize::ONE);
     startPersonality(config().personality);
     applySwitch();
@@ -425,7 +425,8 @@ void Module::send(const std::uint8_t* bytes, std::size_t count) {
 
 void Module::setModemLine(std::uint8_t line, bool on) {
     if (silent()) return;
-    const std::uint8_t lines = on ? (modemLines_ | line) : (modemLines_ & ~line);
+    std::uint8_t lines = on ? (modemLines_ | line) : (modemLines_ & ~line);
+    if (config().noDsr) lines &= ~modem::DSR;
     if (lines == modemLines_) return;
     modemLines_ = lines;
     notifyModemLines(lines);

@@ -42,6 +42,7 @@ struct ModuleConfig {
     // a fresh one takes its place; none when unset.
     std::optional<std::uint32_t> swapGapMs;
     bool silentModemLines = false;  // never notify the modem lines
+    bool noDsr = false;             // DSR stays low, as on a line without it
     std::vector<FaultRule> faults;
     bool corruptLowestBit = false;  // corruptions flip bit 0, not a random bit
     // Options that a personality registered, by name without "--"; each

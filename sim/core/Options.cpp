@@ -161,6 +161,11 @@ const std::vector<ModuleOption>& moduleOptions() {
          "hold the bytes towards the host until the next MS ms tick, as a USB serial "
          "adapter's latency timer does (default 0: none)",
          [](ModuleConfig& m, const std::string& v, std::string& e) { return size32(v, m.adapterLatencyMs, e); }},
+        {"no-dsr", "", "keep DSR low, as a line without it",
+         [](ModuleConfig& m, const std::string&, std::string&) {
+             m.noDsr = true;
+             return true;
+         }},
         {"silent-modem-lines", "", "never send modem-state notifications, as a server without them",
          [](ModuleConfig& m, const std::string&, std::string&) {
              m.silentModemLines = true;

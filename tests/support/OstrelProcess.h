@@ -27,8 +27,9 @@ class OstrelProcess {
 public:
     // `program` is another program of the suite to run the same way;
     // `directory`, when given, is the current directory it starts in.
+    // Its stdin is empty, or with `withInput` a pipe that type() writes to.
     OstrelProcess(const std::string& home, std::vector<std::string> args, const std::string& program = OSTREL_PROGRAM,
-                  const std::string& directory = {}) {
+                  const std::string& directory = {}, bool withInput = false) {
         args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -58,7 +59,11 @@ public:
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        int inputPipe[2] = {-1, -1};
+        if (withInput && ::pipe2(inputPipe, O_CLOEXEC) == 0)
+            posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
         posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
         if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -66,6 +71,8 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         ::close(errorPipe[1]);
         ::close(outputPipe[1]);
+        if (inputPipe[0] >= 0) ::close(inputPipe[0]);
+        input_ = inputPipe[1];
         errors_ = errorPipe[0];
         output_ = outputPipe[0];
     }
@@ -73,6 +80,7 @@ public:
         : pid_(std::exchange(other.pid_, -1)),
           errors_(std::exchange(other.errors_, -1)),
           output_(std::exchange(other.output_, -1)),
+          input_(std::exchange(other.input_, -1)),
           stderr_(std::move(other.stderr_)),
           stdout_(std::move(other.stdout_)) {}
 
@@ -83,6 +91,12 @@ public:
         }
         if (errors_ >= 0) ::close(errors_);
         if (output_ >= 0) ::close(output_);
+        if (input_ >= 0) ::close(input_);
+    }
+
+    // Writes `text` to the program's stdin (made with `withInput`).
+    bool type(std::string_view text) const {
+        return input_ >= 0 && ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
 
     bool started() const { return pid_ > 0; }
@@ -146,6 +160,7 @@ private:
     pid_t pid_ = -1;
     int errors_ = -1;
     int output_ = -1;
+    int input_ = -1;
     std::string stderr_;
     std::string stdout_;
 };

@@ -45,11 +45,11 @@ protected:
         return *sim_;
     }
 
-    std::unique_ptr<OstrelProcess> Station(std::vector<std::string> arguments) {
+    std::unique_ptr<OstrelProcess> Station(std::vector<std::string> arguments, bool withInput = false) {
         std::vector<std::string> all{"-Console", "-NoBanner",  "-NoWarnings", "-PATH",  OSTREL_SAMPLE_DIR,
                                      "-BIN",     "sample.qpb", "-Journal",    Journal()};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return std::make_unique<OstrelProcess>(home_.path().string(), all, OSTREL_PROGRAM);
+        return std::make_unique<OstrelProcess>(home_.path().string(), all, OSTREL_PROGRAM, std::string(), withInput);
     }
 
     std::string Journal() const { return home_.file("journal.sqlite"); }
@@ -126,6 +126,41 @@ TEST_F(StationTest, TheNextModuleWaitsUntilOneIsThere) {
     EXPECT_EQ(run->finish(), 0) << run->errors();
     clock.reset();
     EXPECT_EQ(sim.stop(), 0);
+    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_TRUE(TempDir::read(out_.file("module0-1.flash.bin")) == Flashed());
+}
+
+// On a line without DSR the flashed module's job waits for its operator;
+// with stdin at its end (no terminal, no lines) no word ever comes, so the
+// next module is not flashed until the run is stopped.
+TEST_F(StationTest, ALineWithoutDsrWaitsForItsOperator) {
+    SimProcess& sim = Line(1, 300, {"--no-dsr"});
+    std::optional<ClockFollower> clock(std::in_place, sim);
+    auto run = Station({"-COM", "COM1", "-Station", "2"});
+    ASSERT_TRUE(run->waitFor("Take the module out, then press Enter")) << run->errors();
+    EXPECT_FALSE(run->waitFor("Installing the downloader", seconds(2), 2));
+    run->signal(SIGINT);
+    EXPECT_EQ(run->finish(), 130) << run->errors();
+    clock.reset();
+    EXPECT_NE(run->errors().find("COM1: 1 flashed, 0 failed"), std::string::npos) << run->errors();
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+// A line on stdin is the operator's word: the next module is flashed, and
+// the run ends with its count.
+TEST_F(StationTest, AnEnterOnStdinLetsALineWithoutDsrGoOn) {
+    SimProcess& sim = Line(1, 300, {"--no-dsr"});
+    std::optional<ClockFollower> clock(std::in_place, sim);
+    auto run = Station({"-COM", "COM1", "-Station", "2"}, true);
+    constexpr const char* kTakeOut = "Take the module out, then press Enter";
+    ASSERT_TRUE(run->waitFor(kTakeOut)) << run->errors();
+    ASSERT_TRUE(run->type("\n"));
+    ASSERT_TRUE(run->waitFor(kTakeOut, seconds(60), 2)) << run->errors();
+    ASSERT_TRUE(run->type("\n"));
+    EXPECT_EQ(run->finish(), 0) << run->errors();
+    clock.reset();
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_NE(run->errors().find("COM1: 2 flashed, 0 failed"), std::string::npos) << run->errors();
     EXPECT_EQ(Rows().size(), 2u);
     EXPECT_TRUE(TempDir::read(out_.file("module0-1.flash.bin")) == Flashed());
 }

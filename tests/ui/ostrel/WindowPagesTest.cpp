@@ -1,6 +1,7 @@
 // The main window and its pages without a module: controls, the rules of
 // the pages, the monitoring figures, About, help, the splash and the
 // notification area.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
@@ -25,6 +26,7 @@
 #include "ui/HelpPages.h"
 #include "ui/NotificationIcon.h"
 #include "ui/PanelTexts.h"
+#include "ui/PortJobList.h"
 #include "ui/RateMeter.h"
 
 namespace ostrel::test {
@@ -594,6 +596,54 @@ private slots:
 
     // A settings file that does not parse is the user's: the window says so
     // once, at start-up, and its Exit leaves the file as it was.
+    // The box is written at exit only while it is on, and read back checked.
+    void stationModeIsStoredOnlyWhenOn() {
+        auto exitAndRead = [this] {
+            Find<QPushButton>(program_->Window(), 1008)->click();
+            QTest::qWait(100);
+            return TempDir::read(home_->File("Ostrel.ini"));
+        };
+        auto box = [this] {
+            QTabWidget& sheet = program_->Window()->Sheet();
+            sheet.setCurrentIndex(2);
+            return Find<QCheckBox>(sheet.widget(2), control::advanced::kStationMode);
+        };
+        Open({});
+        QVERIFY(!box()->isChecked());
+        QVERIFY(!QString::fromStdString(exitAndRead()).contains("Station mode"));
+        Open({});
+        box()->click();
+        QVERIFY(QString::fromStdString(exitAndRead()).contains("\nStation mode=1\n"));
+        Open({});
+        QVERIFY(box()->isChecked());
+        box()->click();
+        QVERIFY(!QString::fromStdString(exitAndRead()).contains("Station mode"));
+    }
+
+    // The button shows on the rows whose job waits for its operator, also on
+    // a row that holds the result of the port's previous module, and names
+    // its own port when pressed.
+    void nextModuleShowsWhileAPortWaitsAndNamesIt() {
+        PortJobList list(nullptr);
+        list.BeginRun({"COM1", "COM2"});
+        QSignalSpy pressed(&list, &PortJobList::NextModule);
+        auto button = [&list](int row) {
+            return qobject_cast<QPushButton*>(list.itemWidget(list.topLevelItem(row), PortJobList::kNext));
+        };
+        list.ShowJobs({{"COM1", "Downloading", 40, 0, false}, {"COM2", "Downloading", 40, 0, false}});
+        QVERIFY(!button(0) && !button(1));
+        list.ShowResult("COM2", true, "Process successful");
+        list.ShowJobs({{"COM1", "Downloading", 60, 0, false}, {"COM2", "Take the module out", 0, 0, true}});
+        QVERIFY(!button(0));
+        QVERIFY(button(1));
+        QCOMPARE(button(1)->text(), QString("Next module"));
+        button(1)->click();
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(pressed.front().front().toString(), QString("COM2"));
+        list.ShowJobs({{"COM1", "Downloading", 80, 0, false}, {"COM2", "Waiting for a module", 0, 0, false}});
+        QVERIFY(!button(1));
+    }
+
     void aSettingsFileThatDoesNotParseIsToldOnceAndKeptAtExit() {
         const std::string text = "[Download]\nRate=460800\nnot a pair\n";
         home_->Write("Ostrel.ini", text);
