@@ -381,7 +381,8 @@ std::vector<ClassicJobDisplay> ClassicController::Jobs() {
             sample = {now, v.bytesSent, rate > nominal ? 0u : static_cast<unsigned>(rate)};
         }
         jobs.push_back({job.port, v.status, v.errorCode, v.progress, v.flashName, v.flashSizeText, v.checksumText,
-                        Seconds(now - job.started), sample.bytesPerSecond, job.origin == JobOrigin::Remote});
+                        Seconds(now - job.started), sample.bytesPerSecond, job.origin == JobOrigin::Remote,
+                        job.waitsForOperator});
     }
     return jobs;
 }

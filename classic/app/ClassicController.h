@@ -43,8 +43,9 @@ struct ClassicJobDisplay {
     std::string flashSizeText;  // "%u Ko"
     std::string checksumText;
     unsigned elapsedSeconds = 0;
-    unsigned bytesPerSecond = 0;  // measured over 2.5 s; 0 above the nominal rate
-    bool remote = false;          // started by a remote client
+    unsigned bytesPerSecond = 0;    // measured over 2.5 s; 0 above the nominal rate
+    bool remote = false;            // started by a remote client
+    bool waitsForOperator = false;  // a station's module on a line without DSR
 };
 
 class ClassicController : public RemoteHost {
@@ -100,6 +101,11 @@ public:
     // The Start/Abort button and AutoStart: aborts the window's download,
     // or checks, warns and starts one on the settings' port.
     void StartOrAbort();
+    // The window's "Next module" on `port`: its station job, which waits
+    // for the operator, goes on to the next module.
+    void NextModule(const std::string& port) {
+        if (manager_) manager_->NextModule(port);
+    }
 
     // Handles what the job threads posted and shows the running jobs: the
     // window calls it on its wake-up and on its 200 ms timer.

@@ -114,11 +114,11 @@ std::optional<ClassicJobEnd> ClassicDownloadManager::Collect(int jobId) {
     return EndOf(*entry);
 }
 
-bool ClassicDownloadManager::NextModule() {
+bool ClassicDownloadManager::NextModule(const std::string& port) {
     std::lock_guard lock(lock_);
     bool any = false;
     for (const auto& e : running_) {
-        if (!e->thread->waitsForOperator()) continue;
+        if (!e->thread->waitsForOperator() || (!port.empty() && e->port != port)) continue;
         e->thread->nextModule();
         any = true;
     }

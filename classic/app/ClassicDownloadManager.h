@@ -96,8 +96,9 @@ public:
     std::optional<ClassicJobEnd> Collect(int jobId);
 
     // A station's operator took the modules out of the lines without DSR:
-    // every job that waits for that word goes on. False when none waited.
-    bool NextModule();
+    // every job that waits for that word goes on (only the one on `port`
+    // when one is named). False when none waited.
+    bool NextModule(const std::string& port = {});
 
     bool IsBusy(const std::string& port) const;
     bool AnyRunning(JobOrigin origin) const;

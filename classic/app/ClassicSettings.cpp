@@ -47,8 +47,14 @@ const Key kKeys[] = {
     {kAdvanced, "Disable RAM Radio Buttons", &ClassicSettings::disableRamRadioButtons},
 };
 
+// A switch this program added to the file: written only when on, so that a
+// file of the other keys stays as it always was.
+const Key kAddedSwitches[] = {
+    {kAdvanced, "Station mode", &ClassicSettings::stationMode},
+};
+
 const IniLayout<ClassicSettings, DownloadPlace> kLayout{
-    {kDownload, "Working Dir", &ClassicSettings::workingDir}, FileListKeys<ClassicSettings>(), kKeys};
+    {kDownload, "Working Dir", &ClassicSettings::workingDir}, FileListKeys<ClassicSettings>(), kKeys, kAddedSwitches};
 
 }  // namespace
 

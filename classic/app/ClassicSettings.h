@@ -47,6 +47,7 @@ struct ClassicSettings {
     bool eraseWholeFlash = false;                        // "Erase Whole FLASH"
     bool sendFF = false;                                 // "Send FF"
     bool noTerminalData = false;                         // "Do Not Send Terminal Data"
+    bool stationMode = false;                            // "Station mode"
     int cpuType = static_cast<int>(CpuType::Hornbeam);   // "CPU Type" (section Advanced)
     bool upload = false;                                 // "Upload"
     std::string uploadDirectory = "c:";                  // "Upload File Directory"

@@ -31,12 +31,14 @@ ClassicAdvancedPage::ClassicAdvancedPage(ClassicSettings& settings, ClassicDownl
     eraseWholeFlash_ = Named(new QCheckBox("Erase whole FLASH", this), control::advanced::kEraseWholeFlash);
     sendFF_ = Named(new QCheckBox("Send FF (for handsets only)", this), control::advanced::kSendFF);
     noTerminalData_ = Named(new QCheckBox("Do not send terminal data", this), control::advanced::kNoTerminalData);
+    stationMode_ = Named(new QCheckBox("Station mode", this), control::advanced::kStationMode);
     startAddress_ = Named(new QLineEdit(this), control::advanced::kStartAddress);
     cpuType_ = Named(new QComboBox(this), control::advanced::kCpuType);
     for (const char* name : kCpuTypeNames) cpuType_->addItem(name);
     form->addRow(eraseWholeFlash_);
     form->addRow(sendFF_);
     form->addRow(noTerminalData_);
+    form->addRow(stationMode_);
     form->addRow("Download Start Address :", startAddress_);
     form->addRow("CPU Type : ", cpuType_);
     layout->addLayout(form);
@@ -55,6 +57,7 @@ void ClassicAdvancedPage::Refresh() {
     eraseWholeFlash_->setChecked(settings_.eraseWholeFlash);
     sendFF_->setChecked(settings_.sendFF);
     noTerminalData_->setChecked(settings_.noTerminalData);
+    stationMode_->setChecked(settings_.stationMode);
     startAddress_->setText(HexText(settings_.startAddress));
     cpuType_->setCurrentIndex(settings_.cpuType >= 0 && settings_.cpuType < cpuType_->count() ? settings_.cpuType : 0);
     upload_->Enable()->setChecked(settings_.upload);
@@ -70,6 +73,7 @@ void ClassicAdvancedPage::Store() {
     settings_.eraseWholeFlash = eraseWholeFlash_->isChecked();
     settings_.sendFF = sendFF_->isChecked();
     settings_.noTerminalData = noTerminalData_->isChecked();
+    settings_.stationMode = stationMode_->isChecked();
     settings_.startAddress = ReadHex(startAddress_->text());
     settings_.cpuType = std::max(0, cpuType_->currentIndex());
     settings_.upload = upload_->Enable()->isChecked();

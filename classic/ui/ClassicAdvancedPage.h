@@ -42,6 +42,7 @@ private:
     QCheckBox* eraseWholeFlash_;
     QCheckBox* sendFF_;
     QCheckBox* noTerminalData_;
+    QCheckBox* stationMode_;
     QLineEdit* startAddress_;
     QComboBox* cpuType_;
     UploadGroup* upload_;

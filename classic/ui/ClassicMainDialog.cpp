@@ -45,6 +45,8 @@ ClassicMainDialog::ClassicMainDialog(ClassicWindowHost& host)
     AddPage(generalPage, "General");
     AddPage(advancedPage, "Advanced");
     FinishPages();
+    connect(&PortList(), &PortJobList::NextModule, this,
+            [this](const QString& port) { host_.NextModule(port.toStdString()); });
 }
 
 void ClassicMainDialog::StartOrAbort() { host_.StartOrAbort(); }
@@ -58,7 +60,8 @@ void ClassicMainDialog::UpdateMonitoring() {
     const std::vector<ClassicJobDisplay> jobs = host_.RunningJobs();
     std::vector<PortJobList::Job> rows;
     for (const ClassicJobDisplay& running : jobs)
-        rows.push_back({running.port, running.status, running.progress, running.bytesPerSecond});
+        rows.push_back(
+            {running.port, running.status, running.progress, running.bytesPerSecond, running.waitsForOperator});
     PortList().ShowJobs(rows);
     if (!Monitoring() || !isVisible()) return;
     const std::optional<ClassicJobDisplay> job = host_.WindowJob();

@@ -26,6 +26,8 @@ public:
 
     // The Start/Abort button.
     virtual void StartOrAbort() = 0;
+    // The per-port list's "Next module".
+    virtual void NextModule(const std::string& port) = 0;
     // Exit and the window's close box.
     virtual void Shutdown() = 0;
 

@@ -154,6 +154,7 @@ std::string ClassicWindowView::ModuleDir() const { return controller_->ModuleDir
 std::string ClassicWindowView::ProductName() const { return controller_ ? controller_->ProductName() : ""; }
 std::string ClassicWindowView::ProductVersion() const { return controller_->ProductVersion(); }
 void ClassicWindowView::StartOrAbort() { controller_->StartOrAbort(); }
+void ClassicWindowView::NextModule(const std::string& port) { controller_->NextModule(port); }
 void ClassicWindowView::Shutdown() { controller_->Shutdown(); }
 
 std::optional<ClassicJobDisplay> ClassicWindowView::WindowJob() {

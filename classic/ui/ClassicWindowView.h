@@ -66,6 +66,7 @@ public:
     std::string ProductName() const override;
     std::string ProductVersion() const override;
     void StartOrAbort() override;
+    void NextModule(const std::string& port) override;
     void Shutdown() override;
     std::optional<ClassicJobDisplay> WindowJob() override;
     std::optional<ClassicJob> StoredOptions(const std::string& port) const override;

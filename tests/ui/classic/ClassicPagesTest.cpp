@@ -20,6 +20,7 @@
 #include "tests/ui/WindowControls.h"
 #include "tests/ui/classic/ClassicTestHost.h"
 #include "ui/NotificationIcon.h"
+#include "ui/PortJobList.h"
 
 namespace ostrel::classic::test {
 
@@ -94,7 +95,7 @@ private slots:
         s.displayOnStartUp = 2;
         s.binAssociation = s.cusAssociation = true;
         s.downloadPlace = DownloadPlace::ExternalRam;
-        s.eraseWholeFlash = s.sendFF = s.noTerminalData = s.upload = true;
+        s.eraseWholeFlash = s.sendFF = s.noTerminalData = s.upload = s.stationMode = true;
         s.cpuType = 3;
         s.startAddress = 0x10000;
         s.uploadDirectory = "/up";
@@ -304,6 +305,51 @@ private slots:
         QCOMPARE(Start()->text(), QString("Start"));
         QVERIFY(Start()->isEnabled());
         QVERIFY(Page(control::kDownloadPage)->isEnabled());
+    }
+
+    // The box reaches the settings, which write it to the file only while
+    // it is on and read it back.
+    void stationModeIsStoredOnlyWhenOn() {
+        const std::string ini = host_->home.file("Ostrel.ini");
+        auto saved = [&ini](const ClassicSettings& s) {
+            if (!s.Save(ini)) qFatal("cannot write %s", ini.c_str());
+            return QString::fromStdString(ostrel::test::TempDir::read(ini));
+        };
+        ShowAdvanced();
+        auto* box = Find<QCheckBox>(window_.get(), control::advanced::kStationMode);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!saved(host_->settings).contains("Station mode"));
+        box->click();
+        window_->SavePages();
+        QVERIFY(host_->settings.stationMode);
+        QVERIFY(saved(host_->settings).contains("\nStation mode=1\n"));
+        ClassicSettings loaded;
+        QVERIFY(loaded.Load(ini));
+        QVERIFY(loaded.stationMode);
+        loaded.stationMode = false;
+        QVERIFY(!saved(loaded).contains("Station mode"));
+    }
+
+    // "Next module" shows on the row of a port whose job waits for its
+    // operator and names that port to the application.
+    void nextModuleReachesTheApplicationForItsPort() {
+        window_ = std::make_unique<ClassicMainDialog>(*host_);
+        for (const char* port : {"COM1", "COM3"}) {
+            ClassicJobDisplay& job = host_->running[port];
+            job.port = port;
+            job.status = port == std::string("COM3") ? "Take the module out" : "Downloading";
+            job.waitsForOperator = job.port == "COM3";
+        }
+        PortJobList& list = *window_->findChild<PortJobList*>("jobs");
+        list.BeginRun({"COM1", "COM3"});
+        window_->UpdateMonitoring();
+        auto button = [&list](int row) {
+            return qobject_cast<QPushButton*>(list.itemWidget(list.topLevelItem(row), PortJobList::kNext));
+        };
+        QVERIFY(!button(0));
+        QVERIFY(button(1));
+        button(1)->click();
+        QCOMPARE(host_->nextModules, std::vector<std::string>{"COM3"});
     }
 
     void buttonsReachTheApplication() {

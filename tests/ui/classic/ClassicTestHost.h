@@ -19,6 +19,7 @@ public:
     std::string ProductName() const override { return "Ostrel Classic"; }
     std::string ProductVersion() const override { return "1.0.0"; }
     void StartOrAbort() override { ++starts; }
+    void NextModule(const std::string& port) override { nextModules.push_back(port); }
     void Shutdown() override { ++shutdowns; }
     std::optional<ClassicJobDisplay> WindowJob() override { return windowJob; }
     std::optional<ClassicJob> StoredOptions(const std::string& port) const override {
@@ -42,6 +43,7 @@ public:
     std::map<std::string, ClassicJobDisplay> running;
     int starts = 0;
     int shutdowns = 0;
+    std::vector<std::string> nextModules;
 };
 
 }  // namespace ostrel::classic::test

@@ -17,6 +17,7 @@
 #include "package/archive/pack/QpfPack.h"
 #include "tests/support/SimProcess.h"
 #include "tests/ui/ostrel/WindowFixture.h"
+#include "ui/PortJobList.h"
 
 namespace ostrel::test {
 namespace {
@@ -312,6 +313,33 @@ private slots:
         QVERIFY(!TempDir::read(out_->file("module2.commands.txt")).empty());
     }
 
+    // A station on a line without DSR: each flashed module's row shows
+    // "Next module", and only its click lets the next module be flashed.
+    void nextModuleLetsAStationWithoutDsrGoOn() {
+        StartSim(1, false, {"--no-dsr", "--swap", "300"});
+        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb", "-NoWarnings", "-Station", "2"});
+        auto* list = program_->Window()->findChild<PortJobList*>("jobs");
+        QVERIFY(list);
+        auto next = [list] {
+            QTreeWidgetItem* row = list->topLevelItemCount() > 0 ? list->topLevelItem(0) : nullptr;
+            return row ? qobject_cast<QPushButton*>(list->itemWidget(row, PortJobList::kNext)) : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(next() != nullptr, kWaitMs);
+        QVERIFY(std::filesystem::exists(out_->file("module0-0.flash.bin")));
+        // Without the operator's word the next module stays unflashed.
+        QTest::qWait(1000);
+        QVERIFY(!std::filesystem::exists(out_->file("module0-1.flash.bin")));
+        next()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(out_->file("module0-1.flash.bin")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(next() != nullptr, kWaitMs);
+        next()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(program_->Controller().Manager()->RunningCount(), 0u, kWaitMs);
+        QCOMPARE(program_->Controller().LastErrorCode(1), 0);
+        sim_->stop();
+        QCOMPARE(TempDir::read(out_->file("module0-1.flash.bin")), TempDir::read(out_->file("module0-0.flash.bin")));
+    }
+
+
 private:
     // ask.qpk: a package that asks yes or no and fails on No.
     void WritePromptPackage() {
@@ -322,11 +350,12 @@ private:
         std::ostringstream err;
         QVERIFY2(QpfPack({files_->file("ask.qpk"), "control=" + files_->file("control")}, err) == 0, err.str().c_str());
     }
-    void StartSim(std::size_t modules, bool paced) {
+    void StartSim(std::size_t modules, bool paced, const std::vector<std::string>& more = {}) {
         std::vector<std::string> args{"--personality", "boot-rom", "--after-reset", "boot-rom",
                                       "--family",      "8",        "--builtins",    OSTREL_BUILTINS,
                                       "--flash-size",  "256K",     "--output-dir",  out_->path().string()};
         if (paced) args.push_back("--line-rate");
+        args.insert(args.end(), more.begin(), more.end());
         for (std::size_t i = 0; i < modules; ++i) args.push_back("--module");
         sim_ = std::make_unique<SimProcess>(args);
         std::vector<std::string> urls;
