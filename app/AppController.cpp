@@ -202,11 +202,12 @@ void AppController::StartJobs(const std::vector<std::string>& ports, std::option
     outcomes_.clear();
     simultaneousMode_ = true;
     station_.reset();
+    stationStopping_ = false;
     if (stationModules) station_.emplace(*stationModules);
     manager_->SetStation(stationModules.has_value());
     runQueue_ = ports;
     runPorts_ = std::multiset<std::string>(ports.begin(), ports.end());
-    view_.BeginPortRun(ports);
+    view_.BeginPortRun(ports, station_.has_value());
     StartRunPort(0);
 }
 
@@ -223,6 +224,10 @@ void AppController::StartRunPort(std::size_t index) {
 // start refused before it began leaves it enabled. A run on several ports
 // keeps it disabled.
 void AppController::StartOrAbort() {
+    if (simultaneousMode_ && station_) {
+        StopStation();
+        return;
+    }
     if (simultaneousMode_) return;
     view_.EnableStart(false);
     if (guiDownloadRunning_) {
@@ -249,6 +254,13 @@ void AppController::StartOrAbort() {
         return;
     }
     StartDownload(settings_.port, true);
+}
+
+// Every port of the station ends with the job it runs; none starts again.
+void AppController::StopStation() {
+    stationStopping_ = true;
+    view_.EnableStart(false);
+    for (const std::string& port : runQueue_) manager_->Stop(port);
 }
 
 void AppController::BeginMonitoring() {

@@ -148,6 +148,7 @@ private:
     // Counts a station's job; true when the port goes on to its next module.
     bool StationGoesOn(const std::string& port, ErrorCode code);
     void StartPendingStationJobs();
+    void StopStation();
     // A line on stdin lets the jobs that wait for the operator end.
     void PassOperatorsWord();
     void HandleEvent(const JobEvent& event);

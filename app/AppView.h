@@ -66,8 +66,8 @@ public:
 
     // A run on several ports ("-C N"): the controls stay disabled from its
     // start to its last end, and the view lists each port with its status,
-    // progress and result.
-    virtual void BeginPortRun(const std::vector<std::string>& /*ports*/) {}
+    // progress and result. A `stoppable` run (a station) keeps Abort enabled.
+    virtual void BeginPortRun(const std::vector<std::string>& /*ports*/, bool /*stoppable*/) {}
     virtual void ShowPortResult(const std::string& /*port*/, int /*code*/, const std::string& /*text*/) {}
     virtual void EndPortRun() {}
 

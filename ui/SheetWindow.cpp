@@ -112,8 +112,9 @@ void SheetWindow::SetMonitoring(bool on) {
         rateMeter_ = RateMeter(NominalRate());
         // A new start takes the results of the last run away.
         if (!portRun_) portList_->Clear();
-        startAbort->setText(portRun_ ? "Start" : "Abort");
-        startAbort->setEnabled(!portRun_);
+        const bool abortable = !portRun_ || portRunStoppable_;
+        startAbort->setText(abortable ? "Abort" : "Start");
+        startAbort->setEnabled(abortable);
         return;
     }
     panel_->Progress()->setValue(0);
@@ -122,8 +123,9 @@ void SheetWindow::SetMonitoring(bool on) {
     EnableStart(!LockedOut());
 }
 
-void SheetWindow::BeginPortRun(const std::vector<std::string>& ports) {
+void SheetWindow::BeginPortRun(const std::vector<std::string>& ports, bool stoppable) {
     portRun_ = true;
+    portRunStoppable_ = stoppable;
     SetMonitoring(true);
     portList_->BeginRun(ports);
 }
@@ -134,12 +136,13 @@ void SheetWindow::ShowPortResult(const std::string& port, bool passed, const std
 
 void SheetWindow::EndPortRun() {
     portRun_ = false;
+    portRunStoppable_ = false;
     portList_->EndRun();
     SetMonitoring(false);
 }
 
 void SheetWindow::EnableStart(bool on) {
-    on = on && !portRun_;
+    on = on && (!portRun_ || portRunStoppable_);
     panel_->StartAbort()->setEnabled(on);
     if (on) panel_->StartAbort()->setFocus();
 }

@@ -53,8 +53,9 @@ public:
 
     // A run on several ports: Start and the pages stay disabled from its
     // first start to its last end, the panel follows the first job and
-    // the per-port list shows every port.
-    void BeginPortRun(const std::vector<std::string>& ports);
+    // the per-port list shows every port. A `stoppable` run (a station)
+    // offers Abort instead of a disabled Start.
+    void BeginPortRun(const std::vector<std::string>& ports, bool stoppable);
     void ShowPortResult(const std::string& port, bool passed, const std::string& text);
     void EndPortRun();
 
@@ -104,6 +105,7 @@ private:
     MonitoringPanel* panel_;
     PortJobList* portList_;
     bool portRun_ = false;
+    bool portRunStoppable_ = false;
     std::vector<SheetPage*> pages_;
     SheetPage* activePage_ = nullptr;
     QTimer timer_;

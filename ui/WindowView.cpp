@@ -105,8 +105,8 @@ void WindowView::ShowOutcome(int code, const std::string& text) {
     if (window_) window_->ShowOutcome(code == 0, text);
 }
 
-void WindowView::BeginPortRun(const std::vector<std::string>& ports) {
-    if (window_) window_->BeginPortRun(ports);
+void WindowView::BeginPortRun(const std::vector<std::string>& ports, bool stoppable) {
+    if (window_) window_->BeginPortRun(ports, stoppable);
 }
 
 void WindowView::ShowPortResult(const std::string& port, int code, const std::string& text) {

@@ -42,7 +42,7 @@ public:
     void ShowClientOptions(const std::string& port) override;
     void SetVisible(bool visible) override;
     void ShowOutcome(int code, const std::string& text) override;
-    void BeginPortRun(const std::vector<std::string>& ports) override;
+    void BeginPortRun(const std::vector<std::string>& ports, bool stoppable) override;
     void ShowPortResult(const std::string& port, int code, const std::string& text) override;
     void EndPortRun() override;
     void After(int ms, std::function<void()> next) override;

@@ -102,7 +102,7 @@ void ClassicController::InitInstance() {
     if (effects_.portList) {
         StartListedPorts();
     } else if (effects_.stationModules && !effects_.simultaneous) {
-        StartJobs({settings_.port});
+        StartJobs({settings_.port}, effects_.stationModules);
     } else if (effects_.simultaneous) {
         if (effects_.simultaneousPorts > 0) StartSimultaneous(effects_.simultaneousPorts);
     } else if (settings_.autoStart) {
@@ -130,7 +130,7 @@ void ClassicController::OpenJournal() {
 // Exit.trc when the last one ends.
 void ClassicController::StartSimultaneous(int ports) {
     countedPorts_ = true;
-    StartJobs(CountedPorts(ports));
+    StartJobs(CountedPorts(ports), effects_.stationModules);
 }
 
 // The list is expanded once, here: a device plugged in later joins no run.
@@ -142,18 +142,20 @@ void ClassicController::StartListedPorts() {
         return;
     }
     view_.ShowStatus(RunPortsLine(selection.ports));
-    StartJobs(selection.ports);
+    StartJobs(selection.ports, effects_.stationModules);
 }
 
 // One job per port, 50 ms apart: the view's timer paces the starts, so that
 // the window keeps answering meanwhile.
-void ClassicController::StartJobs(const std::vector<std::string>& ports) {
+void ClassicController::StartJobs(const std::vector<std::string>& ports, std::optional<int> stationModules) {
     successMask_ = SuccessMask();
     simultaneousPorts_ = simultaneousLeft_ = static_cast<int>(ports.size());
     view_.SetCaption(Caption());
     runQueue_ = ports;
-    if (effects_.stationModules) station_.emplace(*effects_.stationModules);
-    view_.BeginPortRun(ports);
+    station_.reset();
+    stationStopping_ = false;
+    if (stationModules) station_.emplace(*stationModules);
+    view_.BeginPortRun(ports, station_.has_value());
     StartRunPort(0);
 }
 
@@ -165,8 +167,12 @@ void ClassicController::StartRunPort(std::size_t index) {
 }
 
 // The button stays disabled until the download has reported its end, and
-// during a run on several ports.
+// during a run on several ports; during a station it stops the station.
 void ClassicController::StartOrAbort() {
+    if (station_ && SimultaneousMode()) {
+        StopStation();
+        return;
+    }
     if (remoteClient_ || SimultaneousMode()) return;
     view_.EnableStart(false);
     if (windowPort_) {
@@ -178,7 +184,20 @@ void ClassicController::StartOrAbort() {
         view_.EnableStart(true);
         return;
     }
+    // The window's station runs on the chosen port until it is stopped.
+    if (settings_.stationMode && !console_) {
+        StartJobs({settings_.port}, 0);
+        return;
+    }
     StartDownload(settings_.port, JobOrigin::Window);
+}
+
+// Every port of the station ends with the job it runs; none starts again.
+void ClassicController::StopStation() {
+    stationStopping_ = true;
+    view_.EnableStart(false);
+    if (manager_)
+        for (const std::string& port : runQueue_) manager_->Stop(port);
 }
 
 bool ClassicController::PassesStartChecks() {
@@ -260,7 +279,8 @@ void ClassicController::LeaveRun() {
     if (--simultaneousLeft_ == 0) {
         view_.EndPortRun();
         if (countedPorts_) WriteResultFiles(moduleDir_, successMask_);
-        if (station_)
+        // The window's per-port list shows each port's last result instead.
+        if (station_ && console_)
             for (const std::string& line : station_->TallyLines(runQueue_)) view_.ShowMessage(line);
     }
     view_.SetCaption(Caption());
@@ -327,8 +347,12 @@ void ClassicController::HandleEvent(const ClassicEvent& event) {
 
 void ClassicController::HandlePendingEvents() {
     if (!manager_) return;
-    if (abortAllRequested.exchange(false)) manager_->Stop(kAllPorts);
+    if (abortAllRequested.exchange(false)) {
+        stationStopping_ = true;
+        manager_->Stop(kAllPorts);
+    }
     while (const std::optional<ClassicEvent> event = events_.Wait(0)) HandleEvent(*event);
+    StartPendingStationJobs();
     ShowRunningJobs();
     if (autoQuitPending_) Shutdown();
 }
@@ -437,7 +461,8 @@ void ClassicController::Shutdown(bool force) {
     if (shutDown_) return;
     if (!force && (windowPort_ || SimultaneousMode() || remoteClient_)) return;
     // Jobs still running (a remote client's, after it left) are stopped and
-    // still reported, so that no end is lost.
+    // still reported, so that no end is lost; a station starts no more.
+    stationStopping_ = true;
     if (manager_ && manager_->Count() > 0) {
         manager_->Stop(kAllPorts);
         while (manager_->Count() > 0)

@@ -136,7 +136,9 @@ private:
     void StartSimultaneous(int ports);
     // "-Ports LIST": one job on each listed port, as "-C" runs them.
     void StartListedPorts();
-    void StartJobs(const std::vector<std::string>& ports);
+    // With `stationModules`, a station of that many modules per port.
+    void StartJobs(const std::vector<std::string>& ports, std::optional<int> stationModules);
+    void StopStation();
     void StartRunPort(std::size_t index);
     // "-Station": whether the port goes on to its next module.
     bool StationGoesOn(const ClassicJobEnd& end);

@@ -134,8 +134,8 @@ void ClassicWindowView::SetRemoteMode(bool connected) {
     if (window_) window_->SetRemoteMode(connected);
 }
 
-void ClassicWindowView::BeginPortRun(const std::vector<std::string>& ports) {
-    if (window_) window_->BeginPortRun(ports);
+void ClassicWindowView::BeginPortRun(const std::vector<std::string>& ports, bool stoppable) {
+    if (window_) window_->BeginPortRun(ports, stoppable);
 }
 
 void ClassicWindowView::ShowPortResult(const std::string& port, int code, const std::string& text) {

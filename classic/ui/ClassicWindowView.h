@@ -55,7 +55,7 @@ public:
     void SetVisible(bool visible) override;
     void ShowResult(const ClassicJobEnd& end) override;
     void SetRemoteMode(bool connected) override;
-    void BeginPortRun(const std::vector<std::string>& ports) override;
+    void BeginPortRun(const std::vector<std::string>& ports, bool stoppable) override;
     void ShowPortResult(const std::string& port, int code, const std::string& text) override;
     void EndPortRun() override;
     void After(int ms, std::function<void()> next) override;

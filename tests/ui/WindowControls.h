@@ -1,11 +1,16 @@
 // What the window tests of both programs share: a control by its number,
-// and answers to the modal dialogs that a window opens in a nested loop.
+// a station port's "Next module" button, and answers to the modal dialogs
+// that a window opens in a nested loop.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeWidgetItem>
 #include <functional>
+
+#include "ui/PortJobList.h"
 
 namespace ostrel::test {
 
@@ -15,6 +20,14 @@ Control* Find(QObject* parent, int number) {
     auto* control = parent->findChild<Control*>(QString::number(number));
     if (!control) qFatal("no control %d of the expected type", number);
     return control;
+}
+
+// The per-port list's "Next module" button on its first port, while that
+// port's station job waits for the operator; null otherwise.
+inline QPushButton* NextModuleButton(QObject* window) {
+    auto* list = window->findChild<PortJobList*>("jobs");
+    QTreeWidgetItem* row = list && list->topLevelItemCount() > 0 ? list->topLevelItem(0) : nullptr;
+    return row ? qobject_cast<QPushButton*>(list->itemWidget(row, PortJobList::kNext)) : nullptr;
 }
 
 // Answers the next modal dialog from inside its own loop: the test's

@@ -22,6 +22,7 @@
 #include "classic/app/ClassicCommandLine.h"
 #include "classic/ui/ClassicWindowProgram.h"
 #include "core/ControlNumbers.h"
+#include "journal/Journal.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/WindowControls.h"
@@ -303,6 +304,45 @@ private slots:
         }
     }
 
+    // The Station mode box turns Start into a station on the chosen port: on
+    // a line without DSR each flashed module waits for the port's "Next
+    // module" button, and Abort ends the station with the job that waits,
+    // keeping its result. Every module is journaled with its position.
+    void theStationBoxRunsOneModuleAfterAnotherUntilAbort() {
+        files_->write("fw.bin", Pattern(3000));
+        StartSim({"--no-dsr", "--swap", "300"});
+        Open({"-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin", "-Reset"});
+        auto* stationMode = Find<QCheckBox>(Window(), control::advanced::kStationMode);
+        Window()->Sheet().setCurrentWidget(stationMode->parentWidget());
+        stationMode->setChecked(true);
+        Start()->click();
+        QCOMPARE(Start()->text(), QString("Abort"));
+        QVERIFY(Start()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(NextButton() != nullptr, kWaitMs);
+        QVERIFY(std::filesystem::exists(outputs_->file("module0-0.flash.bin")));
+        // Without the operator's word the next module stays unflashed.
+        QTest::qWait(1000);
+        QVERIFY(!std::filesystem::exists(outputs_->file("module0-1.flash.bin")));
+        NextButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(outputs_->file("module0-1.flash.bin")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(NextButton() != nullptr, kWaitMs);
+
+        Start()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Start()->text() == "Start" && Start()->isEnabled(), kWaitMs);
+        QVERIFY(!Program().Controller().SimultaneousMode());
+        QVERIFY(Window()->Sheet().widget(0)->isEnabled());
+        sim_->stop();
+        for (const char* module : {"module0-0.flash.bin", "module0-1.flash.bin"})
+            QCOMPARE(TempDir::read(outputs_->file(module)).substr(0, 3000), Pattern(3000));
+        const std::vector<JournalRow> rows = Journal::OpenForReading(home_->file("journal.sqlite"))->Read();
+        QCOMPARE(rows.size(), std::size_t{2});
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].code, 0);
+            QCOMPARE(rows[i].origin, std::string("station"));
+            QCOMPARE(rows[i].stationIndex.value_or(0), static_cast<std::int64_t>(i + 1));
+        }
+    }
+
     // Run by its own ctest entry under dbus-run-session: the window's
     // service on the bus, a client on a connection of its own. Its calls are
     // asynchronous, so that the window's loop keeps serving while the test
@@ -367,6 +407,7 @@ private:
     QPushButton* Start() {
         return Find<QPushButton>(Find<QWidget>(Window(), control::window::kMonitoring), control::window::kStartAbort);
     }
+    QPushButton* NextButton() { return ostrel::test::NextModuleButton(Window()); }
     QString Field(int number) {
         return Find<QLineEdit>(Find<QWidget>(Window(), control::window::kMonitoring), number)->text();
     }

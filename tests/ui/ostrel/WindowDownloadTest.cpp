@@ -1,6 +1,7 @@
 // The window driving real jobs against ostrel-sim: Start and Abort, the
 // monitoring panel during a paced download, the start warnings, package
 // prompts, AutoQuit and the per-port list of a several-port run.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 #include "core/ControlNumbers.h"
 #include "core/Messages.h"
 #include "jobs/cvDownloadThread.h"
+#include "journal/Journal.h"
 #include "package/archive/pack/QpfPack.h"
 #include "tests/support/SimProcess.h"
 #include "tests/ui/ostrel/WindowFixture.h"
@@ -318,12 +320,7 @@ private slots:
     void nextModuleLetsAStationWithoutDsrGoOn() {
         StartSim(1, false, {"--no-dsr", "--swap", "300"});
         Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb", "-NoWarnings", "-Station", "2"});
-        auto* list = program_->Window()->findChild<PortJobList*>("jobs");
-        QVERIFY(list);
-        auto next = [list] {
-            QTreeWidgetItem* row = list->topLevelItemCount() > 0 ? list->topLevelItem(0) : nullptr;
-            return row ? qobject_cast<QPushButton*>(list->itemWidget(row, PortJobList::kNext)) : nullptr;
-        };
+        const auto next = [this] { return NextButton(); };
         QTRY_VERIFY_WITH_TIMEOUT(next() != nullptr, kWaitMs);
         QVERIFY(std::filesystem::exists(out_->file("module0-0.flash.bin")));
         // Without the operator's word the next module stays unflashed.
@@ -339,6 +336,36 @@ private slots:
         QCOMPARE(TempDir::read(out_->file("module0-1.flash.bin")), TempDir::read(out_->file("module0-0.flash.bin")));
     }
 
+
+    // The Station mode box turns Start into a station on the chosen port
+    // that runs until Abort: the job waiting for its operator ends with its
+    // result kept, and the window is ready for the next start.
+    void theStationBoxRunsUntilAbort() {
+        StartSim(1, false, {"--no-dsr", "--swap", "300"});
+        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb", "-NoWarnings"});
+        auto* stationMode = Find<QCheckBox>(program_->Window(), control::advanced::kStationMode);
+        program_->Window()->Sheet().setCurrentWidget(stationMode->parentWidget());
+        stationMode->setChecked(true);
+        auto* start = Find<QPushButton>(program_->Window(), control::window::kStartAbort);
+        start->click();
+        QCOMPARE(start->text(), QString("Abort"));
+        QVERIFY(start->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(NextButton() != nullptr, kWaitMs);
+        NextButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(out_->file("module0-1.flash.bin")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(NextButton() != nullptr, kWaitMs);
+
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(start->text() == "Start" && start->isEnabled(), kWaitMs);
+        QCOMPARE(program_->Controller().Manager()->RunningCount(), 0u);
+        QCOMPARE(program_->Controller().LastErrorCode(1), 0);
+        QVERIFY(program_->Window()->Sheet().widget(0)->isEnabled());
+        sim_->stop();
+        QCOMPARE(TempDir::read(out_->file("module0-1.flash.bin")), TempDir::read(out_->file("module0-0.flash.bin")));
+        const std::vector<JournalRow> rows = Journal::OpenForReading(home_->File("journal.sqlite"))->Read();
+        QCOMPARE(rows.size(), std::size_t{2});
+        for (const JournalRow& row : rows) QCOMPARE(row.origin, std::string("station"));
+    }
 
 private:
     // ask.qpk: a package that asks yes or no and fails on No.
@@ -370,6 +397,7 @@ private:
     bool Outcome(const char* name) const {
         return Find<QLineEdit>(program_->Window(), control::window::kDetail)->findChild<QAction*>(name) != nullptr;
     }
+    QPushButton* NextButton() const { return NextModuleButton(program_->Window()); }
     std::int64_t FirstJobBytes() const {
         const auto& jobs = program_->Controller().Manager()->Running();
         return jobs.empty() ? 0 : jobs.front()->BytesSent();
