@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "app/Environment.h"
@@ -26,6 +27,10 @@ AppController* current = nullptr;
 
 constexpr int kShutdownClientCount = 65535;
 constexpr int kSimultaneousStartPauseMs = 50;
+// A station job released by the operator's word closes its port and ends
+// within a fraction of a second; the time the next start waits for that.
+constexpr auto kReleasedJobEnd = std::chrono::seconds(10);
+constexpr int kReleasedJobPollMs = 20;
 
 std::atomic<bool> abortAllRequested{false};
 
@@ -104,6 +109,10 @@ bool AppController::InitInstance() {
 
     if (effects_.automation) {
         automationMode_ = true;
+        // "-Station" with "-Embedding": every client's job is a station's;
+        // the clients' starts count the modules.
+        if (effects_.stationModules) station_.emplace(0);
+        manager_->SetStation(effects_.stationModules.has_value());
         if (server_) server_->StartServing();
         view_.SetCaption(Caption() + " - Automation server mode");
         view_.EnterAutomationMode();
@@ -263,6 +272,15 @@ void AppController::StopStation() {
     for (const std::string& port : runQueue_) manager_->Stop(port);
 }
 
+// The job released on `port` ends within moments: its end is handled here,
+// so that the caller's next start finds the port free. A job that does not
+// end in time leaves the port busy, and that start is refused as busy.
+void AppController::AwaitEnd(const std::string& port) {
+    const auto deadline = std::chrono::steady_clock::now() + kReleasedJobEnd * TimeoutScale();
+    while (manager_ && manager_->IsBusy(port) && std::chrono::steady_clock::now() < deadline)
+        if (auto event = events_.Wait(kReleasedJobPollMs)) HandleEvent(*event);
+}
+
 void AppController::BeginMonitoring() {
     if (guiDownloadRunning_) view_.BeginMonitoring();
 }
@@ -278,9 +296,10 @@ bool AppController::NextModule(const std::string& port) {
 }
 
 // An automation start on a port whose station job waits for its operator
-// is the operator's word: the module is out, the station goes on.
+// is the operator's word: the module is out; that job ends, and this start
+// flashes the next module.
 void AppController::StartDownload(const std::string& port, bool fromSettings) {
-    if (!fromSettings && NextModule(port)) return;
+    if (!fromSettings && NextModule(port)) AwaitEnd(port);
     const int number = PortNumberOf(port);
     if (settings_.vigilAwareness && manager_->VigilDetach(number)) {
         vigilPort_ = number;
@@ -290,7 +309,8 @@ void AppController::StartDownload(const std::string& port, bool fromSettings) {
     lastErrorCodes_[number] = -1;
     lastResultLines_[number].clear();
     jobStarted_ = true;
-    if (station_ && fromSettings && journal_) journal_->SetStationIndex(port, station_->NextIndex(port));
+    if (station_ && (fromSettings || automationMode_) && journal_)
+        journal_->SetStationIndex(port, station_->NextIndex(port));
     ReportStart(port, !fromSettings ? "automation" : station_ ? "station" : console_ ? "console" : "window");
 
     const ErrorCode refused = manager_->Start(port, fromSettings);
@@ -310,7 +330,8 @@ void AppController::DownloadFinished(const std::string& port, ErrorCode code, co
     if (guiDownloadRunning_) view_.DrawAttention(settings_.flashWindow, settings_.raiseWindow);
     if (settings_.beep) view_.Beep();
     // A start refused because the port is busy is no end of the job there.
-    if (!manager_->IsBusy(port)) automationPorts_.erase(port);
+    const bool automationJobEnded = !manager_->IsBusy(port) && automationPorts_.erase(port) > 0;
+    if (automationJobEnded && automationMode_ && station_) station_->Record(port, code == 0);
     if (guiDownloadRunning_) {
         guiDownloadRunning_ = false;
         view_.EndMonitoring();

@@ -149,6 +149,8 @@ private:
     bool StationGoesOn(const std::string& port, ErrorCode code);
     void StartPendingStationJobs();
     void StopStation();
+    // Handles job events until the job on `port` has ended, for a while.
+    void AwaitEnd(const std::string& port);
     // A line on stdin lets the jobs that wait for the operator end.
     void PassOperatorsWord();
     void HandleEvent(const JobEvent& event);

@@ -35,7 +35,8 @@ constexpr OptionSpec kOptions[] = {
      "'/dev/serial/by-id/usb-Maker_*', separated by commas"},
     {"-Station", Decimal, "N", Ports,
      "flash modules one after another on each port of the run (-COM, -C or -Ports), N per port (0: until stopped); "
-     "starts by itself"},
+     "starts by itself. With -Embedding, each client's job waits for its module to leave, and the client's next "
+     "start on that port says it left"},
     {"-COM", Text, "PORT", Ports, "the port of a single download: COMn, a device path or rfc2217://host:port"},
     {"-FullPathFile", Text, "PATH", Files, "open a file by its path: its extension says which list it joins"},
     {"-AutoStart", Flag, "", Behaviour, "start the download at once"},

@@ -40,11 +40,13 @@ DownloadManager::~DownloadManager() {
 }
 
 DownloadOptions DownloadManager::OptionsFor(const std::string& port, bool fromSettings) {
-    if (fromSettings) {
-        DownloadOptions options = FillFromSettings(settings_, port);
-        options.station = station_;
-        return options;
-    }
+    DownloadOptions options = AutomationOrSettingsOptions(port, fromSettings);
+    options.station = station_;
+    return options;
+}
+
+DownloadOptions DownloadManager::AutomationOrSettingsOptions(const std::string& port, bool fromSettings) {
+    if (fromSettings) return FillFromSettings(settings_, port);
     if (DownloadOptions* own = clientRecords_.Find(port)) return FillFromAutomation(*own, port);
     // The all-ports record always downloads to flash and never uploads.
     DownloadOptions options = FillFromAutomation(clientRecords_.DefaultRecord(), port);
@@ -165,6 +167,11 @@ std::int32_t DownloadManager::FlashSize(const std::string& port) const {
 std::int32_t DownloadManager::RamSize(const std::string& port) const {
     const auto* t = Find(port);
     return t ? t->RamSize() : 0;
+}
+
+bool DownloadManager::IsOver(const std::string& port) const {
+    const auto* t = Find(port);
+    return !t || t->WaitsForDeparture();
 }
 
 int DownloadManager::Progress(const std::string& port) const {

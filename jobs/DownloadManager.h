@@ -67,7 +67,8 @@ public:
     const std::vector<std::unique_ptr<cvDownloadThread>>& Running() const { return running_; }
 
     bool IsBootOk(const std::string& port) const;
-    bool IsOver(const std::string& port) const { return !IsBusy(port); }
+    // Over also while a station's job only waits for its module to leave.
+    bool IsOver(const std::string& port) const;
     std::string FlashName(const std::string& port) const;
     std::int32_t FlashId(const std::string& port) const;
     std::int32_t FlashSize(const std::string& port) const;
@@ -98,7 +99,7 @@ public:
     void VigilAttach();
     void SetVigilConnector(VigilConnector connector) { vigilConnector_ = std::move(connector); }
 
-    // The jobs started from the settings from now on are a station's.
+    // The jobs started from now on are a station's.
     void SetStation(bool on) { station_ = on; }
 
     void SetThreadFactory(ThreadFactory factory) { makeThread_ = std::move(factory); }
@@ -107,6 +108,7 @@ public:
 
 private:
     DownloadOptions OptionsFor(const std::string& port, bool fromSettings);
+    DownloadOptions AutomationOrSettingsOptions(const std::string& port, bool fromSettings);
     ErrorCode PreCheck() const;
     // Stops, unregisters and reports a job; the caller deletes it.
     std::unique_ptr<cvDownloadThread> Collect(cvDownloadThread* thread);

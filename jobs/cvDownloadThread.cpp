@@ -330,11 +330,13 @@ void cvDownloadThread::WaitForDeparture() {
         link = link_.get();
     }
     if (!link) return;
+    // Whoever sees the job over sees whether it waits for the operator.
+    waitsForOperator_ = !dsrSeen_;
+    waitsForDeparture_ = true;
     // The job's result line ends with the status it had before the wait.
     const std::string status = status_.StatusText();
     if (!dsrSeen_) {
         status_.SetStatus("Take the module out, then press Enter");
-        waitsForOperator_ = true;
         WaitForRelease();
         waitsForOperator_ = false;
     } else {

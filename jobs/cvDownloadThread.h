@@ -50,6 +50,9 @@ public:
     // job waiting for that ends.
     void NextModule() { PostCommand(kCommandContinue); }
     bool WaitsForOperator() const { return waitsForOperator_.load(); }
+    // A station's job whose download is over: it waits for its module to
+    // leave (DSR drop or the operator's word).
+    bool WaitsForDeparture() const { return waitsForDeparture_.load(); }
 
     const std::string& PortName() const { return portName_; }
     int PortNumber() const;
@@ -134,6 +137,7 @@ private:
     bool station_ = false;
     std::atomic<bool> dsrSeen_{false};  // the line showed DSR once the module answered
     std::atomic<bool> waitsForOperator_{false};
+    std::atomic<bool> waitsForDeparture_{false};
 
     // The link's stop (main thread) and its deletion (job thread) meet
     // under this lock.

@@ -3,6 +3,7 @@ running whole jobs on ostrel-sim. Each class runs under its own
 dbus-run-session (see CMakeLists.txt)."""
 import os
 import signal
+import sqlite3
 import subprocess
 import sys
 import unittest
@@ -458,6 +459,44 @@ class EventsTest(Case):
         ends = client.signals("JobEnded")
         self.assertEqual({h[1] for h in ends}, {str(client.path), str(second)})
         self.assertEqual({h[3] for h in ends}, {1})
+
+
+class StationTest(Case):
+    def test_a_station_server_waits_for_each_module_to_leave_and_journals_it(self):
+        """With -Station, a client's job is over once its module is flashed
+        but keeps the module until it leaves: on a line with DSR until DSR
+        drops, on one without until the client starts that port again, which
+        ends the waiting job with its result and flashes the next module."""
+        for dsr in (True, False):
+            with self.subTest(dsr=dsr):
+                self.home = Home()
+                self.addCleanup(self.home.close)
+                sim = self.sim([[]], extra=["--swap", "300"] + ([] if dsr else ["--no-dsr"]))
+                self.home.map_ports(sim.urls)
+                server = self.server(("-Embedding", "-Station", "0"))
+                client = self.client(Listener)
+                client.ostrel.setDownloadOptionsEx(*options(1, SAMPLE_DIR, "sample.qpb|"))
+                ends = lambda: [e[3] for e in client.signals("JobEnded")]
+                client.ostrel.start(1)
+                poll(lambda: client.ostrel.isDownloadOver(1) == 1, "the first module flashed")
+                if dsr:
+                    client.hear_until(ends, "the end once the module left")
+                client.ostrel.start(1)
+                client.hear_until(lambda: ends() == [0], "the first job's end")
+                poll(lambda: client.ostrel.isDownloadOver(1) == 1, "the second module flashed")
+                # A stop while the module waits to be taken out keeps its result.
+                client.ostrel.stop(1)
+                client.hear_until(lambda: len(ends()) == 2, "the second job's end")
+                self.assertEqual(ends(), [0, 0])
+                self.assertEqual([h[0] for h in client.heard if h[0] != "JobProgress"],
+                                 ["JobStarted", "JobEnded"] * 2)
+                sim.close()
+                for k in (0, 1):
+                    self.assertEqual(read(os.path.join(self.home.out, "module0-%d.flash.bin" % k)), sample_flash())
+                server.close()
+                with sqlite3.connect(self.home.file("journal.sqlite")) as journal:
+                    rows = journal.execute("SELECT origin, station_index, code FROM jobs ORDER BY id").fetchall()
+                self.assertEqual(rows, [("automation", 1, 0), ("automation", 2, 0)])
 
 
 class ExampleTest(Case):
