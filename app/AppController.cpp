@@ -530,6 +530,8 @@ std::string AppController::LastResultLine(int portNumber) const {
 
 void AppController::Shutdown() {
     if (shutDown_) return;
+    // The window's Exit ends its station: the jobs are stopped and journaled.
+    if (station_ && simultaneousMode_ && !console_) quitRequested_ = true;
     const bool busy = guiDownloadRunning_ || simultaneousMode_ || !automationPorts_.empty();
     if (!quitRequested_ && busy) return;
 

@@ -459,7 +459,9 @@ std::vector<PortProgress> ClassicController::RunningProgress() const {
 
 void ClassicController::Shutdown(bool force) {
     if (shutDown_) return;
-    if (!force && (windowPort_ || SimultaneousMode() || remoteClient_)) return;
+    // The window's Exit ends its station: the jobs are stopped and journaled.
+    const bool station = station_ && SimultaneousMode() && !console_;
+    if (!force && !station && (windowPort_ || SimultaneousMode() || remoteClient_)) return;
     // Jobs still running (a remote client's, after it left) are stopped and
     // still reported, so that no end is lost; a station starts no more.
     stationStopping_ = true;

@@ -61,7 +61,7 @@ public:
     // Saves the settings (window mode; the console only with
     // -SaveSettings) and closes the view. Does nothing while a window
     // download, a simultaneous run or a remote client is active, unless
-    // `force`. Jobs still running are stopped and still reported. The
+    // `force` or the run is the window's station. Jobs still running are stopped and still reported. The
     // service's scheduler may call in until the manager is gone.
     void Shutdown(bool force = false);
     bool HasShutDown() const { return shutDown_; }

@@ -306,9 +306,9 @@ private slots:
 
     // The Station mode box turns Start into a station on the chosen port: on
     // a line without DSR each flashed module waits for the port's "Next
-    // module" button, and Abort ends the station with the job that waits,
-    // keeping its result. Every module is journaled with its position.
-    void theStationBoxRunsOneModuleAfterAnotherUntilAbort() {
+    // module" button, and Abort or Exit ends the station with the job that
+    // waits, keeping its result. Every module is journaled with its position.
+    void theStationBoxRunsOneModuleAfterAnotherUntilAbortOrExit() {
         files_->write("fw.bin", Pattern(3000));
         StartSim({"--no-dsr", "--swap", "300"});
         Open({"-COM", "COM1", "-PATH", files_->path().string(), "-BIN", "fw.bin", "-Reset"});
@@ -331,15 +331,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Start()->text() == "Start" && Start()->isEnabled(), kWaitMs);
         QVERIFY(!Program().Controller().SimultaneousMode());
         QVERIFY(Window()->Sheet().widget(0)->isEnabled());
+        // A second station after the first one's Abort runs as the first;
+        // Exit ends it, its waiting job journaled.
+        Start()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(outputs_->file("module0-2.flash.bin")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(NextButton() != nullptr, kWaitMs);
+        Find<QPushButton>(Window(), control::window::kExit)->click();
+        QVERIFY(Program().Controller().HasShutDown());
         sim_->stop();
-        for (const char* module : {"module0-0.flash.bin", "module0-1.flash.bin"})
+        for (const char* module : {"module0-0.flash.bin", "module0-1.flash.bin", "module0-2.flash.bin"})
             QCOMPARE(TempDir::read(outputs_->file(module)).substr(0, 3000), Pattern(3000));
         const std::vector<JournalRow> rows = Journal::OpenForReading(home_->file("journal.sqlite"))->Read();
-        QCOMPARE(rows.size(), std::size_t{2});
+        QCOMPARE(rows.size(), std::size_t{3});
+        const std::int64_t indexes[] = {1, 2, 1};  // each station counts from 1
         for (std::size_t i = 0; i < rows.size(); ++i) {
             QCOMPARE(rows[i].code, 0);
             QCOMPARE(rows[i].origin, std::string("station"));
-            QCOMPARE(rows[i].stationIndex.value_or(0), static_cast<std::int64_t>(i + 1));
+            QCOMPARE(rows[i].stationIndex.value_or(0), indexes[i]);
         }
     }
 

@@ -339,8 +339,9 @@ private slots:
 
     // The Station mode box turns Start into a station on the chosen port
     // that runs until Abort: the job waiting for its operator ends with its
-    // result kept, and the window is ready for the next start.
-    void theStationBoxRunsUntilAbort() {
+    // result kept, and the window is ready for the next start. Exit ends a
+    // station as well, its job journaled.
+    void theStationBoxRunsUntilAbortOrExit() {
         StartSim(1, false, {"--no-dsr", "--swap", "300"});
         Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb", "-NoWarnings"});
         auto* stationMode = Find<QCheckBox>(program_->Window(), control::advanced::kStationMode);
@@ -360,11 +361,21 @@ private slots:
         QCOMPARE(program_->Controller().Manager()->RunningCount(), 0u);
         QCOMPARE(program_->Controller().LastErrorCode(1), 0);
         QVERIFY(program_->Window()->Sheet().widget(0)->isEnabled());
+
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(out_->file("module0-2.flash.bin")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(NextButton() != nullptr, kWaitMs);
+        Find<QPushButton>(program_->Window(), control::window::kExit)->click();
+        QVERIFY(program_->Controller().HasShutDown());
         sim_->stop();
-        QCOMPARE(TempDir::read(out_->file("module0-1.flash.bin")), TempDir::read(out_->file("module0-0.flash.bin")));
+        for (const char* module : {"module0-1.flash.bin", "module0-2.flash.bin"})
+            QCOMPARE(TempDir::read(out_->file(module)), TempDir::read(out_->file("module0-0.flash.bin")));
         const std::vector<JournalRow> rows = Journal::OpenForReading(home_->File("journal.sqlite"))->Read();
-        QCOMPARE(rows.size(), std::size_t{2});
-        for (const JournalRow& row : rows) QCOMPARE(row.origin, std::string("station"));
+        QCOMPARE(rows.size(), std::size_t{3});
+        for (const JournalRow& row : rows) {
+            QCOMPARE(row.origin, std::string("station"));
+            QCOMPARE(row.code, 0);
+        }
     }
 
 private:
