@@ -112,7 +112,7 @@ bool AppController::InitInstance() {
         // "-Station" with "-Embedding": every client's job is a station's;
         // the clients' starts count the modules.
         if (effects_.stationModules) station_.emplace(0);
-        manager_->SetStation(effects_.stationModules.has_value());
+        manager_->SetStation(effects_.stationModules.has_value(), station_prompt::kAutomation);
         if (server_) server_->StartServing();
         view_.SetCaption(Caption() + " - Automation server mode");
         view_.EnterAutomationMode();
@@ -213,7 +213,7 @@ void AppController::StartJobs(const std::vector<std::string>& ports, std::option
     station_.reset();
     stationStopping_ = false;
     if (stationModules) station_.emplace(*stationModules);
-    manager_->SetStation(stationModules.has_value());
+    manager_->SetStation(stationModules.has_value(), console_ ? station_prompt::kConsole : station_prompt::kWindow);
     runQueue_ = ports;
     runPorts_ = std::multiset<std::string>(ports.begin(), ports.end());
     view_.BeginPortRun(ports, station_.has_value());

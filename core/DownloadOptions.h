@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/CpuFamily.h"
+#include "core/StationPrompts.h"
 #include "core/JobOptions.h"
 
 namespace ostrel {
@@ -33,7 +34,8 @@ struct DownloadOptions : JobOptions {
     // One job of a station: wait for the module without a limit, and end
     // only once it is gone.
     bool station = false;
-    int resetDelay = 0;  // ms after the final reset; 0 or less means 7000
+    std::string operatorPrompt = station_prompt::kConsole;  // its status while it waits for the operator
+    int resetDelay = 0;                                     // ms after the final reset; 0 or less means 7000
     bool guiMode = false;
 };
 

@@ -42,6 +42,7 @@ DownloadManager::~DownloadManager() {
 DownloadOptions DownloadManager::OptionsFor(const std::string& port, bool fromSettings) {
     DownloadOptions options = AutomationOrSettingsOptions(port, fromSettings);
     options.station = station_;
+    options.operatorPrompt = operatorPrompt_;
     return options;
 }
 

@@ -99,8 +99,12 @@ public:
     void VigilAttach();
     void SetVigilConnector(VigilConnector connector) { vigilConnector_ = std::move(connector); }
 
-    // The jobs started from now on are a station's.
-    void SetStation(bool on) { station_ = on; }
+    // The jobs started from now on are a station's, showing `operatorPrompt`
+    // while they wait for the operator.
+    void SetStation(bool on, std::string operatorPrompt) {
+        station_ = on;
+        operatorPrompt_ = std::move(operatorPrompt);
+    }
 
     void SetThreadFactory(ThreadFactory factory) { makeThread_ = std::move(factory); }
     // Where the builtin archive is when not in the module directory.
@@ -126,6 +130,7 @@ private:
     const cvDownloadThread* finishing_ = nullptr;
     ClientOptionRecords clientRecords_;
     bool station_ = false;
+    std::string operatorPrompt_;
 };
 
 }  // namespace ostrel

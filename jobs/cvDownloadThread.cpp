@@ -66,6 +66,7 @@ void cvDownloadThread::SetJob(const DownloadOptions& options) {
     portName_ = options.port;
     waitAfterSuccess_ = options.waitAfterSuccess;
     station_ = options.station;
+    operatorPrompt_ = options.operatorPrompt;
     variables_ = std::make_unique<SharedParameterSet>();
     jobGiven_ = true;
     try {
@@ -336,7 +337,7 @@ void cvDownloadThread::WaitForDeparture() {
     // The job's result line ends with the status it had before the wait.
     const std::string status = status_.StatusText();
     if (!dsrSeen_) {
-        status_.SetStatus("Take the module out, then press Enter");
+        status_.SetStatus(operatorPrompt_);
         WaitForRelease();
         waitsForOperator_ = false;
     } else {

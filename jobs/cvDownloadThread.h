@@ -135,6 +135,7 @@ private:
     bool failureSaysWhy_ = false;
     bool waitAfterSuccess_ = false;
     bool station_ = false;
+    std::string operatorPrompt_;
     std::atomic<bool> dsrSeen_{false};  // the line showed DSR once the module answered
     std::atomic<bool> waitsForOperator_{false};
     std::atomic<bool> waitsForDeparture_{false};

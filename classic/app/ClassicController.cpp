@@ -224,6 +224,7 @@ void ClassicController::StartDownload(const std::string& port, JobOrigin origin)
     ClassicJob job = settings_.ToJob();
     job.portName = port;
     job.station = station_ && origin == JobOrigin::Simultaneous;
+    job.operatorPrompt = console_ ? station_prompt::kConsole : station_prompt::kWindow;
     if (job.station && journal_) journal_->SetStationIndex(port, station_->NextIndex(port));
     if (origin == JobOrigin::Window) {
         windowPort_ = port;

@@ -130,7 +130,7 @@ void CDownloadThread::waitForDeparture(CClassicPort& port) {
         for (auto lines = port.modemStatus(); lines && lines->dsr && !stop_.signalled(); lines = port.modemStatus())
             wait();
     } else {
-        state_.setStatus("Take the module out, then press Enter");
+        state_.setStatus(job_.operatorPrompt);
         waitsForOperator_ = true;
         while (!nextModule_.exchange(false) && !stop_.signalled()) wait();
         waitsForOperator_ = false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/StationPrompts.h"
+
 namespace ostrel::classic {
 
 enum class DownloadPlace : int { Flash = 0, ExternalRam = 1, InternalRam = 2 };
@@ -41,6 +43,7 @@ struct ClassicJob {
     // One of a station's modules: the boot waits for it without a limit,
     // and the job ends only once it is gone.
     bool station = false;
+    std::string operatorPrompt = station_prompt::kConsole;  // its status while it waits for the operator
 
     // A file of the job's lists, relative to the working directory.
     std::string pathOf(const std::string& name) const {

@@ -26,6 +26,7 @@
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/WindowControls.h"
+#include "ui/PortJobList.h"
 
 namespace ostrel::classic::test {
 
@@ -320,6 +321,8 @@ private slots:
         QVERIFY(Start()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(NextButton() != nullptr, kWaitMs);
         QVERIFY(std::filesystem::exists(outputs_->file("module0-0.flash.bin")));
+        QCOMPARE(Window()->findChild<QTreeWidget*>("jobs")->topLevelItem(0)->text(PortJobList::kStatus),
+                 QString("Take the module out, then click Next module"));
         // Without the operator's word the next module stays unflashed.
         QTest::qWait(1000);
         QVERIFY(!std::filesystem::exists(outputs_->file("module0-1.flash.bin")));

@@ -352,6 +352,8 @@ private slots:
         QCOMPARE(start->text(), QString("Abort"));
         QVERIFY(start->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(NextButton() != nullptr, kWaitMs);
+        QCOMPARE(program_->Window()->findChild<QTreeWidget*>("jobs")->topLevelItem(0)->text(PortJobList::kStatus),
+                 QString("Take the module out, then click Next module"));
         NextButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(out_->file("module0-1.flash.bin")), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(NextButton() != nullptr, kWaitMs);
