@@ -105,18 +105,19 @@ public:
     // of the output or after `timeout`.
     bool waitFor(std::string_view text, std::chrono::seconds timeout = std::chrono::seconds(30), int times = 1) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        const auto seen = [&] {
-            int count = 0;
-            for (auto at = stderr_.find(text); at != std::string::npos; at = stderr_.find(text, at + text.size()))
-                ++count;
-            return count >= times;
-        };
-        while (!seen()) {
+        while (count(text) < times) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !readSome(static_cast<int>(left.count()))) return false;
         }
         return true;
+    }
+
+    // How often `text` showed up on stderr so far.
+    int count(std::string_view text) const {
+        int found = 0;
+        for (auto at = stderr_.find(text); at != std::string::npos; at = stderr_.find(text, at + text.size())) ++found;
+        return found;
     }
 
     void signal(int number) const { ::kill(pid_, number); }

@@ -96,7 +96,10 @@ TEST_F(ClassicStation, EachPortFlashesItsModulesOneAfterAnotherAndJournalsTheirP
 // gap: until then the job keeps waking a line without a module and flashes
 // nothing. With the clock standing, that module's erase, which needs the
 // module's time, stays in its middle: Ctrl-C there stops the job, which is
-// journaled and counted as failed, and no third module is waited for.
+// journaled and counted as failed, and no third module is waited for. The
+// gap counts from the job's connection, a moment before the test stops the
+// clock follower: the test holds the clock half a gap short of it, then
+// moves it through, and looks only at the erases shown since.
 TEST_F(ClassicStation, TheNextModuleWaitsUntilOneIsThereAndAnInterruptEndsTheStation) {
     constexpr std::uint32_t kGapMs = 600000;
     Line(1, kGapMs);
@@ -105,11 +108,12 @@ TEST_F(ClassicStation, TheNextModuleWaitsUntilOneIsThereAndAnInterruptEndsTheSta
     ASSERT_TRUE(run->waitFor("Process successful")) << run->errors();
     ASSERT_TRUE(run->waitFor("Waiting for a module")) << run->errors();
     clock.reset();
-    sim->advanceClock(milliseconds(kGapMs - 1));
-    EXPECT_FALSE(run->waitFor("Erasing FLASH", seconds(1), 2));
+    sim->advanceClock(milliseconds(kGapMs / 2));
+    const int erases = run->count("Erasing");
+    EXPECT_FALSE(run->waitFor("Erasing", seconds(1), erases + 1));
     EXPECT_EQ(Rows().size(), 1u);
-    sim->advanceClock(milliseconds(1));
-    ASSERT_TRUE(run->waitFor("Erasing FLASH", seconds(60), 2)) << run->errors();
+    sim->advanceClock(milliseconds(kGapMs));
+    ASSERT_TRUE(run->waitFor("Erasing", seconds(60), erases + 1)) << run->errors();
     run->signal(SIGINT);
     EXPECT_EQ(run->finish(), 130) << run->errors();
     EXPECT_NE(run->errors().find("COM1: 1 flashed, 1 failed"), std::string::npos) << run->errors();

@@ -108,7 +108,9 @@ TEST_F(StationTest, EachPortFlashesItsModulesOneAfterAnotherAndJournalsTheirPosi
 
 // The gap between two modules lasts as long as the test says: the job that
 // waits for the next module keeps retrying on one connection and flashes
-// nothing until a module is there.
+// nothing until a module is there. The gap counts from that connection, a
+// moment before the test stops the clock follower: the test holds the clock
+// half a gap short of it, then moves it through.
 TEST_F(StationTest, TheNextModuleWaitsUntilOneIsThere) {
     constexpr std::uint32_t kGapMs = 600000;
     SimProcess& sim = Line(1, kGapMs);
@@ -117,11 +119,12 @@ TEST_F(StationTest, TheNextModuleWaitsUntilOneIsThere) {
     ASSERT_TRUE(run->waitFor(kSuccess)) << run->errors();
     ASSERT_TRUE(run->waitFor(kWaiting, seconds(30), 2)) << run->errors();
     clock.reset();
-    sim.advanceClock(milliseconds(kGapMs - 1));
+    sim.advanceClock(milliseconds(kGapMs / 2));
     // However long the wake-up goes on meanwhile, the line has no module.
-    EXPECT_FALSE(run->waitFor("Installing the downloader", seconds(1), 2));
+    const int installs = run->count("Installing the downloader");
+    EXPECT_FALSE(run->waitFor("Installing the downloader", seconds(1), installs + 1));
     EXPECT_EQ(Rows().size(), 1u);
-    sim.advanceClock(milliseconds(1));
+    sim.advanceClock(milliseconds(kGapMs));
     clock.emplace(sim);
     EXPECT_EQ(run->finish(), 0) << run->errors();
     clock.reset();
@@ -178,8 +181,9 @@ TEST_F(StationTest, AnInterruptDuringTheSecondModuleEndsTheStation) {
     ASSERT_TRUE(run->waitFor(kSuccess)) << run->errors();
     ASSERT_TRUE(run->waitFor(kWaiting, seconds(30), 2)) << run->errors();
     clock.reset();
+    const int installs = run->count("Installing the downloader");
     sim.advanceClock(milliseconds(kGapMs));
-    ASSERT_TRUE(run->waitFor("Installing the downloader", seconds(60), 2)) << run->errors();
+    ASSERT_TRUE(run->waitFor("Installing the downloader", seconds(60), installs + 1)) << run->errors();
     run->signal(SIGINT);
     EXPECT_EQ(run->finish(), 130) << run->errors();
     EXPECT_NE(run->errors().find("COM1: 1 flashed, 1 failed"), std::string::npos) << run->errors();
