@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/Environment.h"
+#include "app/ListedPorts.h"
 #include "app/OperatorsWord.h"
 #include "app/CGCFileTypeAccess.h"
 #include "app/OptionTable.h"
@@ -190,16 +191,12 @@ void AppController::StartSimultaneous(int ports) {
     StartJobs(CountedPorts(ports), effects_.stationModules);
 }
 
-// The list is expanded once, here: a device plugged in later joins no run.
 void AppController::StartListedPorts() {
-    const PortSelection selection = ExpandPortList(*effects_.portList, PortMap(moduleDir_), effects_.simultaneous);
-    if (!selection.error.empty()) {
-        view_.ShowMessage(selection.error);
+    const auto ports = ShowListedPorts(view_, *effects_.portList, moduleDir_, effects_.simultaneous);
+    if (!ports)
         refused_ = true;
-        return;
-    }
-    view_.ShowStatus(RunPortsLine(selection.ports));
-    if (PassesPreflight()) StartJobs(selection.ports, effects_.stationModules);
+    else if (PassesPreflight())
+        StartJobs(*ports, effects_.stationModules);
 }
 
 // One job per port, 50 ms apart; the view's timer paces the starts, so that
