@@ -228,7 +228,7 @@ void AppController::StartRunPort(std::size_t index) {
 
 // The action stays disabled until the download has reported its end; a
 // start refused before it began leaves it enabled. A run on several ports
-// keeps it disabled.
+// keeps it disabled, except a station's, which it stops.
 void AppController::StartOrAbort() {
     if (simultaneousMode_ && station_) {
         StopStation();

@@ -74,8 +74,9 @@ public:
 
     void RequestQuit() { quitRequested_ = true; }
 
-    // The Start/Abort action: aborts the window's download, or asks the
-    // start warnings and starts one on the settings' port.
+    // The Start/Abort action: aborts the window's download or stops its
+    // station, or asks the start warnings and starts one on the settings'
+    // port (a station when the Station mode box is on).
     void StartOrAbort();
     // Starts one download; a refusal ends at once through DownloadFinished.
     void StartDownload(const std::string& port, bool fromSettings);

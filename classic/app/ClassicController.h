@@ -61,8 +61,9 @@ public:
     // Saves the settings (window mode; the console only with
     // -SaveSettings) and closes the view. Does nothing while a window
     // download, a simultaneous run or a remote client is active, unless
-    // `force` or the run is the window's station. Jobs still running are stopped and still reported. The
-    // service's scheduler may call in until the manager is gone.
+    // `force` or the run is the window's station. Jobs still running are
+    // stopped and still reported. The service's scheduler may call in
+    // until the manager is gone.
     void Shutdown(bool force = false);
     bool HasShutDown() const { return shutDown_; }
 
@@ -98,8 +99,9 @@ public:
     bool SimultaneousMode() const { return simultaneousLeft_ > 0; }
     bool RemoteClientConnected() const { return remoteClient_; }
 
-    // The Start/Abort button and AutoStart: aborts the window's download,
-    // or checks, warns and starts one on the settings' port.
+    // The Start/Abort button and AutoStart: aborts the window's download or
+    // stops its station, or checks, warns and starts one on the settings'
+    // port (a station when the Station mode box is on).
     void StartOrAbort();
     // The window's "Next module" on `port`: its station job, which waits
     // for the operator, goes on to the next module.
