@@ -343,11 +343,26 @@ private slots:
     // station as well, its job journaled.
     void theStationBoxRunsUntilAbortOrExit() {
         StartSim(1, false, {"--no-dsr", "--swap", "300"});
-        Open({"-PATH", OSTREL_SAMPLE_DIR, "-BIN", "sample.qpb", "-NoWarnings"});
+        const std::string image = TempDir::read(std::string(OSTREL_SAMPLE_DIR) + "/sample.qpb");
+        files_->write("fw.qpb", image);
+        Open({"-PATH", files_->path().string(), "-BIN", "fw.qpb", "-NoWarnings"});
+        std::filesystem::remove(files_->file("fw.qpb"));
         auto* stationMode = Find<QCheckBox>(program_->Window(), control::advanced::kStationMode);
         program_->Window()->Sheet().setCurrentWidget(stationMode->parentWidget());
         stationMode->setChecked(true);
         auto* start = Find<QPushButton>(program_->Window(), control::window::kStartAbort);
+        // A refused start (the file is gone) leaves the station to the next
+        // click, once the file is back.
+        QString refusal;
+        ModalAnswer box([&refusal](QWidget* dialog) {
+            refusal = qobject_cast<QMessageBox*>(dialog)->text();
+            qobject_cast<QMessageBox*>(dialog)->accept();
+        });
+        start->click();
+        QVERIFY2(refusal.contains("fw.qpb"), qPrintable(refusal));
+        QCOMPARE(start->text(), QString("Start"));
+        QVERIFY(start->isEnabled());
+        files_->write("fw.qpb", image);
         start->click();
         QCOMPARE(start->text(), QString("Abort"));
         QVERIFY(start->isEnabled());
