@@ -367,12 +367,12 @@ void AppController::LeaveRun(const std::string& port) {
     std::stable_sort(outcomes_.begin(), outcomes_.end(), [](const PortOutcome& a, const PortOutcome& b) {
         return PortNumberOf(a.port) < PortNumberOf(b.port);
     });
-    if (!console_) return;
-    if (!station_) {
-        view_.ShowMessage(RunSummaryLine(outcomes_));
-        return;
-    }
-    for (const std::string& line : station_->TallyLines(runQueue_)) view_.ShowMessage(line);
+    if (console_ && !station_) view_.ShowMessage(RunSummaryLine(outcomes_));
+    if (console_ && station_)
+        for (const std::string& line : station_->TallyLines(runQueue_)) view_.ShowMessage(line);
+    // The next start is a station again only when it asks for one.
+    station_.reset();
+    manager_->SetStation(false, station_prompt::kWindow);
 }
 
 // A port goes on while its count is not reached and the run not stopped,

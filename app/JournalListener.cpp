@@ -55,7 +55,8 @@ std::vector<JournalFile> JournalListener::Describe(const std::vector<std::string
 }
 
 void JournalListener::JobStarted(const JobStart& start) {
-    Running job{{}, std::chrono::steady_clock::now()};
+    Running& job = running_.Started(start.port);
+    job.started = std::chrono::steady_clock::now();
     JournalRow& row = job.row;
     row.startedAt = JournalTimeNow();
     row.host = host_;
@@ -66,14 +67,17 @@ void JournalListener::JobStarted(const JobStart& start) {
     row.origin = start.origin;
     row.rate = start.rate;
     row.files = Describe(start.files);
-    running_[start.port] = std::move(job);
+    if (auto index = stationIndex_.find(start.port); index != stationIndex_.end()) {
+        row.stationIndex = index->second;
+        stationIndex_.erase(index);
+    }
 }
 
 void JournalListener::JobsRunning(const std::vector<JobLine>& lines) {
     for (const auto& line : lines) {
-        auto job = running_.find(line.port);
-        if (job == running_.end() || line.target.flashName.empty()) continue;
-        JournalRow& row = job->second.row;
+        Running* job = running_.Running(line.port);
+        if (!job || line.target.flashName.empty()) continue;
+        JournalRow& row = job->row;
         // A module that reports no id or RAM size (the older generation
         // reports its flash by name and size) leaves them unknown.
         row.flashName = line.target.flashName;
@@ -84,11 +88,10 @@ void JournalListener::JobsRunning(const std::vector<JobLine>& lines) {
 }
 
 void JournalListener::JobEnded(const JobEnd& end) {
-    auto job = running_.find(end.port);
-    if (job == running_.end()) return;
-    JournalRow row = std::move(job->second.row);
-    const auto started = job->second.started;
-    running_.erase(job);
+    std::optional<Running> job = running_.Ended(end.port);
+    if (!job) return;
+    JournalRow row = std::move(job->row);
+    const auto started = job->started;
     row.endedAt = JournalTimeNow();
     row.code = end.code;
     row.message = end.message;
@@ -96,7 +99,7 @@ void JournalListener::JobEnded(const JobEnd& end) {
     row.bytesSent = end.bytes;
     row.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (Verified(end.phases)) row.verified = end.code == 0;
-    if (auto index = stationIndex_.find(end.port); index != stationIndex_.end()) row.stationIndex = index->second;
+
     Append(row);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/JobListener.h"
+#include "app/PortJobStates.h"
 #include "journal/Journal.h"
 
 namespace ostrel {
@@ -26,8 +27,8 @@ public:
     void JobsRunning(const std::vector<JobLine>& lines) override;
     void JobEnded(const JobEnd& end) override;
 
-    // The rows of the jobs that ended from now on carry this position of
-    // a station's count; nothing clears it.
+    // The port's next job to start is this module of a station's count:
+    // its row carries the position.
     void SetStationIndex(const std::string& port, std::int64_t index) { stationIndex_[port] = index; }
 
 private:
@@ -45,7 +46,7 @@ private:
     Warn warn_;
     std::unique_ptr<Journal> journal_;
     bool broken_ = false;
-    std::map<std::string, Running> running_;
+    PortJobStates<Running> running_;
     std::map<std::string, std::int64_t> stationIndex_;
     // Digests by path, size and time of change: a run of many ports reads
     // each file once.

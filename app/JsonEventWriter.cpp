@@ -38,8 +38,7 @@ std::string PhasesArray(const std::vector<PhaseRecord>& phases) {
 void JsonEventWriter::Emit(const std::string& object) { out_ << object << "\n" << std::flush; }
 
 void JsonEventWriter::JobStarted(const JobStart& start) {
-    PortState& state = ports_[start.port];
-    state = PortState{};
+    PortState& state = ports_.Started(start.port);
     state.started = state.lastProgress = Clock::now();
     state.totalBytes = start.totalBytes;
     std::string files = "[";
@@ -55,7 +54,8 @@ void JsonEventWriter::JobStarted(const JobStart& start) {
 
 void JsonEventWriter::JobsRunning(const std::vector<JobLine>& lines) {
     for (const JobLine& line : lines) {
-        PortState& state = ports_[line.port];
+        PortState* running = ports_.Running(line.port);
+        PortState& state = running ? *running : ports_.Started(line.port);
         Phase(line, state);
         if (!state.targetShown && line.target.complete) {
             state.targetShown = true;
@@ -94,8 +94,8 @@ void JsonEventWriter::Progress(const JobLine& line, PortState& state) {
 }
 
 void JsonEventWriter::JobEnded(const JobEnd& end) {
-    auto state = ports_.find(end.port);
-    const Clock::time_point started = state == ports_.end() ? Clock::now() : state->second.started;
+    const std::optional<PortState> state = ports_.Ended(end.port);
+    const Clock::time_point started = state ? state->started : Clock::now();
     (end.code == 0 ? succeeded_ : failed_) += 1;
     Emit(Object("result")
              .Text("port", end.port)

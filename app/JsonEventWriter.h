@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/JobListener.h"
+#include "app/PortJobStates.h"
 
 namespace ostrel {
 
@@ -43,7 +44,7 @@ private:
 
     std::ostream& out_;
     Clock::time_point runStart_;
-    std::map<std::string, PortState> ports_;
+    PortJobStates<PortState> ports_;
     int succeeded_ = 0;
     int failed_ = 0;
 };
