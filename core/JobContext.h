@@ -32,6 +32,7 @@ struct JobContext : JobOptions {
     bool extraFilesActive = false;
     CpuFamily cpuFamily;
     int tryNumber;
+    bool waitForModule = false;  // a station's first boot: wake the line until a module answers
     bool guiMode;
     bool waitReset;  // reset asked and not in window mode
     bool ramExternal;

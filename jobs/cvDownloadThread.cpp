@@ -71,7 +71,7 @@ void cvDownloadThread::SetJob(const DownloadOptions& options) {
     jobGiven_ = true;
     try {
         job_.emplace(options);
-        if (station_) job_->tryNumber = kWakeForever;
+        job_->waitForModule = station_;
         ForEachParam(options, *variables_);
         DefineJobVariables(*variables_, *job_);
     } catch (...) {
@@ -306,6 +306,9 @@ void cvDownloadThread::RunRamApplication(cvTargetLink& link, JobBootEnvironment&
 void cvDownloadThread::ReadFlashBack(cvTargetLink& link, JobBootEnvironment& environment, JobStepReporter& steps,
                                      FlashVerifier& verifier) {
     const std::string unreadable = job_->port + ": the flash cannot be read back: ";
+    // The module flashed is the one to read back: a station waits for no
+    // other module here.
+    job_->waitForModule = false;
     std::optional<DownloaderSession> session;
     try {
         session.emplace(link, *job_, *variables_, true, environment, steps);
@@ -342,9 +345,10 @@ void cvDownloadThread::WaitForDeparture() {
         waitsForOperator_ = false;
     } else {
         status_.SetStatus("Waiting for the module to be taken out");
+        // A line that breaks meanwhile has no module on it any more.
         try {
             while (link->port().dsr()) PauseJob(*link, kDsrPollMs);
-        } catch (const cvStopException&) {
+        } catch (const cvBaseException&) {
         }
     }
     status_.SetStatus(status);

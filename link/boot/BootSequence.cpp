@@ -22,9 +22,8 @@ bool SameRomMethod(const BootParameters& a, const BootParameters& b) {
 }
 
 // Tries per attempt X times attempts N, with the family's pause after each
-// failure; without a limit (kWakeForever) until a module answers.
-void Wake(cvBootMethod& method, const DownloaderRow& row, int attempts, BootEnvironment& environment) {
-    const bool forever = attempts == kWakeForever;
+// failure; `forever`: without a limit until a module answers.
+void Wake(cvBootMethod& method, const DownloaderRow& row, int attempts, bool forever, BootEnvironment& environment) {
     const int tries = row.triesPerAttempt * attempts;
     if (forever) environment.setStatus(kWaitingForModule);
     for (int i = 0; forever || i < tries; ++i) {
@@ -38,7 +37,7 @@ void Wake(cvBootMethod& method, const DownloaderRow& row, int attempts, BootEnvi
 }
 
 CpuFamily Detect(cvSerialPort& port, const BootRequest& request, BootEnvironment& environment) {
-    const bool forever = request.tryNumber == kWakeForever;
+    const bool forever = request.waitForModule;
     if (forever) environment.setStatus(kWaitingForModule);
     for (int i = 0; forever || i < request.tryNumber; ++i) {
         if (const CpuFamily family = Autodetect(port, request.rate, environment)) return family;
@@ -99,7 +98,7 @@ CpuFamily ProbeRom(cvSerialPort& port, BootEnvironment& environment) {
 }  // namespace
 
 BootRequest BootRequest::of(const JobContext& job) {
-    return {job.cpuFamily, job.tryNumber, job.rate, job.ramExternal, job.ramInternal};
+    return {job.cpuFamily, job.tryNumber, job.waitForModule, job.rate, job.ramExternal, job.ramInternal};
 }
 
 std::atomic<int>& AutodetectFailures() {
@@ -160,7 +159,7 @@ BootResult Boot(cvSerialPort& port, const BootRequest& request, BootEnvironment&
     if (result.family != kCpuAutoDetect) {
         result.method = CreateBootMethod(result.family, port, environment, request.rate, table);
         const DownloaderRow& row = DownloaderOf(result.family, kCannotBoot, table);
-        Wake(*result.method, row, request.tryNumber, environment);
+        Wake(*result.method, row, request.tryNumber, request.waitForModule, environment);
     } else {
         // The probe that found the family has already woken its ROM.
         result.family = Detect(port, request, environment);

@@ -15,15 +15,15 @@ namespace ostrel {
 
 struct JobContext;
 
-// A try number that retries the wake-up until a module answers or the job
-// is stopped: a station waits so for the next module to be put in.
-inline constexpr int kWakeForever = -1;
 inline constexpr const char* kWaitingForModule = "Waiting for a module";
 
 // What the boot takes from the job.
 struct BootRequest {
     CpuFamily family = kCpuAutoDetect;
-    int tryNumber = 1;  // boot attempts; each is the family's tries per attempt; kWakeForever: no limit
+    int tryNumber = 1;  // boot attempts; each is the family's tries per attempt
+    // A station's wait for its next module: the wake-up is retried until a
+    // module answers or the job is stopped, whatever the try number.
+    bool waitForModule = false;
     int rate = 115200;  // the download speed
     bool ramExternal = false;
     bool ramInternal = false;

@@ -194,5 +194,39 @@ TEST_F(StationTest, AnInterruptDuringTheSecondModuleEndsTheStation) {
     EXPECT_EQ(rows[1].stationIndex, 2);
 }
 
+// A line that breaks while the flashed module waits to be taken out has no
+// module on it any more: that job keeps its success, and the port, which
+// no longer opens, stops its count; the program ends as it should.
+TEST_F(StationTest, ALineThatBreaksWhileTheModuleWaitsToBeTakenOutEndsThatWait) {
+    sim_.emplace(std::vector<std::string>{"--personality", "boot-rom", "--after-reset", "boot-rom", "--family", "8",
+                                          "--builtins", OSTREL_BUILTINS, "--flash-size", "256K", "--output-dir",
+                                          out_.path().string()});
+    home_.write("Ports.ini", "[Ports]\nCOM1=" + sim_->url() + "\n");
+    auto run = Station({"-COM", "COM1", "-Station", "2"});
+    ASSERT_TRUE(run->waitFor("Waiting for the module to be taken out")) << run->errors();
+    sim_->stop();
+    EXPECT_EQ(run->finish(), 1) << run->errors();
+    EXPECT_NE(run->errors().find("COM1: 1 flashed, 1 failed"), std::string::npos) << run->errors();
+    const std::vector<JournalRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].code, 0);
+}
+
+// A station waits without a limit only for its next module: the verify's
+// read-back boots the module just flashed, and when that one is gone after
+// its reset the verify fails as an ordinary job's does, rather than waiting
+// for the next module and comparing that one.
+TEST_F(StationTest, TheReadBackOfAVerifyWaitsForNoOtherModule) {
+    SimProcess& sim = Line(1, 600000, {"--reply", "0x33=cantdo"});
+    home_.write("Ostrel.ini", "[Download]\nRate=115200\n[Advanced]\nTry Number=1\n");
+    std::optional<ClockFollower> clock(std::in_place, sim);
+    auto run = Station({"-COM", "COM1", "-Station", "1", "-Verify"});
+    EXPECT_EQ(run->finish(), 1) << run->errors();
+    const std::vector<JournalRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].code, 97) << rows[0].resultLine;
+    EXPECT_NE(rows[0].resultLine.find("the flash cannot be read back"), std::string::npos) << rows[0].resultLine;
+}
+
 }  // namespace
 }  // namespace ostrel::test

@@ -64,7 +64,9 @@ TEST(BootSequence, WakesForeverUntilStopped) {
     };
     BootRig rig;
     StoppingEnvironment environment;
-    EXPECT_THROW(Boot(rig.port, Request(1, kWakeForever), environment), cvStopException);
+    BootRequest request = Request(1);
+    request.waitForModule = true;
+    EXPECT_THROW(Boot(rig.port, request, environment), cvStopException);
     EXPECT_EQ(environment.sleeps, std::vector<int>(500, 100));
     EXPECT_EQ(environment.statuses, std::vector<std::string>{"Waiting for a module"});
 }
