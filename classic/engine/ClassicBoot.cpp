@@ -61,16 +61,22 @@ bool BootAttempt(ClassicSession& s, int cpuType) {
     return BootFrame(s);
 }
 
-// AutoDetect: one speed byte, then one boot frame. Returns the type found.
+// AutoDetect: one speed byte, then one boot frame. Returns the type found;
+// a station tries again until a module answers or the job is stopped.
 std::optional<int> AutoDetect(ClassicSession& s) {
     s.state.setStatus("Trying to recognize CPU type...");
-    if (const auto answer = SpeedByte(s)) {
-        if (*answer == NAK) return static_cast<int>(CpuType::Linden);
-        s.state.fail(code::kBootFailure, "Unexpected boot failure");
-        return std::nullopt;
+    for (;;) {
+        if (const auto answer = SpeedByte(s)) {
+            if (*answer == NAK) return static_cast<int>(CpuType::Linden);
+            s.state.fail(code::kBootFailure, "Unexpected boot failure");
+            return std::nullopt;
+        }
+        if (!s.stopped() && BootFrame(s)) return static_cast<int>(CpuType::Hornbeam);
+        if (s.stopped()) return std::nullopt;
+        if (!s.job.station) break;
+        s.state.setStatus("Waiting for a module");
     }
-    if (!s.stopped() && BootFrame(s)) return static_cast<int>(CpuType::Hornbeam);
-    if (!s.stopped()) s.state.fail(code::kCannotBoot, "Cannot boot up remote CPU");
+    s.state.fail(code::kCannotBoot, "Cannot boot up remote CPU");
     return std::nullopt;
 }
 

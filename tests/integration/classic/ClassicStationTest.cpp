@@ -55,10 +55,13 @@ TEST_F(ClassicStation, EachPortFlashesItsModulesOneAfterAnotherAndJournalsTheirP
     struct Case {
         std::vector<std::string> ports;
         int modules;
+        int cpuType;  // 0: the CPU is detected, each module again
     };
     const Bytes image = Pattern(kImageSize);
-    for (const Case& c : {Case{{"-COM", "COM1"}, 1}, Case{{"-C", "2"}, 2}}) {
-        SCOPED_TRACE(c.ports[0]);
+    for (const Case& c : {Case{{"-COM", "COM1"}, 1, 1}, Case{{"-C", "2"}, 2, 1}, Case{{"-COM", "COM1"}, 1, 0}}) {
+        SCOPED_TRACE(c.ports[0] + " CPU type " + std::to_string(c.cpuType));
+        dir.write("Ostrel.ini", "[Download]\nWorking Dir=" + dir.path().string() +
+                                    "\nRate=115200\n[Advanced]\nCPU Type=" + std::to_string(c.cpuType) + "\n");
         std::filesystem::remove(Journal());
         Line(c.modules, 3000);
         std::vector<std::string> arguments = c.ports;
