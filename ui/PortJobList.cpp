@@ -43,6 +43,7 @@ void PortJobList::ShowResult(const std::string& port, bool passed, const QString
     for (int column : {kStatus, kResult}) row->setForeground(column, passed ? kPassedColour : kFailedColour);
     row->setText(kRate, QString());
     if (passed) row->setText(kProgress, "100 %");
+    ShowNextButton(row, false);
 }
 
 void PortJobList::ShowJobs(const std::vector<Job>& jobs) {
@@ -61,11 +62,10 @@ void PortJobList::ShowJobs(const std::vector<Job>& jobs) {
         show();
         return;
     }
+    // A port's job that runs after its result was shown is a station's next
+    // module: the row follows it, and the result column keeps the last one.
     for (const Job& job : jobs) {
-        QTreeWidgetItem* row = Row(job.port);
-        if (!row) continue;
-        if (row->text(kResult).isEmpty()) Fill(row, job);
-        ShowNextButton(row, job.waitsForOperator);
+        if (QTreeWidgetItem* row = Row(job.port)) Fill(row, job);
     }
 }
 
@@ -81,6 +81,7 @@ QTreeWidgetItem* PortJobList::Row(const std::string& port) {
 }
 
 void PortJobList::Fill(QTreeWidgetItem* row, const Job& job) {
+    row->setData(kStatus, Qt::ForegroundRole, QVariant());
     row->setText(kStatus, QString::fromStdString(job.status));
     row->setToolTip(kStatus, QString::fromStdString(job.status));
     row->setText(kProgress, QString::number(job.progress) + " %");

@@ -1,8 +1,8 @@
 // One row per port of a run on several ports: its status, progress, rate
 // and result. The rows of a run stay, with their results, until the next
-// start. Outside a run the list shows the running jobs while more than one
-// runs (automation clients on several ports). Both programs' windows show
-// it under their monitoring panel, which follows only the first job.
+// start; a station's row follows each module, its last result beside it. Outside a run the list shows the running jobs
+// while more than one runs (automation clients on several ports). Both programs' windows show it under their monitoring
+// panel, which follows only the first job.
 #pragma once
 
 #include <QTreeWidget>

@@ -329,9 +329,14 @@ private slots:
         NextButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(outputs_->file("module0-1.flash.bin")), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(NextButton() != nullptr, kWaitMs);
+        // The row follows the second module, the first one's result beside it.
+        QTreeWidgetItem* row = Window()->findChild<QTreeWidget*>("jobs")->topLevelItem(0);
+        QCOMPARE(row->text(PortJobList::kStatus), QString("Take the module out, then click Next module"));
+        QCOMPARE(row->text(PortJobList::kResult), QString("Process successful"));
 
         Start()->click();
         QTRY_VERIFY_WITH_TIMEOUT(Start()->text() == "Start" && Start()->isEnabled(), kWaitMs);
+        QCOMPARE(NextButton(), nullptr);
         QVERIFY(!Program().Controller().SimultaneousMode());
         QVERIFY(Window()->Sheet().widget(0)->isEnabled());
         // A second station after the first one's Abort runs as the first;

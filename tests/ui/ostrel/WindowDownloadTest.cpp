@@ -372,9 +372,14 @@ private slots:
         NextButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(out_->file("module0-1.flash.bin")), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(NextButton() != nullptr, kWaitMs);
+        // The row follows the second module, the first one's result beside it.
+        QTreeWidgetItem* portRow = program_->Window()->findChild<QTreeWidget*>("jobs")->topLevelItem(0);
+        QCOMPARE(portRow->text(PortJobList::kStatus), QString("Take the module out, then click Next module"));
+        QCOMPARE(portRow->text(PortJobList::kResult), QString::fromStdString(MessageOf(0)));
 
         start->click();
         QTRY_VERIFY_WITH_TIMEOUT(start->text() == "Start" && start->isEnabled(), kWaitMs);
+        QCOMPARE(NextButton(), nullptr);
         QCOMPARE(program_->Controller().Manager()->RunningCount(), 0u);
         QCOMPARE(program_->Controller().LastErrorCode(1), 0);
         QVERIFY(program_->Window()->Sheet().widget(0)->isEnabled());
