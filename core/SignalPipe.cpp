@@ -1,5 +1,6 @@
 #include "core/SignalPipe.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,9 +9,12 @@ namespace {
 
 int gPipe[2] = {-1, -1};
 
+// The interrupted code must find errno as it left it.
 void OnSignal(int number) {
+    const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t written = ::write(gPipe[1], &byte, 1);
+    errno = saved;
 }
 
 }  // namespace

@@ -4,12 +4,13 @@
 #include <filesystem>
 
 #include "app/Environment.h"
+#include "settings/InstallLayout.h"
 
 namespace ostrel::classic {
 
 std::vector<std::string> SplashDirectories(const std::string& programDirectory) {
     const std::filesystem::path own = std::filesystem::path(ProgramPath()).parent_path();
-    return {programDirectory, own.string(), (own.parent_path() / "share" / "ostrel").string()};
+    return {programDirectory, own.string(), DataDirectory("ostrel-classic")};
 }
 
 std::unique_ptr<Splash> NewClassicSplash(const std::vector<std::string>& directories, const std::string& productName,

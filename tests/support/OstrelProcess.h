@@ -94,8 +94,11 @@ public:
         if (input_ >= 0) ::close(input_);
     }
 
-    // Writes `text` to the program's stdin (made with `withInput`).
+    // Writes `text` to the program's stdin (made with `withInput`); false,
+    // not SIGPIPE, when the program has ended.
     bool type(std::string_view text) const {
+        static const bool pipeSignalIgnored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+        (void)pipeSignalIgnored;
         return input_ >= 0 && ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
 
