@@ -103,15 +103,17 @@ void JournalListener::JobEnded(const JobEnd& end) {
     Append(row);
 }
 
+// A failure (another writer holding the journal too long, a full disk)
+// is told once; the next job's end tries again, so that a program that runs
+// for days loses only the rows that could not be written.
 void JournalListener::Append(const JournalRow& row) {
-    if (broken_) return;
     try {
         if (!journal_) journal_ = Journal::OpenForWriting(path_);
         journal_->Append(row);
     } catch (const JournalError& error) {
-        broken_ = true;
         journal_.reset();
-        if (warn_) warn_(std::string("Warning: no journal is kept: ") + error.what());
+        if (warn_ && !warned_) warn_(std::string("Warning: no journal is kept: ") + error.what());
+        warned_ = true;
     }
 }
 

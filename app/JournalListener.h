@@ -2,7 +2,7 @@
 // module (as the module reported itself) and with what result. The journal
 // is opened at the first end, so that a run without jobs writes nothing; a
 // journal that cannot be opened or written never changes a job's result,
-// and is reported once.
+// is reported once, and is tried again at the next end.
 #pragma once
 
 #include <chrono>
@@ -45,7 +45,7 @@ private:
     std::string host_;
     Warn warn_;
     std::unique_ptr<Journal> journal_;
-    bool broken_ = false;
+    bool warned_ = false;
     PortJobStates<Running> running_;
     std::map<std::string, std::int64_t> stationIndex_;
     // Digests by path, size and time of change: a run of many ports reads

@@ -82,8 +82,8 @@ std::optional<std::int64_t> PackageBytes(const std::string& archivePath) {
 
 std::optional<std::int64_t> PlannedBytes(const AppSettings& settings) {
     if (settings.upload) return std::nullopt;
-    const auto package = std::find_if(settings.binFiles.rbegin(), settings.binFiles.rend(), IsPackageFile);
-    if (package != settings.binFiles.rend()) return PackageBytes(ListedFilePath(settings.workingDir, *package));
+    if (const auto package = PackageFileOf(settings.binFiles))
+        return PackageBytes(ListedFilePath(settings.workingDir, *package));
     std::int64_t total = 0;
     for (const auto* list : {&settings.binFiles, &settings.eepromFiles, &settings.cusFiles}) {
         for (const std::string& name : *list) {

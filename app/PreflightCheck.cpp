@@ -181,8 +181,8 @@ std::vector<std::string> PreflightProblems(const PreflightRequest& request) { re
 // neither parsed nor sent beside it.
 std::vector<std::string> PreflightWarnings(const AppSettings& settings) {
     if (settings.upload || settings.eepromFiles.empty()) return {};
-    const auto package = std::find_if(settings.binFiles.rbegin(), settings.binFiles.rend(), IsPackageFile);
-    if (package == settings.binFiles.rend()) return {};
+    const auto package = PackageFileOf(settings.binFiles);
+    if (!package) return {};
     std::string names;
     for (const std::string& name : settings.eepromFiles) names += (names.empty() ? "" : ";") + name;
     return {"the EEPROM files " + names + " (-e) are not sent: the package " + *package + " decides what is sent"};

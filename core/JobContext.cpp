@@ -1,6 +1,7 @@
 #include "core/JobContext.h"
 #include "core/FileNames.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -32,6 +33,12 @@ std::string JoinFilesWithoutPackages(const std::vector<const std::vector<std::st
 
 bool IsPackageFile(const std::string& name) { return ExtensionOf(name) == kPackageExtension; }
 
+std::optional<std::string> PackageFileOf(const std::vector<std::string>& binFiles) {
+    const auto package = std::find_if(binFiles.rbegin(), binFiles.rend(), IsPackageFile);
+    if (package == binFiles.rend()) return std::nullopt;
+    return *package;
+}
+
 std::string ExtensionOf(const std::string& name) {
     const auto dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
@@ -58,10 +65,9 @@ JobContext::JobContext(const DownloadOptions& o)
       rate(ParseRate(o.rate)),
       startPluginPath(o.startPluginPath) {
     if (!firstIsBin) startAddress = 0;
-    for (const std::string& name : o.binFiles) {
-        if (!IsPackageFile(name)) continue;
+    if (const std::optional<std::string> package = PackageFileOf(o.binFiles)) {
         hasPackageFile = true;
-        packagePath = ListedFilePath(workingDir, name);  // the last one wins
+        packagePath = ListedFilePath(workingDir, *package);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,7 @@ std::string ExtensionOf(const std::string& name);
 
 // A package archive (".qpk"), whose member "control" is the package.
 bool IsPackageFile(const std::string& name);
+// The package of a binary list: its last package archive, if any.
+std::optional<std::string> PackageFileOf(const std::vector<std::string>& binFiles);
 
 }  // namespace ostrel

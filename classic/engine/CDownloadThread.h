@@ -89,8 +89,8 @@ private:
     std::optional<std::uint32_t> seed_;
     ClassicJobState state_;
     StopEvent stop_;
-    bool dsrSeen_ = false;
-    bool departing_ = false;  // the line showed DSR once the module answered
+    bool dsrSeen_ = false;    // the line showed DSR once the module answered
+    bool departing_ = false;  // the job waits for its module to be taken out
     std::atomic<bool> waitsForOperator_{false};
     std::atomic<bool> nextModule_{false};
     std::thread thread_;

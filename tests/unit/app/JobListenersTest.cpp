@@ -3,6 +3,7 @@
 // while the port's job runs, and must not take that job's place.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "app/JournalListener.h"
@@ -53,6 +54,31 @@ TEST(JobListeners, TheJournalKeepsTheRunningJobsRowThroughARefusalOnItsPort) {
     // A station's position belongs to the job it was given for alone.
     EXPECT_EQ(rows[2].origin, "console");
     EXPECT_EQ(rows[2].stationIndex, std::nullopt);
+}
+
+// A journal that cannot be written is told once, and the next end tries
+// again: a long run loses only the rows of the time it could not write.
+TEST(JobListeners, AJournalThatCouldNotBeWrittenIsToldOnceAndTriedAgain) {
+    TempDir dir("job-listeners");
+    dir.write("later", "a file where the journal's folder is to be");
+    const std::string path = dir.file("later/journal.sqlite");
+    std::vector<std::string> warnings;
+    JournalListener journal(path, "ostrel", "1.0", [&](const std::string& warning) { warnings.push_back(warning); });
+    const auto job = [&journal](ErrorCode code) {
+        journal.JobStarted({"COM1", "/dev/ttyUSB0", {}, "115200", 0, "console"});
+        journal.JobEnded({"COM1", code, "", ""});
+    };
+    job(1);
+    job(2);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(path), std::string::npos) << warnings[0];
+    std::filesystem::remove(dir.file("later"));
+    std::filesystem::create_directory(dir.file("later"));
+    job(0);
+    const std::vector<JournalRow> rows = Journal::OpenForReading(path)->Read();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].code, 0);
+    EXPECT_EQ(warnings.size(), 1u);
 }
 
 TEST(JobListeners, JsonEventsShowTheRunningJobsModuleOnceThroughARefusal) {
