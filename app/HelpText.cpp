@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/OptionTable.h"
+#include "core/RoffText.h"
 
 namespace ostrel {
 namespace {
@@ -48,17 +49,6 @@ std::string Synopsis(const OptionSpec& option) {
     std::string text(option.name);
     if (!option.valueName.empty()) text += " " + std::string(option.valueName);
     return text;
-}
-
-// Man pages escape the dash of option names and a leading dot or quote.
-std::string Roff(std::string_view text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '-' || c == '\\') escaped += '\\';
-        escaped += c;
-    }
-    if (!escaped.empty() && (escaped.front() == '.' || escaped.front() == '\'')) escaped.insert(0, "\\&");
-    return escaped;
 }
 
 ProgramUsage OstrelUsage() {

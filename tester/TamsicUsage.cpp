@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/RoffText.h"
+
 namespace ostrel::tamsic {
 namespace {
 
@@ -25,15 +27,6 @@ constexpr Entry kFiles[] = {
      "else in $XDG_CONFIG_HOME/ostrel (~/.config/ostrel)"},
     {"serial_err.txt", "every failing step of the port, in $XDG_STATE_HOME/tamsic (~/.local/state/tamsic)"},
 };
-
-std::string Roff(std::string_view text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '-' || c == '\\') escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
 
 }  // namespace
 
