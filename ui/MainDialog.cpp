@@ -31,9 +31,6 @@ constexpr PanelRow kPanelRows[] = {
     {0, nullptr, kDetail, 5, 0},
 };
 
-const QColor kPassedColour(0x1a, 0x7f, 0x37);
-const QColor kFailedColour(0xc0, 0x1c, 0x28);
-
 // What automation mode disables; the RAM size and the detail line keep
 // their state.
 constexpr int kPanelControls[] = {kStartAbort,     kProgress,       kElapsedLabel, kRateLabel, kStatusLabel,
@@ -75,10 +72,8 @@ void MainDialog::ShowOutcome(bool passed, const std::string& text) {
     ClearOutcome();
     PutMessage(text);
     QLineEdit* detail = Panel().Field(kDetail);
-    const QColor colour = passed ? kPassedColour : kFailedColour;
-    detail->setStyleSheet("QLineEdit { color: " + colour.name() + "; font-weight: bold; }");
-    const QStyle::StandardPixmap icon = passed ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
-    outcomeIcon_ = detail->addAction(QApplication::style()->standardIcon(icon), QLineEdit::LeadingPosition);
+    detail->setStyleSheet("QLineEdit { color: " + OutcomeColour(passed).name() + "; font-weight: bold; }");
+    outcomeIcon_ = detail->addAction(OutcomeIcon(passed), QLineEdit::LeadingPosition);
     outcomeIcon_->setObjectName(passed ? "passed" : "failed");
 }
 

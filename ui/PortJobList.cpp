@@ -8,12 +8,6 @@
 #include "ui/PanelTexts.h"
 
 namespace ostrel {
-namespace {
-
-const QColor kPassedColour(0x1a, 0x7f, 0x37);
-const QColor kFailedColour(0xc0, 0x1c, 0x28);
-
-}  // namespace
 
 PortJobList::PortJobList(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("jobs");
@@ -36,11 +30,10 @@ void PortJobList::BeginRun(const std::vector<std::string>& ports) {
 void PortJobList::ShowResult(const std::string& port, bool passed, const QString& text) {
     QTreeWidgetItem* row = Row(port);
     if (!row) return;
-    const QStyle::StandardPixmap icon = passed ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
     row->setText(kStatus, passed ? "Passed" : "Failed");
     row->setText(kResult, text);
-    row->setIcon(kResult, QApplication::style()->standardIcon(icon));
-    for (int column : {kStatus, kResult}) row->setForeground(column, passed ? kPassedColour : kFailedColour);
+    row->setIcon(kResult, OutcomeIcon(passed));
+    for (int column : {kStatus, kResult}) row->setForeground(column, OutcomeColour(passed));
     row->setText(kRate, QString());
     if (passed) row->setText(kProgress, "100 %");
     ShowNextButton(row, false);
