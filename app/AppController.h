@@ -107,6 +107,10 @@ public:
     // Handles the job events that are waiting, without blocking, and shows
     // the running jobs: the event loop of automation mode calls it.
     void HandlePendingEvents();
+    // Tells the view and the listeners (journal, JSON events, automation
+    // progress) how the running jobs stand: the console's loop and the
+    // window's monitoring timer call it a few times a second.
+    void ShowRunningJobs();
     // Called on the posting job thread after each job event, so that an
     // event loop can be woken to handle it.
     void SetEventWakeUp(std::function<void()> wakeUp) { events_.SetWakeUp(std::move(wakeUp)); }
@@ -155,7 +159,6 @@ private:
     // A line on stdin lets the jobs that wait for the operator end.
     void PassOperatorsWord();
     void HandleEvent(const JobEvent& event);
-    void ShowRunningJobs();
     void SaveSettings();
 
     std::string Headline(const std::string& port, ErrorCode code) const;

@@ -86,6 +86,7 @@ void MainDialog::ClearOutcome() {
 void MainDialog::UpdateMonitoring() {
     DownloadManager* manager = controller_.Manager();
     if (!manager) return;
+    controller_.ShowRunningJobs();
     const auto& jobs = manager->Running();
     std::vector<PortJobList::Job> rows;
     for (const auto& running : jobs)

@@ -397,6 +397,8 @@ private slots:
         for (const JournalRow& row : rows) {
             QCOMPARE(row.origin, std::string("station"));
             QCOMPARE(row.code, 0);
+            // The window's jobs tell the journal what the module reported.
+            QCOMPARE(row.flashId.value_or(0), std::int64_t{8978456});
         }
     }
 
